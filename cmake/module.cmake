@@ -1,0 +1,19 @@
+# vrd7_module(NAME FOLDER folder ADDRESS address) builds the real-time module NAME.so from the sources below the
+# folder, exporting what the folder's exports.map lists. The archive NAME_code lets tests call its pure functions.
+function(vrd7_module name)
+    cmake_parse_arguments(PARSE_ARGV 1 module "" "FOLDER;ADDRESS" "")
+    vrd7_sources(sources ${module_FOLDER})
+    set(exports ${PROJECT_SOURCE_DIR}/${module_FOLDER}/exports.map)
+
+    add_library(${name}_objects OBJECT ${sources})
+    set_target_properties(${name}_objects PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    target_compile_options(${name}_objects PRIVATE -fno-exceptions -fno-rtti -fno-semantic-interposition)
+    target_link_libraries(${name}_objects PRIVATE vrd7_headers)
+
+    add_library(${name}_code STATIC $<TARGET_OBJECTS:${name}_objects>)
+
+    add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objects>)
+    set_target_properties(${name} PROPERTIES PREFIX "" LINK_DEPENDS ${exports})
+    target_link_options(${name} PRIVATE
+        LINKER:-Ttext-segment=${module_ADDRESS} LINKER:--version-script=${exports} LINKER:--as-needed)
+endfunction()

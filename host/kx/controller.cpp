@@ -1,0 +1,1 @@
+#include "shared/addr32.h"
