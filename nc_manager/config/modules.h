@@ -1,0 +1,95 @@
+// Finding the operating system's modules by name or by NC module type, through either of its two interfaces.
+#pragma once
+
+#include "shared/bytes.h"
+
+#include <optional>
+
+namespace vrd7::man {
+
+struct os_fn;
+
+// The platform's type letter of an NC data module.
+inline constexpr char nc_data_module = 'F';
+
+// The section that holds an NC data module's data.
+inline constexpr u16 nc_data_section = 2;
+
+enum class nc_module_type : u8 {
+    configuration = 11,
+    init_parameters = 12,
+    error_texts = 13,
+    parameter_table = 16,
+    cam = 27,
+    deployment = 28,
+    network_trace = 30,
+    parameter_trace = 31,
+    trace_configuration = 32,
+    data_block = 33,
+};
+
+// The hardware ids of the packages, which are also the subtypes of their modules.
+inline constexpr u8 any_package = 0;
+inline constexpr u8 own_package = 0x80;
+inline constexpr u8 cnc_package = 0x90;
+
+// All zero when there is no such module.
+struct ncmod_props {
+    u8* address = nullptr;
+    u32 ident = 0; // of the data object
+    char name[12] = {};
+    u16 version = 0; // the revision in the low byte
+    char type = 0;
+    u8 memory_type = 0; // 0xFF when it cannot be told
+
+    explicit operator bool() const { return address != nullptr; }
+};
+
+ncmod_props get_ncmod_properties_by_name(const os_fn& os, const char* name);
+
+// A section of a module image, or the platform's status when it cannot be read.
+struct module_section {
+    u16 status = 0;
+    MutableBytes data;
+};
+
+module_section read_section(u8* image, u16 section);
+
+// What section 0 of an NC data module says, or the platform's status when it cannot be read.
+struct nc_module_kind {
+    u16 status = 0;
+    nc_module_type type{};
+    u8 subtype = 0;
+};
+
+nc_module_kind read_nc_module_kind(u8* image);
+
+// Why a search failed. Callers add the reason to an error number of their own.
+enum class search_reason : u16 {
+    not_found,
+    not_nc_data,
+    wrong_type,      // info: expected << 8 | found
+    type_unreadable, // info: status
+    data_unreadable, // info: status
+    data_empty,      // info: section
+};
+
+struct nc_mod_search {
+    std::optional<search_reason> failure;
+    u32 info = 0;
+    ncmod_props props;
+    MutableBytes data;
+};
+
+nc_mod_search search_nc_mod(const os_fn& os, const char* name, nc_module_type type, u16 section = nc_data_section);
+
+// Where a walk through the module table stands.
+struct module_walk {
+    u16 position = 0; // older interface
+    u32 handle = 0;   // newer interface
+};
+
+// The next NC data module of a type, in the order of the module table; an empty record when none is left.
+ncmod_props search_next_nc_mod(const os_fn& os, nc_module_type type, u8 subtype, module_walk& walk);
+
+} // namespace vrd7::man
