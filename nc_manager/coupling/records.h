@@ -1,0 +1,69 @@
+// The controller's own cyclic frame on an interface, which all drives there can read. It is divided into records of
+// one size: relays, which repeat data of a drive on another interface, and data points, which a user program writes.
+#pragma once
+
+#include "platform/powerlink.h"
+#include "shared/err_rec.h"
+
+namespace vrd7::man {
+
+// How a record is laid out; the receiving drive is told by this number.
+enum class brc_data_kind : u16 {
+    none = 0,
+    plain = 64,           // 8 data bytes
+    task_class_time = 65, // and 4 more for the time of the task class
+    own_time = 66,        // and 4 more for that time plus the spread of the task class' output times
+};
+
+// What follows from the cycle times for the records of one use.
+struct nwc_setting {
+    err_rec err{}; // why there can be none
+    u8 record_size = 0;
+    brc_data_kind kind = brc_data_kind::none;
+    u32* time_source = nullptr;
+    u32 cycle_us = 0; // data points only: how often the drive sees a new value
+};
+
+// A relay.
+struct nwc_copy_rec {
+    const u8* source = nullptr;
+    u8* destination = nullptr;
+    const u32* time_source = nullptr; // null: the record has no time stamp
+    const u32* changed = nullptr;     // the time stamp is renewed only when this has changed; null: always
+    u32 last_seen = 0;
+    i8 task_class = 0; // the one that copies
+};
+
+// The use of the frame from one task class.
+struct nwc_brc_chan {
+    i8 task_class = 0; // 0: not used
+    u32 cycle_us = 0;
+    pl::TaskClassInfo info;
+    u32 out_time_spread = 0;
+    u32 own_time = 0;
+    err_rec err{};
+    nwc_setting data_points;
+    nwc_setting relays;
+};
+
+// One for each interface.
+struct nwc_brc_rec {
+    u32 cycle_us = 0;
+    u16 index = 0;             // a running number over all kinds of interface
+    bool time_stamped = false; // the records have 12 bytes, not 8
+
+    err_rec err{};  // of the set-up; it does not stop the interface
+    u8 node = 0;    // under which the controller sends
+    u16 offset = 0; // of `data` in the frame
+    u16 size = 0;
+    u8* data = nullptr;
+
+    // Relays fill the frame from the bottom and data points from the top. Neither is ever given back.
+    u16 relay_count = 0; // raised under `cs_nwc`
+    u16 first_data_point = 0;
+    nwc_copy_rec* copy_records = nullptr;
+
+    nwc_brc_chan channels[2]; // for the NC task class and for the second ZWI task class
+};
+
+} // namespace vrd7::man
