@@ -1,7 +1,7 @@
 // One "NcObject" of the NC deployment. Its texts lie in the deployment module; one that was not given is empty.
 #pragma once
 
-#include "shared/user_record.h"
+#include "shared/nc_records.h"
 
 #include <string_view>
 
@@ -16,8 +16,8 @@ struct nc_depl_rec {
     u16 if_idx = 0;          // among the configuration's interfaces of that kind
     u16 node_nr = 0;
     NcObjectType obj_type{};
-    u16 channel = 0; // from 0
-    u8 hw_id = 0;    // of the package that wrote the module
+    u16 channel = 0;    // from 0
+    HardwareId hw_id{}; // of the package that wrote the module
     u8 cnc_enabled = 0;
     simulation_source simulation_given = simulation_source::none;
     u8 simulation_mode = 0; // 0 off, 1 standard, 2 complete
@@ -35,6 +35,7 @@ struct nc_depl_rec {
     std::string_view zwi_hw_variable;
     std::string_view cyclic_data_task_class;
 
+    bool init_par_module_found = false;
     nc_obj* object = nullptr;
     void* variable = nullptr; // the user's variable of that name, once it is bound
 

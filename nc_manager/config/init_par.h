@@ -3,7 +3,7 @@
 
 #include "shared/bytes.h"
 #include "shared/err_rec.h"
-#include "shared/user_record.h"
+#include "shared/nc_records.h"
 
 #include <string_view>
 
@@ -14,10 +14,10 @@ struct nc_obj;
 
 // Section 2 begins with this. The chunks follow the information block, which may be longer than initpar_info.
 struct initpar_info {
-    u8 hw_id;
+    HardwareId hw_id;
     u8 reserved0;
     u16 version_big_endian;
-    u16 mod_kind;
+    ModuleKind mod_kind;
     u8 if_idx;
     u8 reserved1;
     u8 obj_type;
