@@ -13,7 +13,7 @@ run: configure-release
 
 test: $(addprefix test-,$(TESTED_PRESETS))
 
-lint: configure-release
+lint: packages
 	tools/lint
 
 format: packages

@@ -65,7 +65,7 @@ ByteVector configurationData(const ManagerSettings& s, const std::vector<Interfa
     append(data, s.traceEntriesPerNode);
     append(data, s.bufferLength);
     appendBytes(data, {s.taskClass, s.earlyBinding, s.downloadOption, s.restartAfterDownload, s.readSafetyLogbook, 0});
-    appendBytes(data, {s.basisInit, s.automaticInit, s.skipBootedDrives, s.liveSignMonitoring});
+    appendBytes(data, {s.basisInit, s.automaticInit, s.reportBootOrder, s.liveSignMonitoring});
     appendBytes(data, {s.traceDataBlocks, s.traceActions, s.holdStartupTrace, s.longTraceRing});
     appendBytes(data, {s.parallelCamTransfer, s.camTransferTaskClass, 0, 0});
     for (const InterfaceKind kind : {InterfaceKind::can, InterfaceKind::powerlink, InterfaceKind::zwi}) {

@@ -25,7 +25,7 @@ struct ManagerSettings {
     bool readSafetyLogbook = false;
     u8 basisInit = 1; // 0 without drives, 1 on, 2 waits for a first drive, 3 not requested
     bool automaticInit = true;
-    bool skipBootedDrives = false;
+    bool reportBootOrder = false;
     bool liveSignMonitoring = false;
     bool traceDataBlocks = false;
     bool traceActions = true;

@@ -151,9 +151,7 @@ xml_piece nc_xmlAttrNext(nc_xml& xml)
         return {xml_status::none};
     if (!skip_white_space(xml))
         return {xml_status::text_ends};
-    if (rest(xml).starts_with("/>"))
-        return {xml_status::none};
-    const xml_piece name = take_name(xml, " \t\r\n\f\v=>");
+    const xml_piece name = take_name(xml, " \t\r\n\f\v=>/");
     return name && name.text.empty() ? xml_piece{xml_status::none} : name;
 }
 
