@@ -3,6 +3,7 @@
 #pragma once
 
 #include "shared/cyc_data_chan.h"
+#include "shared/hardware_info.h"
 #include "shared/status.h"
 #include "shared/user_record.h"
 
@@ -201,6 +202,11 @@ struct nc_mod_head {
     u8 reserved2[69];
     u8 cyc_enabled; // the cyclic data of the module are valid
     u16 reserved3;
+    u32 cycle_us; // of the drive's network, once its cyclic operation is set up
+    u32 prescale; // the drive is served in every so many of these cycles
+    u8 hardware_info_valid;
+    u8 reserved4[3];
+    HardwareInfo hardware_info;
 };
 VRD7_FIELD_AT(nc_mod_head, chan_cnt, 7);
 VRD7_FIELD_AT(nc_mod_head, mc_ncaction, 20);

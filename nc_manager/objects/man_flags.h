@@ -14,7 +14,8 @@ enum class man_flag : u32 {
     no_override = 1u << 12,        // changed overrides are not sent automatically
     nc_test_keep_movement = 1u << 16,
     nc_test_direct_mode = 1u << 17,
-    profile_cycle = 1u << 22, // the phases of the NC cycle are marked in the profiler
+    dump_hardware_tree = 1u << 21, // into text files, before and after the drives are entered
+    profile_cycle = 1u << 22,      // the phases of the NC cycle are marked in the profiler
     no_microsecond_io = 1u << 30,
     pipelined_channels = 1u << 31, // NetCyc, also without a motion library
 };

@@ -95,6 +95,7 @@ struct nc_mod : nc_mod_head {
 
     network_init_par network_init;
     network_state net;
+    drive_hardware hardware;
     net_trace_source trace;
 
     net_time_watch time_watch;
@@ -144,6 +145,7 @@ struct nc_list : nc_list_head {
 
     nc_cfg_summary cfg;
     network_init_par network_init;
+    basis_init_state basis_init;
     initpar_templates templates;
     text_catalog texts;
     net_trace_state net_trace;
