@@ -7,6 +7,11 @@
 
 #include <string_view>
 
+namespace vrd7 {
+struct ErrorRow;
+struct ParRow;
+} // namespace vrd7
+
 namespace vrd7::man {
 
 // Texts in the order of a descriptor table, in an error-text module's memory (shared/error_text_module.h).
@@ -40,5 +45,18 @@ void append_built_in_texts(text_catalog& catalog);
 
 // The first element of that name, or null.
 const etx_ele* ptr_etx_ele(const text_catalog& catalog, std::string_view name);
+
+// Gives the element the tables of an error-text module, from its sections 1 to 4, or else the reason why they do not fit
+// this manager. Tables that pass can be read without further checks.
+void adopt_text_tables(etx_ele& element, std::span<const Bytes, 4> sections);
+
+struct error_texts {
+    std::string_view text;
+    std::string_view info_text; // empty when messages do not show the info
+};
+
+// Of an element without init error. A module that ends before the descriptor answers with its last entry.
+error_texts texts_of(const etx_ele& element, const ErrorRow& desc);
+std::string_view name_of(const etx_ele& element, const ParRow& desc);
 
 } // namespace vrd7::man

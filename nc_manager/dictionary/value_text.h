@@ -8,6 +8,10 @@
 #include <array>
 #include <string_view>
 
+namespace vrd7 {
+class TextBuilder;
+}
+
 namespace vrd7::man {
 
 // What one request of the cyclic parameter channel can carry.
@@ -41,5 +45,8 @@ struct text_from_value {
 
 // The text is terminated and cut to its field. It is empty after an error and for a byte string of more than 6 bytes.
 text_from_value convert_rd_dat_to_text(ParId id, Bytes data, std::span<char> text);
+
+// Appends the number that `data` begins with. False, and nothing appended, when the type is not that of a number.
+bool append_number(TextBuilder& text, ParType type, Bytes data);
 
 } // namespace vrd7::man

@@ -3,6 +3,7 @@
 
 #include "shared/bytes.h"
 #include "shared/err_rec.h"
+#include "shared/net_trace_format.h"
 
 namespace vrd7::man {
 
@@ -15,8 +16,6 @@ struct error_fifo_entry {
 VRD7_SIZE_IS(error_fifo_entry, 16);
 
 inline constexpr u16 error_fifo_capacity = 20;
-
-struct net_trace_rec;
 
 // In nc_list; changed only under cs_net_trace. The ring header in the area mirrors the indexes and the switch.
 struct net_trace_state {
