@@ -26,6 +26,13 @@ void write_err_rec_all(nc_mod& mod, const err_rec& record, error_tracing tracing
 // Writes an error slot, such as that of a module or a channel, into the object and empties it.
 void write_and_clear_err_rec(nc_obj& object, err_rec& slot);
 
+// The same for the two slots that have a fixed place: the module's, and that of the object's drive channel.
+void write_and_clear_mod_err_rec(nc_obj& object);
+void write_and_clear_ncobj_cmd_err_rec(nc_obj& object);
+
+// Completes the channel's slot, which keeps its info, and writes it.
+void write_err_rec_cmd(nc_obj& object, Error number, ParId par_id);
+
 // Drops the shown record and shows the next. Does nothing when none is pending.
 void acknowledge_err_rec(nc_obj& object);
 

@@ -85,7 +85,7 @@ void write_info_net_trace_pardat6B(const nc_mod& mod, TraceScope scope, trace_ta
 // The same for an object, and under the global code.
 void trace_value(const nc_obj& object, trace_word id, u32 value);
 void trace_global_value(nc_list& list, trace_word id, u32 value);
-void trace_global_bytes(nc_list& list, trace_word id, Bytes value);
+void trace_global_bytes(nc_list& list, trace_word id, Bytes value, trace_tag tag = {});
 
 void write_status4B_net_trace(const nc_mod& mod, trace_tag tag, trace_word id, u32 status);
 

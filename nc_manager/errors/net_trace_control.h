@@ -36,10 +36,10 @@ void hold_startup_net_trace(nc_list& list, ncNET_GLOBAL& global);
 // Runs in the NC idle task.
 void rzt_cmd_reset_network_trace(nc_list& list, ncNET_GLOBAL& global);
 
-// Stops the trace while it exists, so that the area can be copied; the trace then goes on if ncNET_GLOBAL says so.
+// Stops the trace while it exists, so that the idle task can work on the area without holding writers up.
 class paused_net_trace {
 public:
-    paused_net_trace(nc_list& list, const ncNET_GLOBAL& global);
+    explicit paused_net_trace(nc_list& list);
     ~paused_net_trace();
     paused_net_trace(const paused_net_trace&) = delete;
     paused_net_trace& operator=(const paused_net_trace&) = delete;
@@ -49,7 +49,6 @@ public:
 
 private:
     nc_list& list_;
-    const ncNET_GLOBAL& global_;
 };
 
 } // namespace vrd7::man

@@ -25,11 +25,14 @@ struct net_trace_state {
     u32 write_index = 0;
     u32 restart_index = 0; // where the ring goes on after its last entry; the entries before it are held
     u32 last_time_stamp = 0;
-    bool enabled = false;
+    bool on = false;
+    bool paused = false; // while the idle task copies or clears the ring
     bool wrapped = false;
     bool hold_set = false;
     bool fb_events_on = false; // from vrd7cfg
     bool hold_startup = false; // from vrd7cfg
+
+    bool enabled() const { return on && !paused; }
 };
 
 // In nc_mod: what the event codes of a drive are made from. As it stands here, all of them are the global code, which
