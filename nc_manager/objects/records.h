@@ -63,6 +63,7 @@ struct nc_obj : nc_obj_head {
     u16 init_done_bits = 0; // the parameter groups that are initialised
 
     nc_fifo<std::array<error_fifo_entry, error_fifo_capacity>> error_fifo;
+    bool error_overflow = false; // a record was lost since the FIFO last ran empty
 
     nc_mod& mod() const;
     nc_list& list() const;
