@@ -8,7 +8,6 @@
 namespace vrd7::errorTextModule {
 
 inline constexpr u8 ncType = 13;
-inline constexpr u8 ncSubtype = 0x80;
 
 inline constexpr u32 errorIndexSection = 1;
 inline constexpr u32 errorTextSection = 2;

@@ -84,7 +84,6 @@ ModuleDescription errorTextModuleOf(const ErrorTextDescription& description)
     module.name = description.name;
     module.version = description.version;
     module.ncType = ncType;
-    module.ncSubtype = ncSubtype;
     module.sections = {errors.index(), errors.texts, parameters.index(), parameters.texts};
     return module;
 }

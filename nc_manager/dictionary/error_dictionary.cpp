@@ -17,8 +17,8 @@ constexpr mc_fb_info_rec MC_FB_INFO_BIN_DAT[] = {
 template <typename Record, typename Key>
 const Record* find_sorted(std::span<const Record> table, Key Record::*field, Key key)
 {
-    const auto found = std::partition_point(table.begin(), table.end(),
-                                            [&](const Record& record) { return record.*field < key; });
+    const auto found =
+        std::partition_point(table.begin(), table.end(), [&](const Record& record) { return record.*field < key; });
     return found != table.end() && (*found).*field == key ? &*found : nullptr;
 }
 

@@ -46,8 +46,8 @@ void append_built_in_texts(text_catalog& catalog);
 // The first element of that name, or null.
 const etx_ele* ptr_etx_ele(const text_catalog& catalog, std::string_view name);
 
-// Gives the element the tables of an error-text module, from its sections 1 to 4, or else the reason why they do not fit
-// this manager. Tables that pass can be read without further checks.
+// Gives the element the tables of an error-text module, from its sections 1 to 4, or else the reason why they do not
+// fit this manager. Tables that pass can be read without further checks.
 void adopt_text_tables(etx_ele& element, std::span<const Bytes, 4> sections);
 
 struct error_texts {

@@ -20,7 +20,7 @@ bool has_version(const kx::ImageInfo& info, u16 version)
     return (info.version << 8 | info.revision) == version || details.readBig<u16>() == version;
 }
 
-void read_tables(etx_ele& element, u8* image)
+void read_tables(etx_ele& element, const u8* image)
 {
     std::array<Bytes, errorTextModule::parameterNameSection> sections;
     for (u16 number = 1; number <= sections.size(); ++number) {
@@ -61,7 +61,8 @@ bool add_element(nc_list& list, const ncmod_props& module)
 bool read_nc_etx(nc_list& list)
 {
     module_walk walk;
-    while (const ncmod_props module = search_next_nc_mod(list.os_fn, nc_module_type::error_texts, own_package, walk)) {
+    while (const ncmod_props module =
+               search_next_nc_mod(list.os_fn, nc_module_type::error_texts, HardwareId::vrd7, walk)) {
         if (!add_element(list, module))
             return false;
     }

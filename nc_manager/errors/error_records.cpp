@@ -39,7 +39,8 @@ void note_deactivated_sender(const nc_obj& object, const err_rec& record)
         publish(deactivated[send_channel - 1U], 1);
 }
 
-// Even a record that is shown at once passes through the FIFO: the diagnostics service reads the history from its slots.
+// Even a record that is shown at once passes through the FIFO: the diagnostics service reads the history from its
+// slots.
 void enqueue(nc_obj& object, const err_rec& record)
 {
     if (record.number == Error::couplingMasterDeactivated)

@@ -72,7 +72,9 @@ TEST_F(MessageText, ARecordGivesParameterErrorAndInfo)
         {{ParId::brakeTestTorque, Error{3}, 0xC0200000}, {"Motor holding brake: Test torque", refused, "Value: -2.5"}},
         {{ParId::camData, Error{3}, 70000}, {"Cam automat: Cam polynomial data", refused, "Value: 70000"}},
         {{ParId::errorRecord, Error{3}, 1}, {"Messages: Error record", refused, "Value: ??? (invalid data type)"}, 3},
-        {{ParId{0xF805}, Error{3}, 1}, {"Request-Parameter: 63493", refused, "Value: ??? (parameter type not found)"}, 3},
+        {{ParId{0xF805}, Error{3}, 1},
+         {"Request-Parameter: 63493", refused, "Value: ??? (parameter type not found)"},
+         3},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(explain(row.record), row.lines);
@@ -231,8 +233,8 @@ TEST_F(ErrorTextModule, ADamagedOneIsRefused)
         Sections module = german();
         row.damage(module);
         adopt(module);
-        EXPECT_EQ(reason_for_failing(), "Error Text init error: " + std::to_string(row.error) +
-                                            " (Info: " + std::to_string(row.info) + ")");
+        EXPECT_EQ(reason_for_failing(),
+                  "Error Text init error: " + std::to_string(row.error) + " (Info: " + std::to_string(row.info) + ")");
     }
 }
 

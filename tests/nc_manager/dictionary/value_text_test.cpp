@@ -86,7 +86,9 @@ TEST(ValueText, TextIsReadAsLenientlyAsStoredTablesExpect)
 
 TEST(ValueText, MissingMembersAreZeroWhateverFollowsTheTerminator)
 {
-    const std::string_view field{"7\0" "8 9", 5};
+    const std::string_view field{"7\0"
+                                 "8 9",
+                                 5};
     EXPECT_THAT(convert_text_to_wr_dat(ParId::startHoming, field).value.bytes, ElementsAre(7, 0, 0, 0, 0, 0));
 }
 

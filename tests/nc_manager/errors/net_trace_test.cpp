@@ -43,8 +43,8 @@ TEST_F(NetTrace, TheAreaDescribesItself)
 {
     EXPECT_EQ(area.size(), ring_header + 16 + 20 * 50);
     EXPECT_EQ(at<Addr32<u8>>(0).get(), &area[ring_header]);
-    EXPECT_THAT(area.subspan(4, 20), ElementsAre(directory_records, 0, 0, 0, 0xBD, 0x37, 0x86, 0x35, 0, 0, 0, 0, 0, 0, 0,
-                                                 0, 0, 0x80, 0x12, 0x50));
+    EXPECT_THAT(area.subspan(4, 20), ElementsAre(directory_records, 0, 0, 0, 0xBD, 0x37, 0x86, 0x35, 0, 0, 0, 0, 0, 0,
+                                                 0, 0, 0, 0x80, 0x12, 0x50));
     EXPECT_THAT(area.subspan(ring_header, 8), ElementsAre(0, 0, 50, 0, 1, 7, 0, 0));
     EXPECT_EQ(global.net_trace.on, 1);
 
