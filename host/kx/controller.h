@@ -19,7 +19,7 @@
 namespace vrd7::host {
 
 using Duration = std::chrono::microseconds;
-using Action = std::function<void()>;
+using Callback = std::function<void()>;
 
 struct TaskClassOptions {
     u32 number = 1;
@@ -71,10 +71,12 @@ struct Failure {
 // The entries of a module that is part of the program itself.
 struct ModuleEntries {
     std::function<void(int phase)> init;
-    Action exit;
+    Callback exit;
 };
 
+namespace os {
 struct System;
+}
 
 class Controller {
 public:
@@ -85,7 +87,7 @@ public:
 
     // Modules. They outlive a restart, also those that the manager installed.
 
-    // Replaces a module of the same name. Returns the data-object ident.
+    // Writes the checksum, and replaces a module of the same name. Returns the data-object ident.
     u32 install(Bytes image, u8 memoryType = kx::userMemory);
     void removeModule(std::string_view name);
     // Empty when there is no such module; valid until it is replaced.
@@ -119,7 +121,7 @@ public:
     }
 
     // Runs once a cycle on a low stack, after the modules' programs and those added before. Returns its identifier.
-    u32 addProgram(u32 taskClass, Action program);
+    u32 addProgram(u32 taskClass, Callback program);
     void removeProgram(u32 program);
 
     // Life cycle.
@@ -146,9 +148,9 @@ public:
     // Calling into the modules: at once, and on a stack below 4 GiB. Other tasks run only if the code waits.
 
     // As a task that is no cyclic program.
-    void call(const Action& code);
+    void call(const Callback& code);
     // As a cyclic program of a task class.
-    void callAs(u32 taskClass, const Action& code);
+    void callAs(u32 taskClass, const Callback& code);
 
     // What the controller keeps.
 
@@ -187,20 +189,20 @@ public:
     kx::Status injectedFailure(std::string_view function, std::string_view subject = {});
 
     // Events are no tasks and must not wait. Those of an instant come before its tasks, in the order of their entry.
-    void every(Duration period, Action event); // at the multiples of the period
-    void after(Duration delay, Action event);
+    void every(Duration period, Callback event); // at the multiples of the period
+    void after(Duration delay, Callback event);
 
     // In every cycle of a task class: before any of its programs and subscribed tasks, and after all of them.
-    void beforePrograms(u32 taskClass, Action hook);
-    void afterPrograms(u32 taskClass, Action hook);
+    void beforePrograms(u32 taskClass, Callback hook);
+    void afterPrograms(u32 taskClass, Callback hook);
 
     // In stop(), after the exit entries and before the heap goes: the time to forget addresses within it.
-    void atStop(Action hook);
+    void atStop(Callback hook);
 
 private:
     void exportAddress(std::string_view name, void* address);
 
-    std::unique_ptr<System> system_;
+    std::unique_ptr<os::System> system_;
 };
 
 } // namespace vrd7::host

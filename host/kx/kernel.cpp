@@ -1,0 +1,218 @@
+#include "host/kx/system.h"
+
+namespace vrd7::host::os {
+namespace {
+
+kx::Ident identOf(const char* name)
+{
+    if (const Task* task = theSystem().scheduler.findByName(name))
+        return task->ident;
+    const kx::Ident* object = lookUp(theSystem().kernel.names, name);
+    return object != nullptr ? *object : 0;
+}
+
+kx::Status checkCreation(std::string_view function, const char* name)
+{
+    if (const kx::Status failure = injectedFailure(function, name))
+        return failure;
+    return identOf(name) != 0 ? kx::alreadyExists : kx::ok;
+}
+
+template <typename Object>
+kx::Status create(std::string_view function, const char* name, std::map<kx::Ident, Object>& objects,
+                  const Object& object, kx::Ident* ident)
+{
+    if (const kx::Status refusal = checkCreation(function, name))
+        return refusal;
+    *ident = theSystem().scheduler.newIdent();
+    theSystem().kernel.names[name] = *ident;
+    objects[*ident] = object;
+    return kx::ok;
+}
+
+// Waits until `take` has got what it wants from the object, which may be deleted meanwhile.
+template <typename Object, typename Take>
+kx::Status awaitObject(std::map<kx::Ident, Object>& objects, kx::Ident ident, u32 timeLimit, Take take)
+{
+    Object* object = nullptr;
+    const bool inTime = theSystem().scheduler.await(ident, timeLimit, [&] {
+        object = lookUp(objects, ident);
+        return object == nullptr || take(*object);
+    });
+    if (!inTime)
+        return kx::timedOut;
+    return object != nullptr ? kx::ok : kx::invalidIdent;
+}
+
+kx::Ident caller()
+{
+    const Task* task = theSystem().scheduler.running();
+    return task != nullptr ? task->ident : 0;
+}
+
+std::string_view nameOf(kx::Ident ident)
+{
+    for (const auto& entry : theSystem().kernel.names)
+        if (entry.second == ident)
+            return entry.first;
+    return {};
+}
+
+} // namespace
+
+extern "C" {
+
+kx::Status RtkGetIdent(const char* name, kx::Ident* ident)
+{
+    *ident = identOf(name);
+    return *ident != 0 ? kx::ok : kx::notFound;
+}
+
+kx::Status RtkCreateTask(const char* name, kx::Priority priority, u32, u32, u32, kx::TaskBody body, void* argument,
+                         kx::Ident* task)
+{
+    if (const kx::Status refusal = checkCreation(__func__, name))
+        return refusal;
+    Scheduler& scheduler = theSystem().scheduler;
+    *task = scheduler.spawn(name, priority, [body, argument] { body(argument); });
+    scheduler.preempt();
+    return kx::ok;
+}
+
+kx::Status RtkDeleteTask(kx::Ident ident)
+{
+    Task* task = theSystem().scheduler.find(ident);
+    if (task == nullptr)
+        return kx::invalidIdent;
+    if (const kx::Status failure = injectedFailure(__func__, task->name))
+        return failure;
+    theSystem().scheduler.remove(*task);
+    return kx::ok;
+}
+
+kx::Status RtkSetTaskPriority(kx::Ident ident, kx::Priority priority)
+{
+    Task* task = theSystem().scheduler.find(ident);
+    if (task == nullptr)
+        return kx::invalidIdent;
+    if (const kx::Status failure = injectedFailure(__func__, task->name))
+        return failure;
+    theSystem().scheduler.setPriority(*task, priority);
+    return kx::ok;
+}
+
+kx::Status RtkSleepTaskUsec(u32 microseconds)
+{
+    Scheduler& scheduler = theSystem().scheduler;
+    scheduler.sleepUntil(scheduler.now() + microseconds);
+    return kx::ok;
+}
+
+kx::Status RtkReceiveTaskEvent(kx::Ident ident, u32 mask, u32, u32 timeLimit)
+{
+    Scheduler& scheduler = theSystem().scheduler;
+    Task* task = scheduler.running();
+    if (task == nullptr || task->ident != ident)
+        return kx::invalidIdent;
+    if (!scheduler.await(ident, timeLimit, [&] { return (task->events & mask) != 0; }))
+        return kx::timedOut;
+    task->events &= ~mask;
+    return kx::ok;
+}
+
+kx::Status RtkCreateFifo(const char* name, u32 size, u32, kx::Ident* fifo)
+{
+    return create(__func__, name, theSystem().kernel.fifos, Fifo{.capacity = size}, fifo);
+}
+
+kx::Status RtkDeleteFifo(kx::Ident fifo)
+{
+    KernelObjects& kernel = theSystem().kernel;
+    if (const kx::Status failure = injectedFailure(__func__, nameOf(fifo)))
+        return failure;
+    if (kernel.fifos.erase(fifo) == 0)
+        return kx::invalidIdent;
+    kernel.names.erase(std::string{nameOf(fifo)});
+    theSystem().scheduler.notify(fifo);
+    return kx::ok;
+}
+
+kx::Status RtkWriteFifo(kx::Ident ident, const void* message, u32 length)
+{
+    Fifo* fifo = lookUp(theSystem().kernel.fifos, ident);
+    if (fifo == nullptr)
+        return kx::invalidIdent;
+    if (const kx::Status failure = injectedFailure(__func__, nameOf(ident)))
+        return failure;
+    if (length > fifo->capacity - fifo->bytes.size())
+        return kx::full;
+    const u8* bytes = static_cast<const u8*>(message);
+    fifo->bytes.insert(fifo->bytes.end(), bytes, bytes + length);
+    theSystem().scheduler.notify(ident);
+    return kx::ok;
+}
+
+kx::Status RtkReadFifo(kx::Ident ident, void* message, u32 length, u32 timeLimit)
+{
+    return awaitObject(theSystem().kernel.fifos, ident, timeLimit, [&](Fifo& fifo) {
+        if (fifo.bytes.size() < length)
+            return false;
+        copyBytes({static_cast<u8*>(message), length}, fifo.bytes);
+        fifo.bytes.erase(fifo.bytes.begin(), fifo.bytes.begin() + length);
+        return true;
+    });
+}
+
+kx::Status RtkCreateSemaphoreEx(const char* name, bool available, kx::Ident* semaphore)
+{
+    return create(__func__, name, theSystem().kernel.semaphores, Semaphore{available}, semaphore);
+}
+
+kx::Status RtkAcquireSemaphore(kx::Ident ident, u32 timeLimit)
+{
+    return awaitObject(theSystem().kernel.semaphores, ident, timeLimit,
+                       [](Semaphore& semaphore) { return std::exchange(semaphore.available, false); });
+}
+
+kx::Status RtkReleaseSemaphore(kx::Ident ident)
+{
+    Semaphore* semaphore = lookUp(theSystem().kernel.semaphores, ident);
+    if (semaphore == nullptr)
+        return kx::invalidIdent;
+    semaphore->available = true;
+    theSystem().scheduler.notify(ident);
+    return kx::ok;
+}
+
+kx::Status RtkCreateCriticalSection(const char* name, kx::Ident* section)
+{
+    return create(__func__, name, theSystem().kernel.criticalSections, CriticalSection{}, section);
+}
+
+kx::Status RtkEnterCriticalSection(kx::Ident ident)
+{
+    return awaitObject(theSystem().kernel.criticalSections, ident, kx::waitForever, [](CriticalSection& section) {
+        if (section.depth != 0 && section.owner != caller()) {
+            section.contended = true;
+            return false;
+        }
+        section.owner = caller();
+        ++section.depth;
+        return true;
+    });
+}
+
+kx::Status RtkLeaveCriticalSection(kx::Ident ident)
+{
+    CriticalSection* section = lookUp(theSystem().kernel.criticalSections, ident);
+    if (section == nullptr)
+        return kx::invalidIdent;
+    if (section->depth == 0 || section->owner != caller())
+        return kx::notOwner;
+    if (--section->depth == 0 && std::exchange(section->contended, false))
+        theSystem().scheduler.notify(ident);
+    return kx::ok;
+}
+
+} // extern "C"
+} // namespace vrd7::host::os

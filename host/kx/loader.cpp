@@ -1,0 +1,52 @@
+#include "host/kx/loader.h"
+
+#include "host/kx/fatal.h"
+#include "platform/loader.h"
+
+#include <dlfcn.h>
+
+namespace vrd7::host::os {
+namespace {
+
+constexpr std::size_t managerTableCount = 6;
+
+template <typename Function>
+Function* entryOf(void* library, const char* name)
+{
+    void* entry = dlsym(library, name);
+    if (entry == nullptr)
+        fatal("a module lacks an entry: ", dlerror());
+    return reinterpret_cast<Function*>(entry);
+}
+
+// Both libraries define the same two names, so each must be asked through its own handle. The program links them,
+// which is why they are found by their bare names and never need closing.
+ModuleEntries entriesOf(const char* soname)
+{
+    void* library = dlopen(soname, RTLD_LAZY);
+    if (library == nullptr)
+        fatal("a module cannot be loaded: ", dlerror());
+    auto* init = entryOf<decltype(__QVZ__ENTRY_INIT__)>(library, "__QVZ__ENTRY_INIT__");
+    auto* exit = entryOf<decltype(__QVZ__ENTRY_EXIT__)>(library, "__QVZ__ENTRY_EXIT__");
+    if (reinterpret_cast<std::uintptr_t>(init) > UINT32_MAX)
+        fatal("something else occupies the link address of this module, so it lies above 4 GiB: ", soname);
+    return {init, exit};
+}
+
+} // namespace
+
+// The manager looks for tables in an image that is the last section of its own.
+Library openManager()
+{
+    const ByteVector tables = buildModuleImage(
+        {.name = "vrd7tab", .type = kx::dataObjectModule, .sections = std::vector<ByteVector>(managerTableCount)});
+    return {buildModuleImage({.name = "vrd7man", .type = kx::systemModule, .sections = {tables}}),
+            entriesOf("VRD7MAN.so")};
+}
+
+Library openMotionLibrary()
+{
+    return {buildModuleImage({.name = "vrd7_mc", .type = kx::libraryModule}), entriesOf("VRD7_MC.so")};
+}
+
+} // namespace vrd7::host::os

@@ -1,0 +1,63 @@
+// The whole state of the operating system. The calls of platform/ reach it through theSystem().
+#pragma once
+
+#include "host/kx/failures.h"
+#include "host/kx/file_devices.h"
+#include "host/kx/kernel.h"
+#include "host/kx/look_up.h"
+#include "host/kx/module_table.h"
+#include "host/kx/symbols.h"
+#include "host/kx/task_classes.h"
+#include "platform/anchor.h"
+
+namespace vrd7::host::os {
+
+struct ProcessVariable {
+    void* address;
+    u32 length;
+    u32 kind;
+};
+
+// Members go in reverse order, so tasks, which may point into any of the memory, are declared last.
+struct System {
+    explicit System(const ControllerOptions& settings);
+    ~System();
+    System(const System&) = delete;
+    System& operator=(const System&) = delete;
+
+    // Drops all that does not outlive a restart.
+    void powerOff();
+    void setCalendar(const kx::DateTime& time);
+
+    ControllerOptions options;
+    Failures failures;
+    Symbols symbols;
+    std::vector<LogEntry> logbook;
+    std::vector<std::string> hardwareTree;
+    FileDevices files;
+    i64 calendarOffset = 0; // from the scheduler's time to microseconds since 1970
+
+    std::vector<Block> userMemory;
+    std::map<std::string, ProcessVariable> variables;
+    std::map<const void*, Block> heap;
+    ModuleTable modules;
+    Addr32<kx::Anchor> anchor = nullptr;
+
+    std::vector<ModuleEntries> moduleEntries; // in load order
+    bool loaded = false;
+    std::vector<Callback> stopHooks;
+
+    KernelObjects kernel;
+    TaskClasses taskClasses;
+    Scheduler scheduler;
+};
+
+// Stops the program when no Controller exists.
+System& theSystem();
+
+inline kx::Status injectedFailure(std::string_view function, std::string_view subject = {})
+{
+    return theSystem().failures.check(function, subject);
+}
+
+} // namespace vrd7::host::os
