@@ -43,9 +43,10 @@ std::optional<std::string> FileDevices::pathOf(const std::string& device, std::s
     for (char& character : name)
         character = character == '\\' ? '/' : character;
 
-    // Resolving the path first also stops a symbolic link that leads out.
+    // Symbolic links are resolved, so that none leads out. ".." goes first, since resolving ends at a missing
+    // directory, and "missing/../link" would get past it.
     std::error_code error;
-    const std::string path = fs::weakly_canonical(fs::path{*directory} / name, error);
+    const std::string path = fs::weakly_canonical((fs::path{*directory} / name).lexically_normal(), error);
     const std::string prefix = fs::path{*directory} / "";
     if (error || path.size() <= prefix.size() || !path.starts_with(prefix))
         return std::nullopt;
