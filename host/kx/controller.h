@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -57,6 +58,7 @@ struct LogEntry {
 
 // As "error 10560, info 128: text".
 std::string toString(const LogEntry& entry);
+std::ostream& operator<<(std::ostream& stream, const LogEntry& entry);
 
 // Which calls of a platform function fail, and how.
 struct Failure {

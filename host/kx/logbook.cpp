@@ -1,5 +1,7 @@
 #include "host/kx/system.h"
 
+#include <ostream>
+
 namespace vrd7::host {
 namespace {
 
@@ -19,6 +21,11 @@ std::string toString(const LogEntry& entry)
 {
     return std::string{nameOf(entry.level)} + ' ' + std::to_string(entry.number) + ", info " +
            std::to_string(entry.info) + ": " + entry.text;
+}
+
+std::ostream& operator<<(std::ostream& stream, const LogEntry& entry)
+{
+    return stream << toString(entry);
 }
 
 extern "C" {
