@@ -64,7 +64,6 @@ struct acyc_chan {
     u8 traced_trace_status[3]{}; // for each drive channel: only changes of the drive's trace status are traced
 
     acyc_request_state parallel[3]; // one for each drive channel
-    u8 parallel_waiting = 0;
 };
 
 } // namespace vrd7::man
