@@ -43,6 +43,7 @@ enum class Status : u16 {
     noObject = 10731,
     wrongSize = 10732,
     refused = 10733, // the reason stands in the object's error record
+    unexpectedLength = 10735,
     wrongHardwareId = 10743,
 
     systemFunctionMissing = 10760,

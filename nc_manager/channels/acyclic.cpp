@@ -286,9 +286,10 @@ bool acyc_broadcast(const drive_port& port, const par_request& request, u8 count
     acyc_request_state broadcast;
     compose(broadcast, port, request, counter);
 
-    const pl::Result result = chan.request.pending.waiting          ? response_outstanding
-                              : request.access == par_access::read ? nobody_answers
-                                                                    : write_frame(port, chan.broadcast_request, broadcast);
+    const pl::Result result = chan.request.pending.waiting ? response_outstanding
+                              : request.access == par_access::read
+                                  ? nobody_answers
+                                  : write_frame(port, chan.broadcast_request, broadcast);
     if (result != pl::result::ok) {
         port.err = {request.par_id, broadcast_failed[request.access], result};
         return false;

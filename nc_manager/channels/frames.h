@@ -46,13 +46,15 @@ VRD7_SIZE_IS(cyc_output_areas, 32);
 inline constexpr u8 send_channels = 3;  // values that a drive channel can offer to other drives
 inline constexpr u8 send_data_size = 8; // of each
 
+using send_data = u8[send_channels][send_data_size];
+
 // All that one drive channel sends in a network cycle.
 struct cyc_input_areas {
     cyc_frame response;
     u32 status = 0;   // the drive status word, also called the second response
     u8 monitor[16]{}; // the status input: {i32 position, f32 speed} of the real axis, then of the virtual axis
     u8 user[20]{};
-    u8 drive_to_drive[send_channels][send_data_size]{};
+    send_data drive_to_drive{};
 };
 VRD7_FIELD_AT(cyc_input_areas, monitor, 16);
 VRD7_FIELD_AT(cyc_input_areas, user, 32);

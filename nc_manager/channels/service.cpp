@@ -22,7 +22,10 @@ enum service_step : u8 { not_begun, value_or_length, segments };
 class service_command {
 public:
     explicit service_command(nc_obj& axis)
-        : axis_{axis}, port_{port_of(axis)}, asked_{axis.service}, state_{axis.mod().cyc[axis.channel].service}
+        : axis_{axis},
+          port_{port_of(axis)},
+          asked_{axis.cfg().service_request},
+          state_{axis.mod().cyc[axis.channel].service}
     {
     }
 
@@ -68,7 +71,8 @@ private:
     {
         if (asked_.par_id == ParId::none)
             return fail(Error::serviceParIdZero);
-        if (isReserved(asked_.par_id) && (axis_.cmd.value & ncRESERVED_PAR_IDS) == 0 && !port_.mod.reserved_par_ids)
+        if (isReserved(asked_.par_id) && (axis_.cmd.value & ncRESERVED_PAR_IDS) == 0 &&
+            !port_.mod.reserved_par_ids_allowed)
             return fail(Error::parIdReserved, raw(asked_.par_id));
         if (!is_text())
             return asked_.data_address != nullptr || fail(Error::serviceDataAddressZero);
@@ -86,9 +90,9 @@ private:
 
     bool prepare_write()
     {
-        const value_from_text given = is_text()
-                                          ? convert_text_to_wr_dat(asked_.par_id, textOf(asked_.text))
-                                          : value_from_text{.value = copy_service_par_dat(asked_.par_id, asked_.data_address)};
+        const value_from_text given =
+            is_text() ? convert_text_to_wr_dat(asked_.par_id, textOf(asked_.text))
+                      : value_from_text{.value = copy_service_par_dat(asked_.par_id, asked_.data_address)};
         if (given.error != Error::none)
             return fail(given.error);
 

@@ -2,7 +2,6 @@
 // one size: relays, which repeat data of a drive on another interface, and data points, which a user program writes.
 #pragma once
 
-#include "platform/powerlink.h"
 #include "shared/err_rec.h"
 
 namespace vrd7::man {
@@ -13,15 +12,6 @@ enum class brc_data_kind : u16 {
     plain = 64,           // 8 data bytes
     task_class_time = 65, // and 4 more for the time of the task class
     own_time = 66,        // and 4 more for that time plus the spread of the task class' output times
-};
-
-// What follows from the cycle times for the records of one use.
-struct nwc_setting {
-    err_rec err{}; // why there can be none
-    u8 record_size = 0;
-    brc_data_kind kind = brc_data_kind::none;
-    u32* time_source = nullptr;
-    u32 cycle_us = 0; // data points only: how often the drive sees a new value
 };
 
 // A relay.
@@ -38,12 +28,14 @@ struct nwc_copy_rec {
 struct nwc_brc_chan {
     i8 task_class = 0; // 0: not used
     u32 cycle_us = 0;
-    pl::TaskClassInfo info;
+    err_rec err{};           // of the frame, or of the task class' output timing
+    bool cycles_fit = false; // those of the task class and of the interface; what follows is set only then
+
+    brc_data_kind kind = brc_data_kind::none;
+    u32* time_source = nullptr;
+    u32 data_point_cycle_us = 0; // how often a drive sees a new value; 0 without time stamps
     u32 out_time_spread = 0;
     u32 own_time = 0;
-    err_rec err{};
-    nwc_setting data_points;
-    nwc_setting relays;
 };
 
 // One for each interface.
@@ -64,6 +56,17 @@ struct nwc_brc_rec {
     nwc_copy_rec* copy_records = nullptr;
 
     nwc_brc_chan channels[2]; // for the NC task class and for the second ZWI task class
+    nwc_brc_rec* next = nullptr;
+
+    u16 record_size() const { return time_stamped ? 12 : 8; }
+};
+
+// In nc_list.
+struct coupling_state {
+    nwc_brc_rec* frames = nullptr; // of all interfaces that were brought up
+    u16 interface_count = 0;
+    u16 relay_task_classes = 0; // one bit for each task class that has relays to copy
+    u32 second_class_time = 0;  // microseconds, kept by the task of the second ZWI task class
 };
 
 } // namespace vrd7::man

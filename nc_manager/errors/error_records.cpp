@@ -81,6 +81,14 @@ void write_err_rec_all(nc_mod& mod, const err_rec& record, error_tracing tracing
         write_ncman_err_net_trace(mod, record);
 }
 
+void write_err_rec_if_nc_object_in_ZK_Project(nc_obj& object, const err_rec& record)
+{
+    if (object.p_depl == nullptr && object.user_header().name[0] == '\0')
+        return;
+    write_err_rec(object, record);
+    object.unmapped = unmapped_use::checked;
+}
+
 void write_and_clear_err_rec(nc_obj& object, err_rec& slot)
 {
     write_err_rec(object, slot);

@@ -23,6 +23,10 @@ enum class error_tracing : u8 { none, once };
 // Writes into every deployed real and virtual axis of the drive, with at most one trace entry for them all.
 void write_err_rec_all(nc_mod& mod, const err_rec& record, error_tracing tracing = error_tracing::once);
 
+// Writes only into an object that the project knows, by a deployment record or by a name, and saves it the later
+// check against the drive's channels.
+void write_err_rec_if_nc_object_in_ZK_Project(nc_obj& object, const err_rec& record);
+
 // Writes an error slot, such as that of a module or a channel, into the object and empties it.
 void write_and_clear_err_rec(nc_obj& object, err_rec& slot);
 

@@ -24,7 +24,7 @@ enum class trace_code : u8 {
     acyclic_read_response,
     drive_status,
     broadcast_request,
-    broadcast_response,
+    trace_status_response,
     object,
     manager_error,
     module, // shared by all drives of an interface

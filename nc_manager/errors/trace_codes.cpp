@@ -38,7 +38,7 @@ constexpr code_series series_of(trace_code code)
     case trace_code::acyclic_read_response: return {2417, 4, read_response};
     case trace_code::drive_status: return {254, 1, status};
     case trace_code::broadcast_request: return {130, 1, status};
-    case trace_code::broadcast_response: return {140, 1, status};
+    case trace_code::trace_status_response: return {140, 1, status};
     case trace_code::object: return {6001, 1, event};
     case trace_code::manager_error: return {6255, 1, event};
     default: return module_series;
@@ -57,7 +57,7 @@ constexpr code_series node_directory[] = {
     series_of(trace_code::acyclic_read_response),
     series_of(trace_code::drive_status),
     series_of(trace_code::broadcast_request),
-    series_of(trace_code::broadcast_response),
+    series_of(trace_code::trace_status_response),
     {0, 0, write_request},
     {0, 0, write_response},
     {0, 0, read_request},

@@ -11,7 +11,9 @@ enum class man_flag : u32 {
     no_cyclic_boot_read = 1u << 3, // system-module data are read over the acyclic channel only
     no_cyclic_timeout = 1u << 8,   // a network time that stands still is not reported
     no_error_read = 1u << 9,       // the drives' error records are not read automatically
-    no_override = 1u << 12,        // changed overrides are not sent automatically
+    no_pdo_mapping = 1u << 10,     // every drive has the basic layout, and no safe-motion data are mapped
+    log_pdo_mapping = 1u << 11,
+    no_override = 1u << 12, // changed overrides are not sent automatically
     nc_test_keep_movement = 1u << 16,
     nc_test_direct_mode = 1u << 17,
     dump_hardware_tree = 1u << 21, // into text files, before and after the drives are entered

@@ -9,6 +9,7 @@
 #include "nc_manager/config/init_par.h"
 #include "nc_manager/config/nc_cfg.h"
 #include "nc_manager/config/network_init_par.h"
+#include "nc_manager/coupling/records.h"
 #include "nc_manager/dictionary/text_catalog.h"
 #include "nc_manager/errors/state.h"
 #include "nc_manager/nc_link/area.h"
@@ -104,6 +105,7 @@ struct nc_mod : nc_mod_head {
     u8 unchecked_objects = 0; // under `cs_glvar`; see unmapped_use
 
     nc_chan_blk channels[channelsPerDrive];
+    bool reserved_par_ids_allowed = false; // for every request, not only for those that ask for them
     nc_action_rec action_rec{};
 
     plk_station plk;
@@ -152,6 +154,11 @@ struct nc_list : nc_list_head {
     net_trace_state net_trace;
     std::span<PlkIfInfo> plk_ifs;          // by the index of the POWERLINK interface
     std::span<nwc_brc_rec> plk_broadcasts; // likewise
+    coupling_state coupling;
+    bool skv_found = false; // some drive has a safe motion controller
+    u8 sios_mode = 0;       // see sios_parameter_channels
+    u32 sios_tick_us = 0;
+    u16 net_cyc_task_classes = 0; // one bit for each task class that triggers the output cycle of a NetCyc interface
 
     kx::Ident idle_fifo_id = 0;
     kx::Ident cs_cmd = 0;       // command slots and channel locks, through sem_alloc

@@ -24,9 +24,11 @@ struct exchange_object {
     i8 task_class;
 };
 
-// These two answer as the library does; a failure is also in the logbook and in `err`.
+// These answer as the library does; a failure is also in the logbook and in `err`.
 pl::Result nc_CECreate(nc_mod& mod, err_rec& err, const exchange_object& object, pl::Handle& handle);
 pl::Result nc_CECreate_NETTIME(nc_mod& mod, err_rec& err, i8 task_class, u32& time, pl::Handle& handle);
+pl::Result nc_CECreate_Drv2Drv(nc_mod& mod, err_rec& err, unsigned channel, i8 task_class, send_data& data,
+                               pl::Handle& handle);
 
 // The `ncalloc` requests for a cyclic user area. `sub` holds channel, task class and length; `area` is filled also
 // when the request is refused.

@@ -1,6 +1,7 @@
 // What the manager keeps about the POWERLINK library, its interfaces, its stations and their cyclic frames.
 #pragma once
 
+#include "nc_manager/channels/frames.h"
 #include "platform/powerlink.h"
 
 namespace vrd7::man {
@@ -45,6 +46,17 @@ struct PlkIfInfo {
     nc_mod* broadcast_owner = nullptr; // the module that opened the acyclic broadcast channel
 };
 
+// Whether two cycles stay in step.
+constexpr bool have_integral_ratio(u32 one_us, u32 other_us)
+{
+    return one_us != 0 && other_us != 0 && (one_us % other_us == 0 || other_us % one_us == 0);
+}
+
+// The bits of `sios_mode`: what the microsecond I/O system is used for.
+inline constexpr u8 sios_parameter_channels = 0x01;
+inline constexpr u8 sios_cam_transfer = 0x02;
+inline constexpr const char* microsecond_io_task_name = "Vrd7NetCycSIOS";
+
 // A module's parameter lists are streamed by a task that runs at the network's pace.
 struct net_cyc_settings {
     bool active = false;
@@ -62,6 +74,7 @@ struct plk_station {
     pl::Ident ident = pl::noIdent;
     bool multiplexed = false;
     bool pdo_mapping_defined = false;
+    bool layout_differs = false;      // from the basic one, which other drives assume unless told otherwise
     bool service_over_cyclic = false; // else the service interface takes the acyclic channel
 
     u16 cyc_timeout = 0;     // for a response and for new cyclic data, in NC cycles
@@ -71,6 +84,9 @@ struct plk_station {
 
     u32 net_time = 0; // changes with every frame from the drive
     pl::Handle net_time_handle = 0;
+
+    // The network cycles from one of its frames to the next.
+    u32 prescale() const { return multiplexed ? interface->mux_prescale : 1; }
 };
 
 // Where an area lies in a station's frame, in bytes. An area of length 0 does not travel.
@@ -79,26 +95,43 @@ struct frame_area {
     u16 length = 0;
 };
 
-inline constexpr u16 max_coupled_interfaces = 16;
+// The library counts in bits.
+constexpr frame_area area_of_bits(u16 offset, u16 length)
+{
+    return {static_cast<u16>(offset / 8), static_cast<u16>(length / 8)};
+}
 
 // The PDO mapping of one drive channel.
 struct frame_description {
-    static constexpr u16 not_relayed = 0xFFFF;
-
     frame_area request;
     frame_area user_output;
     frame_area response;
     frame_area status;  // the second response
     frame_area monitor; // the status input
     frame_area user_input;
-    frame_area drive_to_drive[3];
+    frame_area drive_to_drive[send_channels];
     u16 output_total = 0;
     u16 input_total = 0;
-    bool layout_differs = false; // from the basic layout, which other drives assume unless told otherwise
-
-    // For each send channel and interface: the bit offset at which the controller's frame repeats the data.
-    u16 relayed_at[3][max_coupled_interfaces]{};
 };
+
+// The drive-to-drive areas that a channel has, as the one stretch of the frame that they travel in.
+struct send_span {
+    u8 first = 0; // the send channel it begins with, from 0
+    frame_area area;
+};
+
+constexpr send_span drive_to_drive_span(const frame_description& frame)
+{
+    send_span span;
+    for (u8 index = 0; index < send_channels; ++index) {
+        const frame_area& area = frame.drive_to_drive[index];
+        if (span.area.length == 0)
+            span = {index, area};
+        else
+            span.area.length += area.length;
+    }
+    return span;
+}
 
 // The exchange objects of one drive channel; 0 while an object does not exist.
 struct exchange_handles {
