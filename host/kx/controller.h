@@ -2,6 +2,7 @@
 // A process has one at a time; the calls of platform/ go to that one.
 #pragma once
 
+#include "host/duration.h"
 #include "host/kx/low_stack.h"
 #include "host/kx/module_image.h"
 #include "platform/logbook.h"
@@ -9,7 +10,6 @@
 #include "platform/time.h"
 #include "shared/bytes.h"
 
-#include <chrono>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -19,7 +19,6 @@
 
 namespace vrd7::host {
 
-using Duration = std::chrono::microseconds;
 using Callback = std::function<void()>;
 
 struct TaskClassOptions {

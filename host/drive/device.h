@@ -1,0 +1,33 @@
+// What the channels of a drive share, and what outlives its restarts. All else belongs to a Channel and is lost.
+#pragma once
+
+#include "host/drive/encoder.h"
+#include "host/drive/options.h"
+#include "host/drive/status_word.h"
+
+namespace vrd7::host {
+
+enum class BootState : u16 { bootLoader = 16, operatingSystem = 32 };
+
+// What is connected to a channel.
+struct ChannelHardware {
+    Encoder encoder;
+    StatusBits inputs{StatusBits::maskOf(StatusBit::enableInput)};
+    // Status bits that a test holds.
+    StatusBits heldSet;
+    StatusBits heldClear;
+};
+
+struct Device {
+    DriveOptions options;
+    std::array<ChannelHardware, maxDriveChannels> channels;
+
+    BootState bootState = BootState::bootLoader;
+    // The reset follows as soon as the present request has its answer.
+    bool resetRequested = false;
+    // The start and the length of the present cycle.
+    Duration now{0};
+    Duration cycle{0};
+};
+
+} // namespace vrd7::host

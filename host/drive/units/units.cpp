@@ -1,0 +1,24 @@
+// The features of a drive channel. Each is a file in this folder with one function that adds it to a new channel.
+#include "host/drive/channel.h"
+
+namespace vrd7::host {
+
+void Channel::addUnits()
+{
+#define VRD7_DRIVE_UNIT(add)                                                                                           \
+    void add(Channel&);                                                                                                \
+    add(*this)
+    VRD7_DRIVE_UNIT(addBootStates);
+    VRD7_DRIVE_UNIT(addIdentity);
+    VRD7_DRIVE_UNIT(addFirmware);
+    VRD7_DRIVE_UNIT(addAxisBasics);
+    VRD7_DRIVE_UNIT(addDigitalInputs);
+    VRD7_DRIVE_UNIT(addEncoderInterface);
+    VRD7_DRIVE_UNIT(addBasisMoves);
+    VRD7_DRIVE_UNIT(addStops);
+    VRD7_DRIVE_UNIT(addHoming);
+    VRD7_DRIVE_UNIT(addCyclicData);
+#undef VRD7_DRIVE_UNIT
+}
+
+} // namespace vrd7::host
