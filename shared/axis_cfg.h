@@ -55,7 +55,7 @@ struct SetupRun {
     u8 running;
     u8 state_request; // the identification state is to be read once `delay` has run down
     u8 save_pending;
-    u8 reserved0;
+    u8 list_failed; // the run ends with an error, whatever the drive reports
     u16 delay;
     u32 last_state;
     Addr32<Addr32<void>> struct_link; // as in xfer_req

@@ -2,11 +2,7 @@
 #pragma once
 
 #include "nc_manager/commands/par_init_list.h"
-#include "shared/types.h"
-
-namespace vrd7 {
-struct VRD7AXIS_typ;
-}
+#include "shared/err_rec.h"
 
 namespace vrd7::man {
 
@@ -67,17 +63,29 @@ struct nc_command {
     bool taken = false; // the slot: set from acceptance until the command has finished
     bool queued = false;
     command_state state = command_state::none;
-    u8 step = 0;  // of the exchange under way; the idle task answers here, with publish()
-    u8 phase = 0; // of a command that consists of several exchanges or lists
+    bool placed = false; // its request is out
+    bool moves = false;  // it holds the movement slot for a start
+    u8 step = 0;         // of the list or the idle-task work under way
+    u8 phase = 0;        // of a command that consists of several of those
     u16 subject = 0;
-    u16 value = 0;                      // the action as a rule
-    VRD7AXIS_typ* setup_axis = nullptr; // setup commands: the record that holds the setup area
+    u16 value = 0; // the action as a rule
+
+    // Setup commands: the word that holds the address of the record with the setup area.
+    Addr32<void>* setup_link = nullptr;
+    // Why the idle task could not do its part. It writes this first, and then publishes the next `step`.
+    err_rec idle_err{};
 };
 
 // The commands of one priority that wait on a drive channel: at most one of the real and one of the virtual axis.
 struct command_queue {
     u16 count = 0; // the NetCyc handler reads that of the high-priority queue without the lock
     bool virtual_axis_next = false;
+};
+
+// What the first NC action on a drive sets off.
+struct module_commands {
+    bool object_errors_on = false; // errors of the cyclic supervision go into the objects, not only into the trace
+    bool network_control_requested = false; // the NC task is to start command_state::network_control on channel 0
 };
 
 // Each byte holds one bit an axis. See movement_slot.h.

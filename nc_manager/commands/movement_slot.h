@@ -34,9 +34,8 @@ public:
     // A setup run moves the axis too, but leaves the slot and `move` alone.
     void accept_setup();
     bool may_start_setup() const;
-    void setup_sent_or_given_up();
     void accept_setup_stop();
-    void setup_stop_ended();
+    void clear_setup(); // when the command that starts the run, or the one that stops it, has ended
 
 private:
     bool has(u8 bits) const { return (bits & bit_) != 0; }

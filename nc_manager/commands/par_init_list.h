@@ -26,19 +26,17 @@ struct par_init_list {
     u32 user_count = 0;
     bool reserved_allowed = false;
 
-    u32 index = 0;        // the entry under way
-    bool awaited = false; // its request is out
-    bool result = true;   // nothing has failed so far
+    u32 index = 0;      // the entry under way
+    bool result = true; // nothing has failed so far
 
     void start()
     {
         count = 0;
         index = 0;
-        awaited = false;
         result = true;
     }
 
-    // A list that overflows is marked as failed, and none of it is sent.
+    // A list that overflows fails, and none of it is sent.
     void add_write(ParId par_id, Bytes value);
     void add_read(ParId par_id, MutableBytes destination);
 

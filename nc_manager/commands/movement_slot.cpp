@@ -1,0 +1,99 @@
+#include "nc_manager/commands/movement_slot.h"
+
+#include "nc_manager/objects/records.h"
+
+namespace vrd7::man {
+namespace {
+
+constexpr u8 real_axis_bit = 0x80;
+constexpr u8 virtual_axis_bit = 0x40;
+
+} // namespace
+
+movement_slot::movement_slot(nc_obj& axis)
+    : record_{axis.chan().commands.movement},
+      shown_{axis.axis().move},
+      saved_{axis.cfg().saved_move},
+      bit_{axis.is_real_axis() ? real_axis_bit : virtual_axis_bit}
+{
+}
+
+void movement_slot::hold(AxisMove shown)
+{
+    saved_ = shown_;
+    shown_ = shown;
+    set(record_.mv_held);
+    clear(record_.mv_done);
+}
+
+void movement_slot::release_if_done()
+{
+    if (held() && has(record_.mv_done) && !has(record_.mv_stop) && !has(record_.mv_start)) {
+        clear(record_.mv_held);
+        clear(record_.mv_done);
+    }
+}
+
+void movement_slot::accept_start(AxisMove shown)
+{
+    hold(shown);
+    set(record_.mv_start);
+}
+
+void movement_slot::started()
+{
+    if (may_start())
+        set(record_.mv_done);
+    clear(record_.mv_start);
+}
+
+// Once a stop has overtaken the start, the slot and what the axis shows are the stop's.
+void movement_slot::not_started()
+{
+    if (may_start()) {
+        shown_ = saved_;
+        set(record_.mv_done);
+    }
+    clear(record_.mv_start);
+}
+
+void movement_slot::accept_stop(AxisMove shown)
+{
+    hold(shown);
+    set(record_.mv_stop);
+}
+
+// A start that is still queued stays overtaken, also when the drive has not taken the stop.
+void movement_slot::stop_ended(bool taken_by_drive)
+{
+    if (!taken_by_drive)
+        shown_ = saved_;
+    set(record_.mv_done);
+    clear(record_.mv_stop);
+    clear(record_.mv_start);
+    clear(record_.mv_setup);
+}
+
+void movement_slot::accept_setup()
+{
+    set(record_.mv_setup);
+    clear(record_.mv_setup_stop);
+}
+
+bool movement_slot::may_start_setup() const
+{
+    return has(record_.mv_setup) && !has(record_.mv_setup_stop) && !stop_pending();
+}
+
+void movement_slot::accept_setup_stop()
+{
+    set(record_.mv_setup_stop);
+}
+
+void movement_slot::clear_setup()
+{
+    clear(record_.mv_setup);
+    clear(record_.mv_setup_stop);
+}
+
+} // namespace vrd7::man

@@ -1,0 +1,26 @@
+// Setup runs, in which the drive identifies its motor or tunes its controller. One command sends the parameters and the
+// start; the NC task then polls the drive with a second one, which reads the results back when the run is over.
+//
+// `setup.active` and `setup.kind` of the axis record are cleared only after the run's done or error byte is set: a
+// block takes a run that ends without either for one that was stopped.
+#pragma once
+
+#include "nc_manager/commands/exchange.h"
+
+namespace vrd7::man {
+
+// The record whose setup area a start, stop or save works on.
+VRD7AXIS_typ& setup_record_of(const nc_command& command);
+
+step_result cmd_ax_setup(nc_obj& axis);
+step_result cmd_read_pident_state(nc_obj& axis);
+step_result cmd_ax_setup_save(nc_obj& axis);
+step_result hprio_cmd_stop_setup(nc_obj& axis);
+
+// End each of them, and a run that is under way, with the error byte.
+void fail_setup_start(nc_obj& axis);
+void fail_setup_save(nc_obj& axis);
+void fail_setup_stop(nc_obj& axis);
+void fail_running_setup(nc_obj& axis);
+
+} // namespace vrd7::man
