@@ -24,6 +24,8 @@ std::vector<InterfaceConfiguration> interfacesOf(const MachineDescription& machi
             if (drive.bus == bus.number && drive.axes.empty())
                 interface.nodes.push_back(drive.node);
         }
+        if (machine.interfaceSettings)
+            machine.interfaceSettings(interface);
     }
     return interfaces;
 }

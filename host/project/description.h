@@ -40,6 +40,8 @@ struct MachineDescription {
     std::vector<BusOptions> buses = {{}};
 
     ManagerSettings settings;
+    // Changes what "vrd7cfg" says of each bus.
+    std::function<void(InterfaceConfiguration&)> interfaceSettings;
     Attributes managerAttributes; // of the deployment element of type "ncMANAGER"
 
     // The NC task class runs in step with the default bus.

@@ -1,4 +1,5 @@
 // The actions that become commands, and what their acceptance does inside the caller's call.
+#include "nc_manager/actions/dispatcher.h"
 #include "nc_manager/actions/request.h"
 #include "nc_manager/commands/movement_slot.h"
 #include "nc_manager/commands/moves.h"
@@ -6,6 +7,7 @@
 #include "nc_manager/commands/setup_kinds.h"
 #include "nc_manager/commands/setup_run.h"
 #include "nc_manager/commands/single_requests.h"
+#include "shared/coupling_records.h"
 #include "shared/transfer_records.h"
 
 namespace vrd7::man {
@@ -155,6 +157,33 @@ Status accept_sequence_init(const action_request& request)
     return ncOK;
 }
 
+Status accept_coupling(const action_request& request)
+{
+    if (auto* record = request.object.axis().service.data_address.as<NwcActionRec>()) {
+        record->done = 0;
+        record->error = 0;
+        record->result = ParId::none;
+    }
+    return ncOK;
+}
+
+Status accept_broadcast_point(const action_request& request)
+{
+    auto* record = request.object.axis().service.data_address.as<brc_dp_rec>();
+    if (record == nullptr)
+        return ncOK;
+    const brc_dp_rec before = *record;
+    *record = {.dp_task_class = before.dp_task_class};
+    if (before.dp_task_class == 0)
+        record->dp_task_class = static_cast<u8>(task_class_of_caller(request.object.list()));
+    if (before.data != nullptr) {
+        record->node = before.node;
+        record->data = before.data;
+        record->bit_offset = before.bit_offset;
+    }
+    return ncOK;
+}
+
 // Null when the request names a second record and there is none.
 AxisSetup* bind_setup_area(const action_request& request, nc_command& command)
 {
@@ -244,6 +273,8 @@ constexpr action_row commands[] = {
     {{ncPARAMETER}, any_par_ids(ncSET_PAR | ncAS_TEXT), on_axes, accept_service, state::service_text},
     {{ncPARAMETER}, any_par_ids(ncGET_PAR | ncAS_TEXT), on_axes, accept_service, state::service_text},
     {{ncPARAMETER_SEQUENCE}, {ncINIT}, on_axes, accept_sequence_init, state::par_sequ_init},
+    {{ncNETWORK_COUPLING}, {ncCOUPLING_SEND, ncCOUPLING_RECEIVE}, on_axes, accept_coupling, state::network_coupling},
+    {{ncNETWORK_COUPLING}, {ncBROADCAST_POINT}, on_axes, accept_broadcast_point, state::broadcast_point},
 
     {{ncCONTROLLER}, controller_commands, on_real_axis, nullptr, state::switch_controller},
     {{ncCONTROLLER}, controller_commands, on_virtual_axis, switch_virtual_controller},

@@ -50,6 +50,8 @@ enum class command_state : u16 {
     setup_run = 412,
     setup_save = 413,
     read_ident_state = 414,
+    network_coupling = 415,
+    broadcast_point = 416,
 
     // High-priority commands.
     stop = 500,

@@ -6,6 +6,7 @@
 #include "nc_manager/commands/setup_run.h"
 #include "nc_manager/commands/single_requests.h"
 #include "nc_manager/commands/user_lists.h"
+#include "nc_manager/coupling/commands.h"
 #include "shared/hand_over.h"
 
 namespace vrd7::man {
@@ -55,6 +56,8 @@ constexpr command_row commands[] = {
     {read_homing_status, cmd_read_homing_status},
     {action_error, cmd_action_error},
     {par_sequ_init, cmd_par_sequ_init, fail_par_sequence},
+    {network_coupling, cmd_vrd_par_nw_coupl, fail_coupling},
+    {broadcast_point, cmd_vrd_par_brc_dp, fail_broadcast_point},
 
     {setup_run, cmd_ax_setup, fail_setup_start},
     {setup_save, cmd_ax_setup_save, fail_setup_save},

@@ -142,7 +142,6 @@ void copy_MN_PRes_init_error_to_lower_levels(nwc_brc_rec& frame)
 
 void enrol_interface(nc_list& list, nwc_brc_rec& frame)
 {
-    frame.index = list.coupling.interface_count++;
     frame.next = list.coupling.frames;
     publish(list.coupling.frames, &frame);
 }

@@ -10,7 +10,7 @@ namespace vrd7::man {
 
 struct nc_list;
 
-// Once for each interface of any kind, before all else: numbers its record and makes it known to the cyclic copy.
+// Once for each interface of any kind, before all else: makes its record known to the cyclic copy.
 void enrol_interface(nc_list& list, nwc_brc_rec& frame);
 
 // For both, the record must have its cycle time and say whether it is time-stamped.

@@ -2,6 +2,8 @@
 // one size: relays, which repeat data of a drive on another interface, and data points, which a user program writes.
 #pragma once
 
+#include "nc_manager/channels/frames.h"
+#include "platform/powerlink.h"
 #include "shared/err_rec.h"
 
 namespace vrd7::man {
@@ -16,6 +18,7 @@ enum class brc_data_kind : u16 {
 
 // A relay.
 struct nwc_copy_rec {
+    const u8* origin = nullptr; // the sender's data as the NC task class has them, which tells relays apart
     const u8* source = nullptr;
     u8* destination = nullptr;
     const u32* time_source = nullptr; // null: the record has no time stamp
@@ -41,7 +44,6 @@ struct nwc_brc_chan {
 // One for each interface.
 struct nwc_brc_rec {
     u32 cycle_us = 0;
-    u16 index = 0;             // a running number over all kinds of interface
     bool time_stamped = false; // the records have 12 bytes, not 8
 
     err_rec err{};  // of the set-up; it does not stop the interface
@@ -61,12 +63,19 @@ struct nwc_brc_rec {
     u16 record_size() const { return time_stamped ? 12 : 8; }
 };
 
+// In nc_mod: what a POWERLINK drive sends to other drives, once more, for relays in the second ZWI task class.
+struct second_class_inputs {
+    send_data data[3]{}; // by drive channel
+    pl::Handle data_handles[3]{};
+    u32 net_time = 0;
+    pl::Handle net_time_handle = 0;
+};
+
 // In nc_list.
 struct coupling_state {
     nwc_brc_rec* frames = nullptr; // of all interfaces that were brought up
-    u16 interface_count = 0;
-    u16 relay_task_classes = 0; // one bit for each task class that has relays to copy
-    u32 second_class_time = 0;  // microseconds, kept by the task of the second ZWI task class
+    u16 relay_task_classes = 0;    // one bit for each task class that has relays to copy
+    u32 second_class_time = 0;     // microseconds, kept by the task of the second ZWI task class
 };
 
 } // namespace vrd7::man

@@ -113,6 +113,7 @@ struct nc_mod : nc_mod_head {
     plk_station plk;
     cyc_par_chan cyc[channelsPerDrive];
     acyc_chan acyc;
+    second_class_inputs second_class;
 
     std::span<nc_obj, objects_per_module> objects() const
     {
