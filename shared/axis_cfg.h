@@ -7,7 +7,7 @@
 namespace vrd7 {
 
 struct ModuloConfig {
-    u32 period; // in user units; 0 for a linear axis
+    u32 period; // in drive units; 0 for a linear axis
     u32 units;  // drive units per user unit
 };
 

@@ -1,0 +1,124 @@
+// The way from an axis reference to the records of the axis, and the rules by which blocks take the axis from each
+// other.
+#pragma once
+
+#include "mc_library/core/module/records.h"
+
+namespace vrd7::mc {
+
+// Passed by value and used like a pointer: `axis->state_word` is a field of the McObj. A view lasts for one call.
+class AxisView {
+public:
+    AxisView() = default;
+
+    // For the library's own cycle. While the engineering tool tests the axis, user() is then the copy that the NC
+    // manager works on, whereas blocks go on seeing the program's variable.
+    explicit AxisView(McObj& obj) : obj_{&obj}, user_{&obj.nc_obj->axis()} {}
+
+    // For a reference that axisValid() has passed. Empty for null, and when the axis record has lost its link since.
+    static AxisView of(AxisRef reference)
+    {
+        AxisView view;
+        view.user_ = reference;
+        if (reference != nullptr && reference->header.nc_obj != nullptr)
+            view.obj_ = reference->header.nc_obj->p_mc_obj.as<McObj>();
+        return view;
+    }
+
+    explicit operator bool() const { return obj_ != nullptr; }
+    McObj* operator->() const { return obj_; }
+    McObj& operator*() const { return *obj_; }
+
+    VRD7AXIS_typ& user() const { return *user_; }
+    McAxisCfg& config() const { return obj_->nc_obj->cfg(); }
+    McMod& channel() const { return *obj_->mc_mod; }
+    const McParIdTab& parIds() const { return *obj_->par_ids; }
+
+    bool isReal() const { return user().header.obj_type == ncAXIS; }
+    bool isVirtual() const { return !isReal(); }
+    bool isSimulated() const { return user().simulation.on != 0 || user().simulation.mode != 0; }
+    bool isOnCan() const { return user().header.if_kind == InterfaceKind::can; }
+    bool sharesChannelWith(AxisView other) const { return obj_->mc_mod == other->mc_mod; }
+
+    bool isOnNetwork() const { return user().network.init != 0; }
+    // It has been in service, and its drive has left the network.
+    bool isLost() const { return !isOnNetwork() && obj_->state_word != AxisState::notInitialised; }
+    bool isControllerOn() const { return user().controller.on != 0; }
+    bool isHomed() const { return user().homing.homed != 0; }
+    bool isMoving() const { return user().move.move_mode != MoveMode::none; }
+    bool hasArrived() const { return !isMoving() && user().basis_move.in_pos != 0; }
+    // The engineering tool has taken the axis for its online test.
+    bool isUnderNcTest() const { return user().nc_test.exclusive_state == 1; }
+
+    // The unacknowledged errors, warnings and library messages.
+    u16 messageCount() const
+    {
+        const msg_text_req& message = user().message;
+        return static_cast<u16>(message.error_count + message.warning_count + message.library_count);
+    }
+
+    template <typename... States>
+    bool isIn(States... states) const
+    {
+        return isAnyOf(obj_->state_word, states...);
+    }
+    // The state of the axis when its controller is off, and when it merely stands.
+    AxisState offState() const { return isReal() ? AxisState::disabled : AxisState::standstill; }
+    AxisState restState() const { return isControllerOn() ? AxisState::standstill : offState(); }
+
+    // A movement takes the axis in two stages, both under lockMcObj. It claims the axis when its command has been
+    // accepted, and gets the number by which it knows its movement.
+    u8 claim(FbId id, AxisState pending) const
+    {
+        obj_->pending_state = pending;
+        obj_->move_owner2 = id;
+        return ++obj_->abort_cnt2;
+    }
+
+    // It is confirmed when the drive has taken the command, which aborts the last owner. A stop or a fault that has
+    // come in between keeps the axis; the answer is then false.
+    bool confirm(FbId id, u8 moveNo, AxisState state) const
+    {
+        if (isIn(AxisState::errorStop, AxisState::stopping))
+            return false;
+        obj_->state_word = state;
+        obj_->abort_cnt = moveNo;
+        obj_->move_owner = id;
+        return true;
+    }
+
+    // Both stages at once, for a stop: aborts the owner and every claim.
+    u8 seize(FbId id) const
+    {
+        obj_->move_owner = obj_->move_owner2 = id;
+        return obj_->abort_cnt2 = ++obj_->abort_cnt;
+    }
+
+    // A block for which these have ceased to hold has been taken over.
+    bool isClaimedBy(FbId id, u8 moveNo) const { return obj_->move_owner2 == id && obj_->abort_cnt2 == moveNo; }
+    bool isOwnedBy(FbId id, u8 moveNo) const { return obj_->move_owner == id && obj_->abort_cnt == moveNo; }
+
+    // The owner lets go.
+    void disown() const { obj_->move_owner = FbId::none; }
+
+    // On CAN, all drives of an interface share these two.
+    KeyedLock& lockPositionSend() const;
+    KeyedLock& lockPositionReceive() const;
+    bool isSendingPosition(u8 sendChannel) const;
+
+private:
+    McObj* obj_ = nullptr;
+    VRD7AXIS_typ* user_ = nullptr;
+};
+
+// The lock of the stop configuration. The NC manager releases it when it has carried the stop out, so the taker unlocks
+// only when its stop action was not accepted.
+bool LockStopConfig(AxisView axis);
+void UnlockStopConfig(AxisView axis);
+
+// The phase shift for the phasing blocks, the offset shift for all others. The release also ends the shift's state.
+ShiftState& shiftOf(AxisView axis, FbId id);
+bool lockShiftFB(AxisView axis, Ticket& ticket, FbId id);
+void unlockShiftFB(AxisView axis, Ticket& ticket, FbId id);
+
+} // namespace vrd7::mc

@@ -1,0 +1,85 @@
+// Copies of what the drive was last sent, so that a parameter list carries only what has changed. The NC manager
+// updates a shadow when the drive has taken the value. An axis has one shadow for a ParID, whichever block writes it.
+#pragma once
+
+#include "shared/par_ids.h"
+
+#include <cstring>
+
+namespace vrd7::mc {
+
+// A shadow that starts as unknown. All ones stand for that, so a value of all ones is sent every time.
+template <typename T>
+struct Shadow {
+    Shadow() { forget(); }
+    void forget() { std::memset(&value, 0xFF, sizeof value); }
+
+    T value;
+};
+
+// A position, or the bits of a speed, and the byte that the drive expects behind it.
+template <typename T>
+struct [[gnu::packed]] WithByte {
+    T value;
+    u8 byte;
+};
+
+// The shadows that a restart of the drive makes unknown. Blocks add theirs here.
+struct DriveShadows {
+    Shadow<u8> period_direction;
+    Shadow<WithByte<i32>> trigger_stop;
+    Shadow<f32> enable_decel_pos;
+    Shadow<f32> enable_decel_neg;
+};
+
+struct AutEventShadow {
+    u8 type = 0;
+    u8 attribute = 0;
+    u8 next_state = 0;
+    i32 action = 0;
+};
+
+struct AutStateShadow {
+    u16 cam_index = 0;
+    u8 comp_mode = 0;
+    i32 master_factor = 1;
+    i32 slave_factor = 1;
+    i32 comp_master_distance = 1;
+    i32 comp_slave_distance = 0;
+    u16 repeat_count_init = 0;
+    u16 repeat_count = 0;
+    i32 entry_distance = 0;
+    ParId master_source = ParId::none;
+    u16 limits_written = 0; // the library's own: the limits below came from a data set
+    i32 min_master_distance = 1;
+    i32 min_slave_distance = INT32_MIN;
+    i32 max_slave_distance = INT32_MAX;
+    f32 min_speed = 0.0F;
+    f32 max_speed = 0.0F;
+    f32 max_accel1 = 0.0F;
+    f32 max_accel2 = 0.0F;
+    i32 jolt_time = 0;
+    AutEventShadow events[5];
+};
+
+// The cam automat of an axis, in drive units. The defaults are those of a drive that has just started.
+struct AutDataShadow {
+    i32 start_position = 0;
+    u32 start_interval = 0x01000000;
+    i32 relative_start_positions[4] = {};
+    i32 start_distance = 0;
+    f32 max_master_speed = 1.0F;
+    u8 start_state = 0;
+    u8 start_mode = 0;
+    ParId master_source = ParId::none;
+    ParId additive_master = ParId::none;
+    ParId additive_slave = ParId::none;
+    ParId slave_factor_source = ParId::none;
+    ParId event_sources[4] = {};
+    ParId slave_latch_source = ParId::none;
+    AutStateShadow states[15];
+};
+
+inline constexpr AutDataShadow aut_default{};
+
+} // namespace vrd7::mc

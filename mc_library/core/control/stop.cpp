@@ -1,0 +1,152 @@
+#include "mc_library/core/motion/dynamics.h"
+#include "mc_library/core/runtime/block.h"
+#include "mc_library/core/runtime/nc_action.h"
+
+#include <vrd7/axis_control.h>
+
+namespace vrd7::mc {
+namespace {
+
+struct Stop : Block<MC_Stop_typ> {
+    enum class Step : u8 { idle, seize, send, awaitStandstill, hold = 10, error = errorStep };
+    static constexpr NetworkCheck networkCheck = NetworkCheck::afterSteps;
+
+    Next run(Step step)
+    {
+        switch (step) {
+        case Step::idle: return fb.Execute ? begin() : endCall;
+        case Step::seize: return newEdge() ? Step::idle : seize();
+        case Step::send: return newEdge() ? Step::idle : send();
+        case Step::awaitStandstill: return newEdge() ? Step::idle : awaitStandstill();
+        case Step::hold: return hold();
+        case Step::error: return holdError();
+        }
+        return endCall;
+    }
+
+    // A stop that has lost its drive will never let go, so a reset must not lead back to Stopping.
+    void afterSteps()
+    {
+        if (fb.int_ErrorID == Error::communicationLost && axis.isOwnedBy(id, fb.move_no))
+            withdrawPendingStop();
+    }
+
+private:
+    Next begin()
+    {
+        if (!start())
+            return endCall;
+        fb.dec_drv = axis->modulo.rateToDrive(fb.Deceleration);
+        CopyDecelLimit(axis, fb.dec_drv);
+        if (axis->move_owner == id && axis->abort_cnt != fb.move_no)
+            return fail(Error::movementNotAllowed);
+        return Step::seize;
+    }
+
+    Next seize()
+    {
+        fb.Busy = true;
+        if (!require(Check::sameAxis | Check::initialised))
+            return endCall;
+        const LockGuard record{axis->lockMcObj};
+        if (!record)
+            return endCall;
+        if (axis.isIn(AxisState::notInitialised, AxisState::disabled, AxisState::velocityControl) ||
+            axis->pending_state == AxisState::velocityControl)
+            return fail(Error::movementNotAllowed);
+        fb.move_no = axis.seize(id);
+        if (!axis.isIn(AxisState::errorStop))
+            axis->state_word = AxisState::stopping;
+        axis->pending_state = AxisState::stopping;
+        return Step::send;
+    }
+
+    Next send()
+    {
+        fb.Busy = true;
+        const LockGuard record{axis->lockMcObj};
+        if (!record || !LockStopConfig(axis))
+            return endCall;
+        configureStop();
+        if (!submitStop(axis, id))
+            return endCall;
+        axis->plcopen.commanded_velocity = 0.0F;
+        return nextCall(Step::awaitStandstill);
+    }
+
+    void configureStop() const
+    {
+        StopConfig& stop = axis.config().stop;
+        AxisStop& entries = axis.user().stop;
+        const u8 index = axis->plcopen.stop_index;
+        if (index >= std::extent_v<decltype(entries.entry)>) {
+            stop.mode = StopMode::withDecel;
+            stop.decel = fb.dec_drv;
+            return;
+        }
+        stop.mode = StopMode::stopEntry;
+        stop.decel = 0.0F;
+        entries.index = index;
+        // This entry ends with the controller off, which is then no fault.
+        if (entries.entry[index].controller_state == 0 && axis.isReal())
+            axis->power_on = false;
+    }
+
+    Next awaitStandstill()
+    {
+        if (hasLostAxis()) {
+            withdrawPendingStop();
+            return abort(Step::hold, FbId::power);
+        }
+        if (!axis.isMoving() && (axis->power_on || !axis.isControllerOn()))
+            return finish(Step::hold);
+        fb.Busy = true;
+        return endCall;
+    }
+
+    Next hold()
+    {
+        if (!fb.Execute || newEdge()) {
+            const LockGuard record{axis->lockMcObj};
+            if (record)
+                return letGo();
+        }
+        fb.int_aborted = fb.int_aborted || hasLostAxis();
+        fb.CommandAborted = fb.int_aborted;
+        fb.Done = !fb.int_aborted;
+        return endCall;
+    }
+
+    Next letGo()
+    {
+        if (axis.isIn(AxisState::stopping) && axis->abort_cnt == fb.move_no) {
+            axis->state_word = axis.restState();
+            axis->move_owner = axis->move_owner2 = FbId::none;
+            axis->abort_cnt = axis->abort_cnt2 = 0;
+            axis->plcopen.commanded_velocity = 0.0F;
+            axis->plcopen.commanded_position = axis->modulo.pos_units;
+            fb.move_no = 0; // the numbers start anew, and the old one would pass for that of the next stop
+        }
+        withdrawPendingStop();
+        return Step::idle;
+    }
+
+    bool hasLostAxis() const
+    {
+        return axis->move_owner == FbId::power || axis->abort_cnt != fb.move_no || axis.isIn(AxisState::disabled);
+    }
+
+    void withdrawPendingStop() const
+    {
+        if (axis->pending_state == AxisState::stopping)
+            axis->pending_state = AxisState::notInitialised;
+    }
+};
+
+} // namespace
+} // namespace vrd7::mc
+
+void vrd7::MC_Stop(MC_Stop_typ* instance)
+{
+    mc::callBlock<mc::Stop>(*instance, FbId::stop);
+}

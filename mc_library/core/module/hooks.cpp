@@ -1,0 +1,17 @@
+// What the library does in the NC manager's cycle.
+#include "mc_library/core/axis/axis_machine.h"
+#include "mc_library/core/module/lifecycle.h"
+
+namespace vrd7::mc {
+
+void cyclicBeginFunction(void* mcList)
+{
+    if (library.initError)
+        return;
+    McList& list = *static_cast<McList*>(mcList);
+    for (McObj& obj : list.objs)
+        if (!obj.mc_mod->mc_disabled)
+            runAxisMachine(obj);
+}
+
+} // namespace vrd7::mc

@@ -1,0 +1,139 @@
+// The library's own records of each drive (McNode), drive channel (McMod) and axis (McObj). They live in the one block
+// of McList from the init entry to the exit entry. An area of the library that keeps state here adds it as one member,
+// a struct in a header of its own.
+#pragma once
+
+#include "mc_library/core/axis/axis_state.h"
+#include "mc_library/core/axis/endless_position.h"
+#include "mc_library/core/axis/modulo.h"
+#include "mc_library/core/axis/plcopen_parameters.h"
+#include "mc_library/core/axis/shadows.h"
+#include "mc_library/core/module/frame_profile.h"
+#include "mc_library/core/module/network_entries.h"
+#include "mc_library/core/module/par_id_tab.h"
+#include "shared/axis_cfg.h"
+#include "shared/fb_ids.h"
+#include "shared/nc_records.h"
+#include "shared/par_list.h"
+
+namespace vrd7::mc {
+
+struct McList;
+struct McMod;
+
+struct McNode {
+    McList* mc_list = nullptr;
+    nc_mod_head* nc_mod = nullptr;
+    const CycFrameProfile* profile = &canFrames;
+    std::span<McMod> channels;
+    u16 if_node_idx = 0;    // its place among the drives of its interface that the library handles
+    f32 rate_factor = 0.0F; // the drive's cycle time in seconds
+};
+
+// The set-up of the cyclic data of a channel.
+enum class ChannelState : u16 {
+    awaitNetwork = 0,
+    sendTelegram = 4,
+    awaitTelegram = 5,
+    checkFrames = 6,
+    sendMultiplexer = 7,
+    awaitMultiplexer = 8,
+    running = 9,
+    failed = 255,
+};
+
+// Shared by the real and the virtual axis of the channel.
+struct McMod {
+    McObj* real_obj = nullptr; // the virtual axis follows it
+    bool mc_disabled = false;  // the library does not handle the channel
+    ChannelState cyc_state = ChannelState::awaitNetwork;
+
+    PlainLock lockMcModZkn;        // the drive function-block instances
+    KeyedLock lockCyclData;        // the cyclic read and write slots
+    KeyedLock lockPowerMeter;      // the one power meter
+    KeyedLock lockPositionSend;    // `pos_send`; reach these two through AxisView, which knows about CAN
+    KeyedLock lockPositionReceive; // `pos_receive`
+
+    PosSendEntry pos_send[sendChannelCount];
+    PosReceiveEntry pos_receive[receiveChannelCount];
+    ExtEncoder ext_encoders[4];
+};
+
+// A phase or an offset shift of a coupled axis.
+struct ShiftState {
+    KeyedLock lock; // one shift of a kind at a time
+    u16 state = 0;
+    bool unsynced = false; // it was started while the axis was not coupled
+    bool reset = false;    // a new coupling has reset its target
+};
+
+// What the coupling in force follows.
+struct CouplingState {
+    FbId aut_data_owner = FbId::none; // whose cam automat list the drive accepted last
+    AxisRef master = nullptr;
+    ParId master_par_id = ParId::none;     // none: the position of `master`
+    ParId aut_master_par_id = ParId::none; // what the automat was told to follow
+    f32 master_max_speed = 0.0F;
+};
+
+// What is touched in every cycle comes first.
+struct McObj {
+    nc_obj_head* nc_obj = nullptr;
+    McMod* mc_mod = nullptr;
+
+    InitState init_state = InitState::fresh;
+    bool init_done = false;      // the initialisation has ended, well or not
+    bool init_req_busy = false;  // the axis init or the channel set-up waits for the drive
+    bool net_phase_seen = false; // the drive was booting while its channel was not yet known
+    bool restart_seen = false;   // the drive had restarted when the axis was last initialised
+    bool renewal_due = true;     // what the library remembers of the drive has yet to be renewed
+
+    // Who moves the axis. A block claims it when it sends its command and is confirmed when the drive has taken that.
+    PlainLock lockMcObj; // held within one call, while these fields change
+    AxisState state_word = AxisState::notInitialised;
+    AxisState pending_state = AxisState::notInitialised; // what the last claim leads to
+    FbId move_owner = FbId::none;
+    FbId move_owner2 = FbId::none;  // who claimed last
+    u8 abort_cnt = 0;               // the number of the owner's movement
+    u8 abort_cnt2 = 0;              // the number of the last claim
+    bool state_fix_pending = false; // the owner has failed, so the cycle must see to the state word
+    bool power_on = false;          // MC_Power holds the controller on, and losing it means ErrorStop
+
+    bool home_done = false;     // a homing has ended, and the bookkeeping is to start anew
+    bool pos_hold = false;      // the bookkeeping rests while the axis is homed
+    bool pos_init_done = false; // it has been started after a homing
+    f32 last_speed = 0.0F;      // the last actual speed that was not 0
+    ModuloRec modulo;
+    EndlessPosition endless;
+    PlcopenParameters plcopen;
+
+    McList* mc_list = nullptr;
+    McNode* mc_node = nullptr;
+    const McParIdTab* par_ids = nullptr;
+
+    f32 vel_factor = 0.0F; // the overrides as the program wants them
+    f32 acc_factor = 0.0F;
+    f32 speed_limit_pos = 0.0F; // in drive units
+    f32 speed_limit_neg = 0.0F;
+    u8 home_mode_init = 0; // as the axis record had them when it was initialised
+    u8 home_option_init = 0;
+    u32 drive_cycle_us = 0;
+    u32 cyc_data_us = 0;
+    char text_module[12] = {}; // the default error-text module
+
+    KeyedLock lockMcObjParArray; // `par_list`, `par_value` and the axis record's service area, until the drive answers
+    KeyedLock setup_sema;        // a setup run holds the axis, and no list is sent
+    u32 par_value = 0;           // the value of a single read or write
+    ParList par_list{};
+
+    AxisDynamics basis_move_par{}; // the shadow of the basis-movement values
+    DriveShadows shadows;
+    AutDataShadow aut_shadow;
+
+    CouplingState coupling;
+    ShiftState phase_shift;
+    ShiftState offset_shift;
+    u8 load_limit_mask = 0; // the inputs of the torque limiter that blocks hold
+};
+
+} // namespace vrd7::mc

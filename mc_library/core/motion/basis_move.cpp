@@ -1,0 +1,287 @@
+#include "mc_library/core/motion/basis_move.h"
+
+#include "mc_library/core/runtime/block.h"
+#include "mc_library/core/runtime/nc_action.h"
+
+namespace vrd7::mc {
+namespace {
+
+using enum AxisState;
+
+// A speed counts as reached within four steps of single precision, and always within half a drive unit a second.
+constexpr f32 relativeSpeedTolerance = 4.76e-7F;
+constexpr f32 leastSpeedTolerance = 0.5F;
+
+bool mayStartIn(AxisState state, FbId id)
+{
+    switch (id) {
+    case FbId::gearOut: return state == geared;
+    case FbId::camOut: return state == cammed;
+    case FbId::halt:
+        return isAnyOf(state, standstill, discreteMotion, halting, discreteEventMove, continuousMotion,
+                       continuousEventMove, torqueControl, geared, cammed, camAutomat, cyclicSetValues, otherMotion);
+    default:
+        return !isAnyOf(plcopenState(state), notInitialised, disabled, homing, errorStop, stopping) &&
+               state != velocityControl;
+    }
+}
+
+struct Move : Block<MoveRec> {
+    enum class Step : u8 {
+        idle,
+        send,
+        awaitList,
+        askTarget,
+        awaitTarget,
+        monitor,
+        inVelocity,
+        ended,
+        error = errorStep
+    };
+    static constexpr NetworkCheck networkCheck = NetworkCheck::afterSteps;
+
+    void beforeSteps() { fb.restart = fb.restart || newEdge(); }
+
+    // A new command replaces the running one at once, unless that waits for an answer of the drive.
+    Next run(Step step)
+    {
+        switch (step) {
+        case Step::idle: return fb.Execute || fb.restart ? begin() : endCall;
+        case Step::send: return fb.restart ? Step::idle : send();
+        case Step::awaitList: return awaitList();
+        case Step::askTarget: return askTarget();
+        case Step::awaitTarget: return awaitTarget();
+        case Step::monitor: return fb.restart ? Step::idle : monitor();
+        case Step::inVelocity: return fb.restart ? Step::idle : holdVelocity();
+        case Step::ended: return holdResult();
+        case Step::error: return holdError();
+        }
+        return endCall;
+    }
+
+    void afterSteps()
+    {
+        fb.int_in_velocity = fb.InVelocity;
+        // An edge that met a failure or an abort must not start a move later, when Execute falls.
+        if (fb.step == errorStep || fb.CommandAborted)
+            fb.restart = false;
+        if (fb.step == errorStep)
+            leaveStateToCycle();
+    }
+
+private:
+    Next begin()
+    {
+        fb.restart = false;
+        if (fb.Axis != fb.axis_latched)
+            leaveStateToCycle();
+        if (!start())
+            return endCall;
+        if (!mayStartIn(axis->state_word, id))
+            return fail(Error::movementNotAllowed);
+        const Error error = latchMoveInputs(fb, axis, id);
+        return error == Error::none ? Step::send : fail(error);
+    }
+
+    Next send()
+    {
+        fb.Busy = true;
+        if (!require(readyToMove))
+            return endCall;
+        if (axis.isIn(disabled, homing, stopping))
+            return loseAxis();
+        if (axis.isIn(errorStop))
+            return failInErrorStop();
+
+        ListTransaction list{axis, fb.list_ticket};
+        if (!list)
+            return endCall;
+        addMoveEntries(list, fb, axis, id);
+        if (!list.send(id, {.movement = true}))
+            return endCall;
+        fb.prev_move_no = fb.move_no;
+        fb.move_no = axis.claim(id, motionState());
+        return nextCall(Step::awaitList);
+    }
+
+    Next awaitList()
+    {
+        fb.Busy = true;
+        const LockGuard record{axis->lockMcObj};
+        if (!require(Check::sameAxis) || !record)
+            return endCall;
+        switch (listOutcome(axis)) {
+        case ListOutcome::pending: return endCall;
+        case ListOutcome::refused: return loseAxis();
+        case ListOutcome::failed:
+            // The drive refuses to halt an axis that stands, which is no failure.
+            if (kind() != MoveKind::halt)
+                return fail(Error::invalidInput);
+            break;
+        case ListOutcome::done: break;
+        }
+        return takeOver();
+    }
+
+    // The drive has the whole list, so the movement is ours.
+    Next takeOver()
+    {
+        noteCommand();
+        if (axis.confirm(id, fb.move_no, motionState()) && motionState() == continuousMotion)
+            axis->state_fix_pending = false;
+        if (axis.isIn(errorStop))
+            return failInErrorStop();
+        if (kind() == MoveKind::absolute && axis->modulo.isPeriodic())
+            return Step::askTarget;
+        releaseParList(axis, fb.list_ticket);
+        return Step::monitor;
+    }
+
+    void noteCommand() const
+    {
+        f32 speed = kind() == MoveKind::halt ? 0.0F : fb.vel_drv;
+        if (kind() == MoveKind::additive)
+            noteTarget(fb.tgt_offset, fb.tgt_in_period);
+        if (kind() == MoveKind::absolute && !axis->modulo.isPeriodic())
+            noteTarget(fb.tgt_offset, fb.target_drv);
+        if (kind() == MoveKind::velocity) {
+            // The start has also set the drive's speed for its direction.
+            (isBackward() ? axis->basis_move_par.speed_neg : axis->basis_move_par.speed_pos) = speed;
+            speed = isBackward() ? -speed : speed;
+        }
+        axis->plcopen.commanded_velocity = axis->modulo.toUser(speed);
+    }
+
+    void noteTarget(i32 offset, i32 position) const
+    {
+        axis->modulo.cmd_offset = offset;
+        axis->modulo.cmd_pos = position;
+        axis->plcopen.commanded_position = axis->modulo.toUser(position);
+    }
+
+    // An additive move may follow, and only the drive knows in which period it has put the target.
+    Next askTarget()
+    {
+        fb.Busy = true;
+        const bool asked = requestParameter(axis, ncGET_PAR, axis.parIds().targetPosition, &axis->par_value, id);
+        return asked ? Step::awaitTarget : endCall;
+    }
+
+    Next awaitTarget()
+    {
+        fb.Busy = true;
+        switch (parameterAnswer(axis)) {
+        case Answer::pending: return endCall;
+        case Answer::failed: return fail(Error::driveError);
+        case Answer::done: break;
+        }
+        const auto period = static_cast<i32>(axis->modulo.period);
+        fb.tgt_in_period = period != 0 ? (fb.target_drv % period + period) % period : fb.target_drv;
+        noteTarget(wrappingSub(static_cast<i32>(axis->par_value), fb.tgt_in_period), fb.tgt_in_period);
+        releaseParList(axis, fb.list_ticket);
+        return Step::monitor;
+    }
+
+    Next monitor()
+    {
+        fb.Busy = true;
+        const LockGuard record{axis->lockMcObj};
+        if (!require(Check::sameAxis) || !record)
+            return endCall;
+        if (!axis.isOwnedBy(id, fb.move_no))
+            return loseAxis();
+        if (axis.isIn(errorStop))
+            return failInErrorStop();
+
+        if (id == FbId::moveVelocity) {
+            fb.InVelocity = hasReachedSpeed();
+            return fb.InVelocity ? nextCall(Step::inVelocity) : endCall;
+        }
+        if (kind() == MoveKind::uncouple)
+            return conclude();
+        if (kind() == MoveKind::halt)
+            return axis.isMoving() ? endCall : halted();
+        return axis.hasArrived() ? arrived() : endCall;
+    }
+
+    Next holdVelocity()
+    {
+        fb.Busy = true;
+        if (!axis.isOwnedBy(id, fb.move_no))
+            return loseAxis();
+        if (axis.isIn(errorStop))
+            return failInErrorStop();
+        fb.InVelocity = fb.Execute;
+        return endCall;
+    }
+
+    Next halted()
+    {
+        if (axis.isIn(halting))
+            axis->state_word = axis.restState();
+        axis->plcopen.commanded_position = axis->modulo.pos_units;
+        return conclude();
+    }
+
+    Next arrived()
+    {
+        if (axis.isIn(discreteMotion, discreteEventMove, continuousMotion, continuousEventMove))
+            axis->state_word = standstill;
+        axis->plcopen.commanded_velocity = 0.0F;
+        return conclude();
+    }
+
+    Next conclude()
+    {
+        axis.disown();
+        return finish(Step::ended);
+    }
+
+    // The blocks that end a coupling have no CommandAborted.
+    Next loseAxis() { return kind() == MoveKind::uncouple ? fail(Error::abortedByOtherBlock) : abort(Step::ended); }
+
+    // The axis of a lost drive is in ErrorStop too, but that is not the reason to give.
+    Next failInErrorStop()
+    {
+        if (axis.isOwnedBy(id, fb.move_no))
+            axis.disown();
+        if (axis.isLost())
+            return failQuietly(Error::communicationLost);
+        return fail(motionState() == continuousMotion ? Error::continuousMoveNotPossible
+                                                      : Error::discreteMoveNotPossible);
+    }
+
+    // If the instance's movement runs on without it, somebody else must turn the state into Standstill at its end.
+    void leaveStateToCycle() const
+    {
+        if (axis && (axis.isOwnedBy(id, fb.move_no) || axis.isOwnedBy(id, fb.prev_move_no)))
+            axis->state_fix_pending = true;
+    }
+
+    bool hasReachedSpeed() const
+    {
+        const f32 relative = fb.vel_drv * relativeSpeedTolerance;
+        const f32 tolerance = relative > leastSpeedTolerance ? relative : leastSpeedTolerance;
+        const f32 speed = isBackward() ? -axis.user().monitor.speed : axis.user().monitor.speed;
+        return speed >= fb.vel_drv - tolerance && speed <= fb.vel_drv + tolerance;
+    }
+
+    MoveKind kind() const { return moveKindOf(id); }
+    bool isBackward() const { return fb.dir_latched == MoveDirection::negative; }
+
+    AxisState motionState() const
+    {
+        if (kind() == MoveKind::halt)
+            return halting;
+        return isAnyOf(kind(), MoveKind::absolute, MoveKind::additive) ? discreteMotion : continuousMotion;
+    }
+};
+
+} // namespace
+
+void BasisMove(MoveRec& move, FbId id)
+{
+    callBlock<Move>(move, id);
+}
+
+} // namespace vrd7::mc

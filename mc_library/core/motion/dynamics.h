@@ -1,0 +1,26 @@
+// Speeds and ramps as the moving blocks send them: what stands in for a value of 0, what limits them, and their entries
+// in a parameter list. All are in drive units.
+#pragma once
+
+#include "mc_library/core/runtime/list_transaction.h"
+
+namespace vrd7::mc {
+
+// Replaces a deceleration that is as good as 0, or NaN, and caps one above the axis' limit, as `dyn_option` says.
+void CopyDecelLimit(AxisView axis, f32& deceleration);
+
+// The values for both directions. Where `dyn_option` says so, one that is as good as 0 is replaced.
+AxisDynamics dynamicsFor(AxisView axis, f32 velocity, f32 acceleration, f32 deceleration);
+
+// Add the basis-movement values that differ from what the drive has: all six, or the four ramps.
+void addDynamics(ListBuilder& list, AxisView axis, const AxisDynamics& dynamics);
+void addRamps(ListBuilder& list, AxisView axis, const AxisDynamics& dynamics);
+
+// Adds the entries that end torque control, which must come before the start of another movement. The deceleration
+// goes through CopyDecelLimit().
+void addTorqueControlStop(ListBuilder& list, AxisView axis, f32& deceleration);
+
+// Writes the override factors, 0 to 2, into the axis record, from where the NC manager sends them.
+void SetOverride(AxisView axis, f32 velocityFactor, f32 accelerationFactor);
+
+} // namespace vrd7::mc

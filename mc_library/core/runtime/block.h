@@ -1,0 +1,443 @@
+// The frame in which every function block runs. A block is a struct that derives from Block, has no data of its own and
+// says what each of its steps does; callBlock() does the rest. docs/writing-a-block.md shows how.
+//
+// The frame finds the members of an instance by their names, and does without those that are not there:
+//   inputs    Execute or Enable; Axis or Slave; Master, MasterParID
+//   outputs   Error, ErrorID, and the handshake outputs of visitOutputs()
+//   private   step, int_ErrorID, int_error, int_done, int_aborted, exec_mem;
+//             axis_latched (the slave of a pair), master_latched, master_par_id_latched, send_idx;
+//             the tickets of releaseLocks()
+#pragma once
+
+#include "mc_library/core/runtime/checks.h"
+#include "mc_library/core/runtime/report.h"
+
+// Whether an instance has a member, for `if constexpr`.
+#define VRD7_HAS(instance, member) (requires { (instance).member; })
+
+// For the blocks that run through an engine with a working record: copies a member if both records have it.
+#define VRD7_COPY_IF_THERE(to, from, member)                                                                           \
+    static_assert(VRD7_HAS(to, member) || VRD7_HAS(from, member));                                                     \
+    if constexpr (VRD7_HAS(to, member) && VRD7_HAS(from, member))                                                      \
+    (to).member = (from).member
+
+namespace vrd7::mc {
+
+// Every block's Step enum has these two.
+inline constexpr u8 idleStep = 0;
+inline constexpr u8 errorStep = 255;
+
+// What a step answers: a step that runs at once, nextCall(step), or endCall.
+struct Next {
+    constexpr Next() = default;
+    template <typename Step>
+    constexpr Next(Step next) requires std::is_enum_v<Step> : step{raw(next)}, changesStep{true}, runsNow{true}
+    {
+    }
+
+    u8 step = 0;
+    bool changesStep = false;
+    bool runsNow = false;
+};
+
+// Nothing more in this call. The block stays in its step, or in the error step if a check has put it there.
+inline constexpr Next endCall;
+
+template <typename Step>
+constexpr Next nextCall(Step step)
+{
+    Next next{step};
+    next.runsNow = false;
+    return next;
+}
+
+// When the frame looks whether a working block has lost its drive.
+enum class NetworkCheck : u8 {
+    beforeSteps, // by the outputs of the last call
+    afterSteps,  // by those of this call, unless it was aborted
+    byBlock,     // the block does it itself, or not at all
+};
+
+template <typename Record>
+struct Block {
+    using Instance = Record;
+
+    Block(Instance& instance, FbId fbId) : fb{instance}, id{fbId} {}
+
+    Instance& fb;
+    const FbId id;
+    AxisView axis;   // the latched axis; empty in the idle and the error step if none was ever latched
+    AxisView master; // the latched master, if the block has one
+
+    // A block replaces any of these four by declaring its own.
+
+    // True when a call has nothing to do.
+    static bool isIdle(const Instance& instance)
+    {
+        bool active = trigger(instance) | instance.Error | (instance.step != idleStep);
+        visitOutputs(instance, [&](const bool& output) { active |= output; });
+        return !active;
+    }
+    // Runs when the handshake outputs have been cleared, which every call does: the steps set what holds.
+    void beforeSteps() {}
+    // Runs before Error and ErrorID are set.
+    void afterSteps() {}
+    // Releases the locks that releaseLocks() does not know.
+    void releaseOwnLocks() {}
+
+    // Execute or Enable.
+    static bool trigger(const Instance& instance)
+    {
+        if constexpr (VRD7_HAS(instance, Enable))
+            return instance.Enable;
+        else
+            return instance.Execute;
+    }
+
+    // The trigger has fallen since start() and is set again.
+    bool newEdge() const { return trigger(fb) && !fb.exec_mem; }
+
+    AxisRef axisInput() const
+    {
+        if constexpr (VRD7_HAS(fb, Axis))
+            return fb.Axis;
+        else
+            return fb.Slave;
+    }
+
+    // Begins a command, in the idle step: notes the edge and latches the axis. False when the block has failed.
+    bool start()
+    {
+        if constexpr (VRD7_HAS(fb, exec_mem))
+            fb.exec_mem = trigger(fb);
+        if constexpr (VRD7_HAS(fb, axis_latched))
+            return latch(axisInput(), fb.axis_latched, axis);
+        return true;
+    }
+
+    bool latchMaster(AxisRef reference) { return latch(reference, fb.master_latched, master); }
+
+    // Whether the block may go on. If not, it waits for the axis' initialisation or has failed: return endCall.
+    bool require(Check flags) { return flags == Check::sameAxis ? requireSameAxis() : require(check(flags)); }
+    bool require(PairCheck flags) { return require(check(flags)); }
+    bool require(CheckResult result)
+    {
+        if (result.error != Error::none)
+            fail(result.error);
+        return result.passed();
+    }
+
+    // The bare result, for a block that has something to undo before it may fail.
+    CheckResult check(Check flags) const { return CheckFunctSingle(checkedInputs(), flags); }
+    CheckResult check(PairCheck flags) const { return CheckFunctMulti(checkedInputs(), flags); }
+
+    // Ends the command with an error, which is also traced and entered into the axis. The call ends here, so that the
+    // error shows even if the trigger has fallen.
+    Next fail(Error error)
+    {
+        report(TraceEvent::blockError);
+        return failQuietly(error);
+    }
+
+    Next failQuietly(Error error)
+    {
+        fb.int_ErrorID = error;
+        fb.step = errorStep;
+        return endCall;
+    }
+
+    // Another block has taken the axis.
+    template <typename Step>
+    Next abort(Step ended, FbId takenBy)
+    {
+        if constexpr (VRD7_HAS(fb, int_aborted))
+            fb.int_aborted = true;
+        fb.CommandAborted = true;
+        fb.Busy = false;
+        report(TraceEvent::blockAborted);
+        takenBy_ = takenBy;
+        return nextCall(ended);
+    }
+
+    template <typename Step>
+    Next abort(Step ended)
+    {
+        return abort(ended, axis->move_owner);
+    }
+
+    // Goes on to a step, and tells the network trace that the command has been accepted.
+    template <typename Step>
+    Next accept(Step next)
+    {
+        report(TraceEvent::blockDone);
+        return next;
+    }
+
+    // The command is done.
+    template <typename Step>
+    Next finish(Step ended)
+    {
+        if constexpr (VRD7_HAS(fb, int_done))
+            fb.int_done = true;
+        fb.Done = true;
+        fb.Busy = false;
+        return nextCall(ended);
+    }
+
+    // The step after finish() or abort(): shows the result until Execute falls or rises anew.
+    Next holdResult()
+    {
+        if (!trigger(fb))
+            return Common::idle;
+        if constexpr (VRD7_HAS(fb, exec_mem))
+            if (newEdge())
+                return Common::idle;
+        bool aborted = false;
+        if constexpr (VRD7_HAS(fb, int_aborted))
+            fb.CommandAborted = aborted = fb.int_aborted;
+        if constexpr (VRD7_HAS(fb, Done))
+            fb.Done = !aborted;
+        return endCall;
+    }
+
+    // The error step: shows the error until the trigger falls.
+    Next holdError() const { return trigger(fb) ? endCall : Next{Common::idle}; }
+
+    void clearError() { fb.int_ErrorID = Error::none; }
+
+    // Notes the event of this call. TraceEvent::blockDone says that the command was accepted, or is done.
+    void report(TraceEvent event) { event_ = event; }
+
+    bool isNetworkLost() const { return (axis && axis.isLost()) || (master && master.isLost()); }
+
+    // Fails a working block, without an event, when its drive has left the network. False when it did.
+    bool checkNWStatus()
+    {
+        if (!isNetworkLost() || !(isWorking() || fb.int_ErrorID == Error::communicationLost))
+            return true;
+        failQuietly(Error::communicationLost);
+        return false;
+    }
+
+    // Releases whatever the instance still holds. The frame does so when the block fails, is aborted or becomes idle.
+    void releaseLocks()
+    {
+        [[maybe_unused]] const AxisView sender = master ? master : axis;
+        if constexpr (VRD7_HAS(fb, list_ticket))
+            release(
+                axis, fb.list_ticket, [](AxisView of) -> auto& { return of->lockMcObjParArray; });
+        if constexpr (VRD7_HAS(fb, master_list_ticket))
+            release(
+                sender, fb.master_list_ticket, [](AxisView of) -> auto& { return of->lockMcObjParArray; });
+        if constexpr (VRD7_HAS(fb, data_ticket))
+            release(
+                axis, fb.data_ticket, [](AxisView of) -> auto& { return of.channel().lockCyclData; });
+        if constexpr (VRD7_HAS(fb, send_ticket))
+            release(
+                sender, fb.send_ticket, [](AxisView of) -> auto& { return of.lockPositionSend(); });
+        if constexpr (VRD7_HAS(fb, receive_ticket))
+            release(
+                axis, fb.receive_ticket, [](AxisView of) -> auto& { return of.lockPositionReceive(); });
+    }
+
+    // One call of the block B, which derives from this.
+    template <typename B>
+    [[gnu::noinline]] static void call(Instance& instance, FbId fbId)
+    {
+        static_assert(raw(B::Step::idle) == idleStep && raw(B::Step::error) == errorStep);
+        B block{{instance, fbId}};
+        const bool linked = block.findAxes();
+        if constexpr (B::networkCheck == NetworkCheck::beforeSteps)
+            block.checkNWStatus();
+        block.beginCall();
+        block.beforeSteps();
+        if (linked)
+            runSteps(block);
+        if constexpr (B::networkCheck == NetworkCheck::afterSteps)
+            if (block.event_ != TraceEvent::blockAborted)
+                block.checkNWStatus();
+        if (instance.step == errorStep || block.event_ == TraceEvent::blockAborted)
+            releaseAll(block);
+        block.afterSteps();
+        block.concludeCall();
+    }
+
+private:
+    enum class Common : u8 { idle = idleStep };
+
+    static constexpr TraceEvent noEvent{};
+    static constexpr int mostStepsInACall = 32;
+
+    template <typename B>
+    static void runSteps(B& block)
+    {
+        for (int count = 0; count < mostStepsInACall; ++count) {
+            if (block.fb.step == idleStep) {
+                releaseAll(block);
+                block.forgetResult();
+            }
+            const Next next = block.run(static_cast<typename B::Step>(block.fb.step));
+            if (next.changesStep)
+                block.fb.step = next.step;
+            if (!next.runsNow)
+                return;
+        }
+    }
+
+    template <typename B>
+    static void releaseAll(B& block)
+    {
+        block.releaseLocks();
+        block.releaseOwnLocks();
+    }
+
+    template <typename LockOf>
+    static void release(AxisView of, Ticket& ticket, LockOf lockOf)
+    {
+        if (ticket != Ticket::none && of)
+            lockOf(of).release(ticket);
+        ticket = Ticket::none;
+    }
+
+    // The outputs that every call clears, and an error too.
+    template <typename I, typename Visit>
+    static void visitOutputs(I& instance, Visit visit)
+    {
+        visitWorkingOutputs(instance, visit);
+        if constexpr (VRD7_HAS(instance, Done))
+            visit(instance.Done);
+        if constexpr (VRD7_HAS(instance, Valid))
+            visit(instance.Valid);
+        if constexpr (VRD7_HAS(instance, InVelocity))
+            visit(instance.InVelocity);
+        if constexpr (VRD7_HAS(instance, InSync))
+            visit(instance.InSync);
+        if constexpr (VRD7_HAS(instance, CommandAborted))
+            visit(instance.CommandAborted);
+    }
+
+    // Those of them that say that the block depends on its drive.
+    template <typename I, typename Visit>
+    static void visitWorkingOutputs(I& instance, Visit visit)
+    {
+        if constexpr (VRD7_HAS(instance, Busy))
+            visit(instance.Busy);
+        if constexpr (VRD7_HAS(instance, Active))
+            visit(instance.Active);
+        if constexpr (VRD7_HAS(instance, Enabled))
+            visit(instance.Enabled);
+    }
+
+    bool isWorking() const
+    {
+        bool working = false;
+        visitWorkingOutputs(fb, [&](const bool& output) { working |= output; });
+        return working;
+    }
+
+    void clearOutputs()
+    {
+        visitOutputs(fb, [](bool& output) { output = false; });
+    }
+
+    bool latch(AxisRef reference, AxisRef& latched, AxisView& view)
+    {
+        if (!require(CheckResult{axisValid(reference, latched)}))
+            return false;
+        latched = reference;
+        view = AxisView::of(reference);
+        return true;
+    }
+
+    bool requireSameAxis()
+    {
+        if (axisInput() == fb.axis_latched)
+            return true;
+        fail(Error::axisChanged);
+        return false;
+    }
+
+    CheckFunctRec checkedInputs() const
+    {
+        CheckFunctRec inputs{.axis = axisInput(), .axis_latched = fb.axis_latched};
+        if constexpr (VRD7_HAS(fb, master_latched)) {
+            inputs.master = fb.Master;
+            inputs.master_latched = fb.master_latched;
+        }
+        if constexpr (VRD7_HAS(fb, master_par_id_latched)) {
+            inputs.master_par_id = fb.MasterParID;
+            inputs.master_par_id_latched = fb.master_par_id_latched;
+        }
+        if constexpr (VRD7_HAS(fb, send_idx))
+            inputs.chan_idx = fb.send_idx;
+        return inputs;
+    }
+
+    // False when the block has failed because the program has overwritten a latched axis.
+    bool findAxes()
+    {
+        bool linked = true;
+        if constexpr (VRD7_HAS(fb, axis_latched))
+            linked = find(fb.axis_latched, axis);
+        if constexpr (VRD7_HAS(fb, master_latched))
+            linked = find(fb.master_latched, master) && linked;
+        if (linked || fb.step == idleStep) [[likely]]
+            return true;
+        fail(Error::axisStructureInvalid);
+        return false;
+    }
+
+    static bool find(AxisRef& latched, AxisView& view)
+    {
+        view = AxisView::of(latched);
+        if (view || latched == nullptr) [[likely]]
+            return true;
+        latched = nullptr;
+        return false;
+    }
+
+    void beginCall()
+    {
+        if constexpr (VRD7_HAS(fb, exec_mem))
+            fb.exec_mem = fb.exec_mem && trigger(fb);
+        clearOutputs();
+    }
+
+    void forgetResult()
+    {
+        clearError();
+        if constexpr (VRD7_HAS(fb, int_done))
+            fb.int_done = false;
+        if constexpr (VRD7_HAS(fb, int_aborted))
+            fb.int_aborted = false;
+    }
+
+    void concludeCall()
+    {
+        if (event_ != noEvent) {
+            NetTraceInfoRec info{.event = event_, .fb_id = id, .error = fb.int_ErrorID, .taken_by = takenBy_};
+            if constexpr (VRD7_HAS(fb, axis_latched))
+                info.axis = fb.axis_latched;
+            writeNetTraceInfo(info);
+        }
+        fb.ErrorID = fb.int_ErrorID;
+        fb.Error = fb.int_ErrorID != Error::none;
+        if constexpr (VRD7_HAS(fb, int_error))
+            fb.int_error = fb.Error;
+        if (fb.Error)
+            clearOutputs();
+    }
+
+    TraceEvent event_ = noEvent;
+    FbId takenBy_ = FbId::none;
+};
+
+// The body of a block's exported function.
+template <typename B>
+void callBlock(typename B::Instance& instance, FbId id)
+{
+    if (!B::isIdle(instance))
+        B::template call<B>(instance, id);
+}
+
+} // namespace vrd7::mc

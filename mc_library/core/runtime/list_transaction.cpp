@@ -1,0 +1,133 @@
+#include "mc_library/core/runtime/list_transaction.h"
+
+#include "mc_library/core/runtime/nc_action.h"
+#include "shared/hand_over.h"
+
+namespace vrd7::mc {
+namespace {
+
+// The manager clears all three when it accepts a list, and sets one when the list has ended. The count also says that
+// the axis has been initialised.
+bool isFree(const ParListHeader& header)
+{
+    return observe(header.sent_cnt) != 0 || observe(header.error) != 0 || observe(header.refused) != 0;
+}
+
+void endWithoutSending(ParListHeader& header, bool failed)
+{
+    header.sent_cnt = 1;
+    header.done = !failed;
+    header.error = failed;
+    header.refused = 0;
+}
+
+} // namespace
+
+bool ListBuilder::enterNewParamValueToParListForce(ParId parId, std::span<const u8> value, void* shadow, bool force)
+{
+    if (!force && isSame(value, shadow))
+        return false;
+    if (count_ >= ParList::capacity || value.size() > sizeof(ParListEntry::value)) {
+        overflowed_ = true;
+        return false;
+    }
+    ParListEntry& entry = axis_->par_list.entries[count_++];
+    entry = {.par_id = parId, .shadow = shadow, .length = static_cast<u8>(value.size())};
+    std::memcpy(entry.value, value.data(), value.size());
+    hasShadows_ = hasShadows_ || shadow != nullptr;
+    return true;
+}
+
+void ListBuilder::addRead(ParId parId, void* destination)
+{
+    reads_ = true;
+    if (count_ < std::extent_v<ParReadList>)
+        axis_->par_list.read_entries[count_++] = {.par_id = parId, .address = destination};
+    else
+        overflowed_ = true;
+}
+
+void ListBuilder::describe(ParListHeader& header, ListOptions options) const
+{
+    if (reads_) {
+        header.entries = axis_->par_list.read_entries;
+        header.length = static_cast<u32>(count_ * sizeof(ParAddressEntry));
+        header.format = ParListFormat::address;
+    } else {
+        header.entries = axis_->par_list.entries;
+        header.length = static_cast<u32>(count_ * sizeof(ParListEntry));
+        header.format = hasShadows_ && !options.keepShadows ? ParListFormat::shadowed : ParListFormat::plain;
+    }
+    // Without the holdBack flag, the manager holds back the last entry of a movement.
+    header.flags = options.movement ? ParListHeader::movement : 0;
+    if (!options.movement || options.heldBack != 0)
+        header.flags |= ParListHeader::holdBack;
+    header.held_back = options.heldBack;
+}
+
+bool ListBuilder::send(FbId id, ListOptions options)
+{
+    ParListHeader& header = axis_->par_list.header;
+    if (count_ == 0 || overflowed_) {
+        endWithoutSending(header, overflowed_);
+        sent_ = true;
+    } else {
+        describe(header, options);
+        const u16 action = (reads_ ? ncGET_PAR : ncINIT) | (options.reserved ? ncRESERVED_PAR_IDS : 0);
+        sent_ = McNcaction(axis_, ncPARAMETER_LIST, action, id, &header) == Status::ok;
+    }
+    return sent_;
+}
+
+ListTransaction::ListTransaction(AxisView axis, Ticket& ticket) : ListBuilder{axis}, ticket_{ticket}
+{
+    if (!takeParList(axis, ticket))
+        return;
+    open_ = axis->lockMcObj.take();
+    if (!open_)
+        releaseParList(axis, ticket);
+}
+
+ListTransaction::~ListTransaction()
+{
+    if (!open_)
+        return;
+    axis_->lockMcObj.release();
+    if (!sent_)
+        releaseParList(axis_, ticket_);
+}
+
+bool takeParList(AxisView axis, Ticket& ticket, DuringSetup duringSetup)
+{
+    if (duringSetup == DuringSetup::wait && axis->setup_sema.isHeld())
+        return false;
+    if (!axis->lockMcObjParArray.take(ticket))
+        return false;
+    // A block that has failed gives the lock up while its list may still be under way.
+    if (isFree(axis->par_list.header))
+        return true;
+    releaseParList(axis, ticket);
+    return false;
+}
+
+ListOutcome listOutcome(AxisView axis)
+{
+    const ParListHeader& header = axis->par_list.header;
+    // A read list that met a warning is both: done, with an error.
+    const bool done = observe(header.done) != 0;
+    if (observe(header.error) != 0)
+        return ListOutcome::failed;
+    if (done)
+        return ListOutcome::done;
+    return observe(header.refused) != 0 ? ListOutcome::refused : ListOutcome::pending;
+}
+
+ListOutcome pollList(AxisView axis, Ticket& ticket)
+{
+    const ListOutcome outcome = listOutcome(axis);
+    if (outcome != ListOutcome::pending)
+        releaseParList(axis, ticket);
+    return outcome;
+}
+
+} // namespace vrd7::mc

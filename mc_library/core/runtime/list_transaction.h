@@ -1,0 +1,149 @@
+// Sending many drive parameters with one NC action. An axis has one list, which a block holds from filling it until the
+// drive has answered:
+//
+//     Next send()                                          Next awaitList()
+//     {                                                    {
+//         ListTransaction list{axis, fb.list_ticket};          switch (pollList(axis, fb.list_ticket)) {
+//         if (!list)                                           case ListOutcome::pending: return endCall;
+//             return endCall;                                  case ListOutcome::failed: return fail(...);
+//         list.addChanged(parId, speed, shadow);               case ListOutcome::refused: return abort(...);
+//         list.add(ParId::halt, deceleration);                 case ListOutcome::done: break;
+//         if (!list.send(id, {.movement = true}))              }
+//             return endCall;                                  ...
+//         return nextCall(Step::awaitList);                }
+//     }
+//
+// A list that is not sent is built again in the next call, so change nothing else until send() has said yes.
+#pragma once
+
+#include "mc_library/core/axis/axis_view.h"
+
+namespace vrd7::mc {
+
+struct ListOptions {
+    bool movement = false;    // the list starts a movement, and a stop can refuse it
+    bool reserved = false;    // it may address drive function-block instances
+    bool keepShadows = false; // the shadows only choose the entries, and are not updated
+    u16 heldBack = 0;         // so many last entries go only when all others have been answered
+};
+
+// Fills and sends the list without taking locks: for the channel set-up. Blocks use ListTransaction.
+class ListBuilder {
+public:
+    explicit ListBuilder(AxisView axis) : axis_{axis} {}
+
+    // The value has the type of the drive's parameter: write u8{1} or 0.0F, not 1 or 0.
+    template <typename T>
+    void add(ParId parId, const T& value)
+    {
+        enterNewParamValueToParListForce(parId, bytesOf(value), nullptr, true);
+    }
+
+    // Adds the value if it differs from its shadow, or if it is forced. True when it was added.
+    template <typename T>
+    bool addChanged(ParId parId, const std::type_identity_t<T>& value, T& shadow, bool force = false)
+    {
+        return enterNewParamValueToParListForce(parId, bytesOf(value), &shadow, force);
+    }
+
+    template <typename T>
+    bool addChanged(ParId parId, const std::type_identity_t<T>& value, Shadow<T>& shadow, bool force = false)
+    {
+        const Shadow<T> unknown;
+        return addChanged<T>(parId, value, shadow.value, force || isSame(bytesOf(value), &unknown.value));
+    }
+
+    // Adds the value whatever its shadow holds.
+    template <typename T, typename ShadowOfT>
+    void addForced(ParId parId, const T& value, ShadowOfT& shadow)
+    {
+        static_assert(sizeof value == sizeof shadow);
+        addChanged(parId, value, shadow, true);
+    }
+
+    // Adds a parameter to be read into `destination`. A list either reads or writes.
+    void addRead(ParId parId, void* destination);
+
+    u16 size() const { return count_; }
+
+    // Takes the last entry out again: an index that no changed value has followed.
+    void dropLast() { --count_; }
+
+    // False: the manager did not accept the list now. A list that is empty is done at once, and one that does not fit
+    // has failed at once; neither goes to the drive.
+    bool send(FbId id, ListOptions options = {});
+
+    // What the typed forms above come down to, for values whose length is known only at run time.
+    bool enterNewParamValueToParListForce(ParId parId, std::span<const u8> value, void* shadow, bool force);
+    bool enterNewParamValueToParList(ParId parId, std::span<const u8> value, void* shadow)
+    {
+        return enterNewParamValueToParListForce(parId, value, shadow, false);
+    }
+
+protected:
+    AxisView axis_;
+    bool sent_ = false;
+
+private:
+    template <typename T>
+    static std::span<const u8> bytesOf(const T& value)
+    {
+        static_assert(sizeof value <= sizeof(ParListEntry::value) && std::is_trivially_copyable_v<T>);
+        static_assert(!std::is_same_v<T, f64> && !std::is_pointer_v<T>, "no drive parameter has this type");
+        return {reinterpret_cast<const u8*>(&value), sizeof value};
+    }
+
+    static bool isSame(std::span<const u8> value, const void* shadow)
+    {
+        return std::memcmp(value.data(), shadow, value.size()) == 0;
+    }
+
+    void describe(ParListHeader& header, ListOptions options) const;
+
+    u16 count_ = 0;
+    bool reads_ = false;
+    bool hasShadows_ = false;
+    bool overflowed_ = false;
+};
+
+// Takes the list and the axis record, or neither. The record stays locked to the end of the scope, so that a movement
+// can claim the axis; the list stays locked, under the ticket, if it was sent.
+class ListTransaction : public ListBuilder {
+public:
+    ListTransaction(AxisView axis, Ticket& ticket);
+    ListTransaction(const ListTransaction&) = delete;
+    ListTransaction& operator=(const ListTransaction&) = delete;
+    ~ListTransaction();
+
+    explicit operator bool() const { return open_; }
+
+private:
+    Ticket& ticket_;
+    bool open_ = false;
+};
+
+enum class DuringSetup : bool { wait, goAhead };
+
+// Takes the list lock alone, as for a single parameter. False while a list is under way, somebody holds the lock or a
+// setup run holds the axis.
+bool takeParList(AxisView axis, Ticket& ticket, DuringSetup duringSetup = DuringSetup::wait);
+
+inline void releaseParList(AxisView axis, Ticket& ticket)
+{
+    axis->lockMcObjParArray.release(ticket);
+}
+
+enum class ListOutcome : u8 {
+    pending,
+    done,
+    failed,  // the reason is in the axis' error records
+    refused, // a stop came before the list had started its movement
+};
+
+// How the list that was sent last stands.
+ListOutcome listOutcome(AxisView axis);
+
+// The same, and releases the list when it has ended.
+ListOutcome pollList(AxisView axis, Ticket& ticket);
+
+} // namespace vrd7::mc

@@ -1,0 +1,52 @@
+#include "mc_library/core/runtime/nc_action.h"
+
+#include "mc_library/core/module/mc_list.h"
+#include "shared/hand_over.h"
+
+namespace vrd7::mc {
+
+Status McNcaction(const UserRecordHeader& record, u16 subject, u16 action, FbId id)
+{
+    nc_obj_head* const object = record.nc_obj;
+    if (object == nullptr || object->self != object)
+        return Status::badHandle;
+    if (observe(object->obj_flags) != 0)
+        return Status::busy;
+    if (object->p_mod->mc_ncaction == nullptr)
+        return Status::noActionFunction;
+    return object->p_mod->mc_ncaction(object, subject, action, raw(id));
+}
+
+bool submitStop(AxisView axis, FbId id)
+{
+    if (McNcaction(axis, ncMOVE_STOP, ncSTOP, id) == Status::ok)
+        return true;
+    UnlockStopConfig(axis);
+    return false;
+}
+
+bool requestParameter(AxisView axis, u16 action, ParId parId, void* value, FbId id)
+{
+    AxisService& service = axis.user().service;
+    service.par_id = parId;
+    service.answer = AxisService::waiting;
+    return McNcaction(axis, ncPARAMETER, action, id, value) == Status::ok;
+}
+
+Answer parameterAnswer(AxisView axis)
+{
+    const AxisService& service = axis.user().service;
+    const u16 answer = observe(service.answer);
+    if (answer == AxisService::waiting)
+        return Answer::pending;
+    return answer != AxisService::failed && answer == toNumber(service.par_id) ? Answer::done : Answer::failed;
+}
+
+Status GetParIDInfo(nc_list_head& manager, void* request, FbId id)
+{
+    if (library.p_McNcaction_pParStruct == nullptr)
+        return Status::noActionFunction;
+    return library.p_McNcaction_pParStruct(&manager, request, nullptr, ncPAR_ID_INFO, ncGET_INFO, raw(id));
+}
+
+} // namespace vrd7::mc

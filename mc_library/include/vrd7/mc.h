@@ -1,0 +1,7 @@
+// All function blocks of the MC library. <vrd7/block.h> says how they are used.
+#pragma once
+
+#include <vrd7/axis_control.h>
+#include <vrd7/axis_status.h>
+#include <vrd7/move.h>
+#include <vrd7/trigger_stop.h>
