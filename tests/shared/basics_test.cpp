@@ -23,8 +23,8 @@ TEST(Addr32, HoldsStaticDataAndFunctions)
 
 TEST(Addr32, AHighPointerStopsTheProgramAndSaysWhatToDo)
 {
-    int onTheStack = 0;
-    EXPECT_DEATH(Addr32<int>{&onTheStack}, "below 4 GiB: make them static");
+    int* const high = reinterpret_cast<int*>(u64{1} << 32);
+    EXPECT_DEATH(Addr32<int>{high}, "below 4 GiB: make them static");
 }
 
 TEST(Convert, TruncatesOnlyWhatFits)
