@@ -18,7 +18,7 @@ struct boot_par_entry {
 
 class boot_par_list {
 public:
-    void clear() { count_ = next_ = 0, placed_ = false; }
+    void clear();
 
     void add(const boot_par_entry& entry);
     void add(const par_request& request, u8 channel = 0) { add({.request = request, .channel = channel}); }
@@ -34,6 +34,9 @@ public:
 
     // One step of the transfer. After `failed` the module's network error holds the reason.
     trip BootCycParTransfer(nc_mod& mod);
+
+    // The whole transfer over the acyclic channel instead. False with the reason in the same place.
+    bool transfer_acyclically(nc_mod& mod) const;
 
 private:
     boot_par_entry entries_[20];

@@ -76,6 +76,7 @@ struct network_monitor {
     bool locked = false; // an initialisation has begun, so the monitor starts none of its own
     init_request request = init_request::none;
     bool with_reset = false;
+    bool was_initialised = false; // when the request was made
 };
 
 // A module's part in a basis initialisation.
@@ -86,20 +87,21 @@ enum class basis_role : u8 {
     excluded,
 };
 
-enum class boot_read_step : u8 { await_station, send, await_answer, pause };
+enum class boot_read_step : u8 { none, await_station, send, await_answer, pause };
+
+// How the data of a drive's system modules are still to be read.
+enum class sysmod_road : u8 { none, acyclic, cyclic_wait, cyclic_list };
 
 // What the idle task keeps while it serves many drives in turn.
 struct boot_work {
     bool busy = false;
     u32 started_at = 0; // the tick from which the current time-out counts
-    boot_read_step read_step = boot_read_step::await_station;
+    boot_read_step read_step = boot_read_step::none;
     u32 paused_at = 0;
     bool read_failed = false; // the last read of the boot state
     bool commanded = false;   // by the last change of all boot states
     bool placed = false;      // a request outside the list waits for its response
-    bool read_cyclically = false;
-    bool list_running = false;
-    bool not_synchronous = false; // the cyclic read has given up
+    sysmod_road road = sysmod_road::none;
     u32 seen_net_time = 0;
     boot_par_list list;
 };
@@ -107,7 +109,6 @@ struct boot_work {
 // The last values that went into the network trace, which shows only changes.
 struct traced_values {
     std::optional<pl::State> station_state;
-    u32 station_value = 0; // see pl::Action::getStationValue
     std::optional<u32> drive_status;
     std::optional<u32> status_bits;
 };
@@ -120,16 +121,16 @@ struct network_state {
     u8 channel_count = 0; // that the drive has, once it is known
     init_step reached_step = init_step::read_boot_state;
     man::boot_state boot_state = boot_state::unknown;
+    u32 station_value = 0; // see pl::Action::getStationValue
 
     // The drive watches the network, or has been asked to. The default values turn that off, and the module's next NC
-    // action turns it on. While it is off, a loss of the cyclic data goes only into the network trace.
+    // action turns it on.
     bool live_sign_on = false;
 
     bool needs_download = false;    // marked by the download of a system module
     bool unusable_firmware = false; // so there is no automatic initialisation
     bool os_in_vrd7sys = false;     // the download found an operating system for this hardware
 
-    bool was_initialised = false; // when the running initialisation was asked for
     basis_role role = basis_role::undecided;
     bool withdrawn = false; // from the running basis initialisation, by an NC action
 

@@ -17,6 +17,7 @@ enum class nc_module_type : u8 {
     configuration = 11,
     init_parameters = 12,
     error_texts = 13,
+    drive_data_block = 15, // sent to one drive during its initialisation
     parameter_table = 16,
     cam = 27,
     deployment = 28,

@@ -86,6 +86,8 @@ void write_err_rec_if_nc_object_in_ZK_Project(nc_obj& object, const err_rec& rec
     if (object.p_depl == nullptr && object.user_header().name[0] == '\0')
         return;
     write_err_rec(object, record);
+    if (object.unmapped == unmapped_use::unchecked)
+        --object.mod().unchecked_objects;
     object.unmapped = unmapped_use::checked;
 }
 

@@ -81,6 +81,7 @@ struct nc_chan_blk {
     u8 channel = 0;
     bool deployed = false;         // one of its axes is
     bool has_virtual_axis = false; // deployed, or addressed by an init-parameter module
+    u8 simulation = 0;             // the mode of a simulated channel, else 0
     u32 drive_status = 0;          // the status word of the latest valid cyclic frame
     u32 traced_status = 0;
     err_rec cmd_err{}; // of the running command
