@@ -126,6 +126,11 @@ Duration Controller::now() const
     return Duration{system_->scheduler.now()};
 }
 
+bool Controller::hasTaskClass(u32 taskClass) const
+{
+    return system_->taskClasses.find(taskClass) != nullptr;
+}
+
 Duration Controller::cycleTime(u32 taskClass) const
 {
     return system_->taskClasses.at(taskClass).options.cycle;

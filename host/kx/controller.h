@@ -138,6 +138,7 @@ public:
     // Virtual time. It passes only here, or while code given to call() waits.
 
     Duration now() const;
+    bool hasTaskClass(u32 taskClass) const;
     Duration cycleTime(u32 taskClass) const;
     // Includes all that happens at the final instant.
     void runFor(Duration time);

@@ -86,8 +86,9 @@ Kind channelKind(const NodeAddress& at, u32 service, u16 mode)
 Duration answerDue(const Bus& bus)
 {
     const Controller& controller = Network::current().controller();
-    const Duration delay = bus.options().answerDelay;
-    return controller.now() + (delay != Duration{0} ? delay : controller.cycleTime(1));
+    if (bus.options().answerDelay != Duration{0})
+        return controller.now() + bus.options().answerDelay;
+    return controller.now() + (controller.hasTaskClass(1) ? controller.cycleTime(1) : bus.options().cycle);
 }
 
 } // namespace
@@ -96,8 +97,7 @@ pl::Result plCECreate(const char* name, void* data, i8 taskClass, pl::Handle* ha
 {
     if (const pl::Result failure = injectedFailure("plCECreate", name))
         return failure;
-    if (data == nullptr || taskClass < 1 || taskClass > i8{kx::taskClassCount} ||
-        Network::current().controller().cycleTime(taskClass) == Duration{0})
+    if (data == nullptr || !Network::current().controller().hasTaskClass(taskClass))
         return pl::result::invalidArgument;
     const std::optional<pl::Handle> created = createExchangeObject(name, data, taskClass);
     if (!created)

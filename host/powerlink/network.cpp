@@ -41,7 +41,7 @@ Network::Network(Controller& controller, const std::vector<BusOptions>& buses)
         throw std::logic_error{"a process has one POWERLINK network at a time"};
     exportLibrary(controller);
     for (u32 taskClass = 1; taskClass <= kx::taskClassCount; ++taskClass) {
-        if (controller.cycleTime(taskClass) == Duration{0})
+        if (!controller.hasTaskClass(taskClass))
             continue;
         controller.beforePrograms(
             taskClass, whileAlive([this, taskClass] { exchangeObjects_->copyInputs(taskClass, controller_.now()); }));
