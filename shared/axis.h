@@ -402,6 +402,8 @@ struct AxisCommandError {
 
 // The engineering tool's online test of an NC object.
 struct NcTestBlock {
+    static constexpr u16 exclusive = 1; // as `exclusive_state`: the tool has the object to itself
+
     u8 direct_mode;
     u8 keep_movement;
     u16 reserved0;

@@ -239,6 +239,20 @@ VRD7_FIELD_AT(nc_list_head, p_mod, 12);
 VRD7_FIELD_AT(nc_list_head, begin_hook, 20);
 VRD7_FIELD_AT(nc_list_head, task_classes, 44);
 
+// What a HardwareIdentityFunction tells of the drive of an axis.
+struct HardwareIdentity {
+    static constexpr u32 version = 1;
+
+    u8 valid;
+    u8 network_init;
+    u8 hardware_type;
+    u8 product_type;
+    u16 drive_version;
+    u8 reserved;
+    HardwareId hw_id;
+};
+VRD7_SIZE_IS(HardwareIdentity, 8);
+
 // Asks the manager to call a function in every cycle of a task class.
 struct TaskClassFunctionRequest {
     static constexpr u16 installed = 0;

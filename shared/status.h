@@ -47,6 +47,7 @@ enum class Status : u16 {
     wrongHardwareId = 10743,
 
     systemFunctionMissing = 10760,
+    ncLinkPostFailed = 10906,
 };
 
 inline constexpr Status ncOK = Status::ok;

@@ -4,8 +4,12 @@
 #include "nc_manager/boot/par_list.h"
 #include "nc_manager/hardware/state.h"
 #include "platform/powerlink.h"
+#include "shared/errors.h"
 
 namespace vrd7::man {
+
+// As a network error: the initialisation has failed for a reason that is in the objects already.
+inline constexpr Error already_reported{0xFFFF};
 
 enum class net_phase : u8 {
     none = 0, // not initialised: switched off, failed or lost

@@ -16,7 +16,6 @@ struct nc_fifo {
     u16 write_index = 0;
     u16 read_index = 0;
     bool full = false;
-    bool overflow = false; // an element was lost
 
     bool empty() const { return read_index == write_index && !full; }
     u16 after(u16 index) const { return index + 1u == slots.size() ? u16{0} : static_cast<u16>(index + 1); }
@@ -29,7 +28,6 @@ struct nc_fifo {
     {
         read_index = write_index;
         full = false;
-        overflow = false;
     }
 };
 
@@ -57,10 +55,8 @@ template <typename Slots>
 bool nc_fifo<Slots>::push(const element& value)
 {
     element* const slot = nc_fifo_get_p_wr_data(*this);
-    if (slot == nullptr) {
-        overflow = true;
+    if (slot == nullptr)
         return false;
-    }
     *slot = value;
     write_index = after(write_index);
     full = write_index == read_index;

@@ -16,6 +16,7 @@
 #include "nc_manager/objects/fifo.h"
 #include "nc_manager/objects/man_flags.h"
 #include "nc_manager/startup/os_functions.h"
+#include "nc_manager/tasks/idle_message.h"
 #include "nc_manager/tasks/state.h"
 #include "platform/anchor.h"
 #include "shared/axis_cfg.h"
@@ -145,6 +146,7 @@ struct nc_list : nc_list_head {
     file_functions file_fn;
     bool file_fn_ok = false; // all of them are bound
     const kx::Anchor* anchor = nullptr;
+    ncmod_props own_module;
     bool simulation_target = false;
     motion_library mc_lib_mode = motion_library::none;
     control_word man_flags;
@@ -164,6 +166,9 @@ struct nc_list : nc_list_head {
     u32 sios_tick_us = 0;
     u16 net_cyc_task_classes = 0; // one bit for each task class that triggers the output cycle of a NetCyc interface
 
+    MutableBytes buffer; // for the idle task, of the length that vrd7cfg gives
+
+    nc_fifo<std::span<nc_idle_msg>> hprio_fifo; // commands that the idle task takes between two steps of other work
     kx::Ident idle_fifo_id = 0;
     kx::Ident cs_cmd = 0;       // command slots and channel locks, through sem_alloc
     kx::Ident cs_net_trace = 0; // the trace ring; may be entered inside the others

@@ -76,9 +76,9 @@ struct file_functions {
 enum class if_missing : u8 { silent, error, warning };
 
 // The address of a function that a library exports, or null.
-void* get_p_global_function(const char* name, if_missing report);
+void* get_p_global_function(const char* name, if_missing how);
 // The address of an internal function of the operating system, or null.
-void* get_p_kx_function(const char* name, if_missing report);
+void* get_p_kx_function(const char* name, if_missing how);
 
 template <typename Function>
 bool bind_to(Function*& entry, void* address)
@@ -93,6 +93,10 @@ bool bind_to(Function*& entry, void* address)
 
 // Binds all of the table but `ncda_wr`. False when the manager cannot work with what there is.
 bool InitKxFunct(os_fn& os);
+// Binds `ncda_wr`, and logs when it is missing.
+bool nc_read_ncda_fun(os_fn& os);
+// True when the file library is complete.
+bool nc_read_drevo_fun(file_functions& files);
 
 // Both are a letter and three digits. The digits decide first.
 bool KX_has_min_version(const char* version, const char* minimum);

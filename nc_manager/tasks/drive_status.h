@@ -41,4 +41,11 @@ inline const axis_status_bits& status_bits_of(const nc_obj& axis)
     return axis.is_real_axis() ? real_axis_bits : virtual_axis_bits;
 }
 
+// Whether the inputs of this NC cycle came with a new frame from the drive.
+enum class frame_age : u8 { fresh, stale };
+
+// Shows the channel's status word in the records of both axes. Under `cs_glvar`, after the channel's commands have made
+// their step.
+void decode_drive_status(nc_mod& mod, unsigned channel, frame_age age);
+
 } // namespace vrd7::man

@@ -23,7 +23,7 @@ enum class idle_code : u32 {
     multi_axis_trace_command = 11,    // trace object, its user record
     save_network_trace = 12,          // nc_mod, nc_obj or none, NetTraceSave
     create_data_module = 13,          // request, nc_obj or none
-    reset_network_trace = 14,         // nc_mod, ncNET_GLOBAL
+    reset_network_trace = 14,         // none
     hprio_command = 15,               // nc_mod, channel object, its user record: it did not fit into the FIFO
     install_task_class_function = 16, // TaskClassFunctionRequest, err_rec
     setup_init_par = 17,              // nc_obj, request, value

@@ -5,6 +5,9 @@
 
 namespace vrd7::man {
 
+// Tasks, FIFOs and critical sections share one name space.
+bool kernel_object_exists(const char* name);
+
 // A kernel task of the record's name that the task class wakes at the start of each cycle.
 bool nc_task_install(u8 task_class, nc_task_rec& task, kx::TaskBody body, void* argument);
 
@@ -15,14 +18,14 @@ bool nc_task_function_install_cyp(const os_fn& os, u8 task_class, nc_task_rec& t
 // The two forms of a cyclic task's code.
 struct cyclic_body {
     kx::TaskBody once;    // one cycle
-    kx::TaskBody forever; // waits for each cycle with await_cycle()
+    kx::TaskBody forever; // calls run_every_cycle()
 };
 
 // Installs the task in whichever of the two ways the operating system offers.
 bool install_cyclic_task(const os_fn& os, u8 task_class, nc_task_rec& task, cyclic_body body, void* argument);
 
-// In a kernel task: waits for the next cycle of its task class.
-void await_cycle(const nc_task_rec& task);
+// The loop of a kernel task.
+[[noreturn]] void run_every_cycle(const nc_task_rec& task, kx::TaskBody once, void* argument);
 
 // An empty record is left alone.
 void nc_task_delete(const os_fn& os, nc_task_rec& task);
@@ -34,5 +37,8 @@ struct task_class_info {
 };
 
 task_class_info nc_get_taskclass_info(u8 task_class);
+
+// Tells the MC library that the manager has a task in the class, and how often that runs.
+void enter_task_class(nc_list& list, u8 task_class, u32 cycle_us);
 
 } // namespace vrd7::man

@@ -1,0 +1,76 @@
+#include "nc_manager/tasks/nc_cycle.h"
+
+#include "nc_manager/boot/monitor.h"
+#include "nc_manager/coupling/relay_copy.h"
+#include "nc_manager/errors/net_trace.h"
+#include "nc_manager/tasks/drive_cycle.h"
+#include "nc_manager/tasks/install.h"
+#include "nc_manager/tasks/manager_state.h"
+#include "nc_manager/tasks/task_class_task.h"
+#include "shared/hand_over.h"
+
+namespace vrd7::man {
+namespace {
+
+// The phases of a cycle as the profiler shows them.
+enum class profiler_mark : u32 { begin_hook = 0x8001 };
+
+void mark(const nc_list& list, profiler_mark phase)
+{
+    if (list.os_fn._UserLogEvent != nullptr)
+        list.os_fn._UserLogEvent(1, raw(phase), nullptr, 0);
+}
+
+void advance_clocks(nc_list& list)
+{
+    if (!list.no_network_time)
+        nw_coupling_timestamp_function(list, static_cast<i8>(list.nc_tc), list.system_time);
+    else if (list.os_fn._siosGetTimeUsec != nullptr)
+        list.system_time = list.os_fn._siosGetTimeUsec();
+    else
+        list.system_time = RtkReadUsecCounter();
+    ++list.nc_tick;
+    list.tick_cnt = list.ticks();
+}
+
+void run_drives(nc_list& list)
+{
+    for (nc_mod& mod : list.modules()) {
+        if (mod.net.last_final_phase != net_phase::initialised)
+            TK_begin_net_init(mod);
+        TK_begin(list, mod);
+    }
+}
+
+void call_begin_hook(nc_list& list)
+{
+    BeginHook* const hook = observe(list.begin_hook);
+    if (hook == nullptr)
+        return;
+    mark(list, profiler_mark::begin_hook);
+    list.in_mc_hook = true;
+    hook(list.begin_hook_arg);
+    list.in_mc_hook = false;
+}
+
+} // namespace
+
+void nc_appl_task_TK_begin_funct(void* argument)
+{
+    nc_list& list = *static_cast<nc_list*>(argument);
+    advance_clocks(list);
+    guard_net_trace_clock(list);
+    if (advance_manager_state(list) == drives_belong_to::nc_task) {
+        nw_coupling_copy_function(list, static_cast<i8>(list.nc_tc));
+        call_client_function(list.slot_of(list.nc_tc));
+        run_drives(list);
+    }
+    call_begin_hook(list);
+}
+
+void nc_appl_task_TK_begin(void* list)
+{
+    run_every_cycle(static_cast<nc_list*>(list)->cyclic_task, nc_appl_task_TK_begin_funct, list);
+}
+
+} // namespace vrd7::man
