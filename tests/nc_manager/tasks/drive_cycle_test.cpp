@@ -1,0 +1,205 @@
+#include "shared/axis_cfg.h"
+#include "tests/support/manager_access.h"
+#include "tests/support/test_machine.h"
+
+namespace vrd7::host {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::SizeIs;
+
+// The manager alone, with both axes on the second channel of a drive.
+class DriveCycle : public testing::Test {
+protected:
+    void start(const char* managerFlags = "0")
+    {
+        MachineDescription description{
+            .drives = {{.axes = {{.name = "Real", .channel = 1}, {.name = "Virtual", .type = ncV_AXIS, .channel = 1}}}},
+            .managerAttributes = {{"NcManCtrl", managerFlags}}};
+        description.controller.library = false;
+        machine.emplace(description);
+        ASSERT_TRUE(machine->boot());
+    }
+
+    VRD7AXIS_typ& real() { return machine->axis("Real"); }
+    VRD7AXIS_typ& master() { return machine->axis("Virtual"); }
+    Drive& drive() { return machine->drive(); }
+    void settle() { machine->runCycles(10); }
+
+    void holdStatus(u32 word)
+    {
+        for (u8 bit = 0; bit < 32; ++bit)
+            drive().overrideStatus(StatusBit{bit}, (word >> bit & 1) != 0, 1);
+        settle();
+    }
+
+    std::optional<TestMachine> machine;
+};
+
+TEST_F(DriveCycle, EachStatusBitShowsInItsOwnByte)
+{
+    start("200"); // the error bits are to start no reading
+    const std::map<int, const u8*> shown = {
+        {0, &real().dig_in.ref_switch},    {1, &real().dig_in.pos_hw_limit},   {2, &real().dig_in.neg_hw_limit},
+        {3, &real().dig_in.trigger1},      {4, &real().dig_in.trigger2},       {5, &real().dig_in.enable},
+        {8, &real().controller.on},        {9, &real().homing.homed},          {10, &real().basis_move.in_pos},
+        {14, &master().monitor.error},     {15, &master().monitor.warning},    {16, &real().monitor.error},
+        {17, &real().monitor.warning},     {18, &real().monitor.status_bit18}, {19, &real().controller.ready},
+        {22, &master().basis_move.in_pos}, {25, &real().simulation.on}};
+    drive().clearLog();
+    for (int bit = 0; bit < 32; ++bit) {
+        holdStatus(1u << bit);
+        for (const auto& [itsBit, byte] : shown)
+            EXPECT_EQ(*byte, itsBit == bit) << "the byte of bit " << itsBit << " while bit " << bit << " is set";
+    }
+    EXPECT_EQ(master().controller.ready, 1);
+    EXPECT_THAT(drive().reads(), IsEmpty());
+}
+
+TEST_F(DriveCycle, TheMovementFollowsTheDrive)
+{
+    start();
+    constexpr AxisMove standing{MoveMode::none, 0}, moving{MoveMode::byDrive, 0}, stopping{MoveMode::stop, 136};
+    const struct {
+        u32 status;
+        AxisMove ofReal;
+        AxisMove ofVirtual;
+    } steps[] = {{1 << 11, moving, standing},
+                 {1 << 11 | 1 << 12 | 1 << 23, stopping, moving},
+                 {1 << 11 | 1 << 24, stopping, stopping},
+                 {0, standing, standing}};
+    for (const auto& step : steps) {
+        holdStatus(step.status);
+        EXPECT_EQ(real().move, step.ofReal) << step.status;
+        EXPECT_EQ(master().move, step.ofVirtual) << step.status;
+    }
+}
+
+TEST_F(DriveCycle, EachAxisShowsItsOwnPosition)
+{
+    start();
+    machine->driveAxis("Real").definePosition(-1234);
+    machine->driveAxis("Virtual").definePosition(5678);
+    settle();
+    EXPECT_EQ(real().monitor.position, -1234);
+    EXPECT_EQ(master().monitor.position, 5678);
+}
+
+TEST_F(DriveCycle, TheDrivesMessagesAreReadAndShowUntilAcknowledged)
+{
+    start();
+    machine->driveAxis("Real").queueMessage(Error{4007}, 11);
+    machine->driveAxis("Real").queueMessage(Error{4008}, 12);
+    machine->driveAxis("Virtual").queueMessage(Error{36001}, 13);
+    machine->runCycles(30);
+
+    EXPECT_THAT(machine->driveAxis("Real").messages(), IsEmpty());
+    EXPECT_EQ(std::tuple(real().monitor.error, real().monitor.warning), std::tuple(1, 0));
+    EXPECT_EQ(std::tuple(master().monitor.error, master().monitor.warning), std::tuple(0, 1));
+    EXPECT_THAT(machine->takeErrors(real()), ElementsAre(Error{4007}, Error{4008}));
+    EXPECT_THAT(machine->takeErrors(master()), ElementsAre(Error{36001}));
+    settle();
+    EXPECT_EQ(real().monitor.error, 0);
+    EXPECT_EQ(master().monitor.warning, 0);
+}
+
+TEST_F(DriveCycle, ChangedOverridesAreSentOnceUnlessTheManagerIsToldNotTo)
+{
+    for (const bool sends : {true, false}) {
+        start(sends ? "0" : "1000");
+        drive().clearLog();
+        settle();
+        EXPECT_THAT(drive().writes(), IsEmpty());
+
+        real().basis_move.vel_override = 5000;
+        master().basis_move.acc_override = 2500;
+        machine->runCycles(50);
+        EXPECT_THAT(drive().writesOf(ParId{116}), SizeIs(sends));
+        EXPECT_THAT(drive().writesOf(ParId{782}), SizeIs(sends));
+    }
+}
+
+TEST_F(DriveCycle, AnAxisCountsAsHomedOnlyWithTheResultsOfItsHoming)
+{
+    start();
+    ASSERT_EQ(machine->action(&real(), ncGLOBAL, ncINIT), ncOK);
+    ASSERT_EQ(machine->action(&real(), ncHOMING, ncSTART), ncOK);
+    drive().clearLog();
+    ASSERT_TRUE(machine->runUntil([&] { return real().homing.homed != 0; }));
+    EXPECT_THAT(drive().reads(), ElementsAre(ParId{151}, ParId{172}));
+}
+
+TEST_F(DriveCycle, ADriveThatFallsSilentIsGivenUpOnce)
+{
+    start();
+    ASSERT_EQ(machine->action(&real(), ncLIMITS, ncINIT), ncOK); // from its first action on, the objects are told
+    machine->runCycles(200);
+
+    // Ten bus cycles are five NC cycles; the limit is six more, and the twelfth cycle passes it.
+    drive().unplug();
+    machine->runCycles(11);
+    EXPECT_EQ(real().network.init, 1);
+    machine->runCycles(2);
+    EXPECT_EQ(std::tuple(real().network.init, real().network.phase, master().network.init), std::tuple(0, 0, 0));
+
+    machine->runCycles(2000);
+    const err_rec timeout{ParId::none, Error{32189}, 12 * 2000};
+    EXPECT_THAT(machine->takeErrorRecords(real()), ElementsAre(timeout));
+    EXPECT_THAT(machine->takeErrorRecords(master()), ElementsAre(timeout));
+
+    drive().plugIn();
+    ASSERT_TRUE(machine->runUntil([&] { return real().network.init != 0; }));
+    drive().unplug();
+    EXPECT_TRUE(machine->runUntil([&] { return real().network.init == 0; }));
+}
+
+TEST_F(DriveCycle, TheLossOfAnUnusedDriveIsNoErrorAndTheWatchCanBeSwitchedOff)
+{
+    for (const bool watched : {true, false}) {
+        start(watched ? "0" : "100");
+        drive().unplug();
+        machine->runCycles(100);
+        EXPECT_EQ(real().network.init, !watched);
+        EXPECT_EQ(real().message.error_count, 0);
+    }
+}
+
+TEST_F(DriveCycle, UnderTheNcTestTheStateByteFollowsTheRecord)
+{
+    start("200");
+    constexpr u32 on = 1 << 8, moving = on | 1 << 11;
+    holdStatus(on);
+    EXPECT_EQ(real().link.plcopen_state, 0) << "nobody looks at it";
+
+    real().nc_test.exclusive_state = 1;
+    const struct {
+        u32 status;
+        AxisMove move;
+        int state;
+    } cases[] = {{0, {}, 1},
+                 {on, {}, 2},
+                 {on | 1 << 16, {}, 10},
+                 {moving, {MoveMode::homing, 260}, 3},
+                 {moving, {MoveMode::stop, 136}, 4},
+                 {moving, {MoveMode::stop, 261}, 5},
+                 {moving, {MoveMode::basis, 12420}, 6},
+                 {moving, {MoveMode::basis, 219}, 6},
+                 {moving, {MoveMode::basis, 8325}, 7},
+                 {moving, {MoveMode::basis, 135}, 9},
+                 {moving, {MoveMode::byDrive, 0}, 9}};
+    for (const auto& test : cases) {
+        holdStatus(test.status);
+        real().move = test.move;
+        settle();
+        EXPECT_EQ(real().link.plcopen_state, test.state) << test.move.detail;
+    }
+
+    u16& libraryState = machine->controller().make<u16>(0x0805);
+    real().header.nc_obj->cfg().state_word = &libraryState;
+    settle();
+    EXPECT_EQ(real().link.plcopen_state, 8);
+}
+
+} // namespace
+} // namespace vrd7::host
