@@ -5,6 +5,8 @@
 #include "host/drive/options.h"
 #include "host/drive/status_word.h"
 
+#include <functional>
+
 namespace vrd7::host {
 
 enum class BootState : u16 { bootLoader = 16, operatingSystem = 32 };
@@ -18,9 +20,13 @@ struct ChannelHardware {
     StatusBits heldClear;
 };
 
+// The cyclic frame that a node last sent, the controller's broadcast frame among them.
+using FrameSource = std::function<Bytes(u8 node)>;
+
 struct Device {
     DriveOptions options;
     std::array<ChannelHardware, maxDriveChannels> channels;
+    FrameSource frameSentBy = [](u8 /*node*/) { return Bytes{}; };
 
     BootState bootState = BootState::bootLoader;
     // The reset follows as soon as the present request has its answer.

@@ -29,6 +29,7 @@ Drive::Drive(Bus& bus, const DriveOptions& options) : Drive{options}
                           .mapping = pdoMappingOf(mapping),
                           .behind = options.behind});
     node_->attach(this);
+    listenTo([&bus](u8 node) { return bus.frameSentBy(node); });
     for (const ChannelLayout& layout : mapping.empty() ? basicLayout(channelCount_) : mapping)
         busFrames_.push_back(framesOf(layout, node_->output(), node_->input()));
 }

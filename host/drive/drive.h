@@ -93,6 +93,8 @@ public:
 
     // One cycle, with the frames of each channel, or with none while the drive is cut off.
     void step(Duration now, Duration length, std::span<const ChannelFrames> frames);
+    // Where it finds the frames of other nodes. A drive on a bus hears all of that bus.
+    void listenTo(FrameSource source) { device_.frameSentBy = std::move(source); }
     Condition condition() const override { return condition_; }
     void cycle(const BusCycle& cycle) override;
     std::optional<AcyclicAnswer> receive(Bytes frame, bool broadcast) override;
