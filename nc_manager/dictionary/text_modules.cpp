@@ -23,7 +23,7 @@ bool has_version(const kx::ImageInfo& info, u16 version)
 void read_tables(etx_ele& element, const u8* image)
 {
     std::array<Bytes, errorTextModule::parameterNameSection> sections;
-    for (u16 number = 1; number <= sections.size(); ++number) {
+    for (u16 number = 1; number <= errorTextModule::parameterNameSection; ++number) {
         const module_section section = read_section(image, number);
         if (section.status != kx::ok) {
             element.init_error = Error::errorTextSectionUnreadable;
