@@ -114,7 +114,7 @@ private:
     void warn_of_delay(nc_mod& mod) const
     {
         if (!may_not_answer(mod) && mod.node_nr < restarting_->node_nr && !change_.for_download &&
-            mod.network_init.boot_state_option != 0)
+            mod.network_init.report_boot_order != 0)
             warn(mod, starts_system(change_) ? Error::delayBeforeSystemStart : Error::delayBeforeReset);
     }
 

@@ -56,7 +56,7 @@ void add_network_values(nc_mod& mod, boot_par_list& list)
 {
     if (mod.on_powerlink())
         add_for_channel(list, par_write(ParId::cycleTimeFactor, mod.plk.interface->mux_prescale), 0);
-    mod.net.live_sign_on = mod.network_init.default_values_option != 0;
+    mod.net.live_sign_on = mod.network_init.live_sign_monitoring != 0;
     if (!mod.net.live_sign_on)
         add_for_channel(list, par_write(ParId::liveSignTime, u32{0}), 0);
 }

@@ -79,8 +79,8 @@ network_init_par configured_network_init(const vrd7cfg_header& header)
     return {.basis_init_off = header.basis_init == basis_init_setting::drives_off,
             .automatic_init_off = header.automatic_init == 0,
             .wait_for_drive = header.basis_init == basis_init_setting::wait_for_drive,
-            .boot_state_option = header.boot_state_option,
-            .default_values_option = header.default_values_option};
+            .report_boot_order = header.report_boot_order,
+            .live_sign_monitoring = header.live_sign_monitoring};
 }
 
 void setDefaultNetworkInitPar(network_init_par& set)
