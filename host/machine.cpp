@@ -25,10 +25,15 @@ DriveOptions modelOf(const DriveDescription& drive)
 } // namespace
 
 Machine::Machine(MachineDescription description)
-    : description_{std::move(description)},
-      controller_{description_.controller},
-      network_{controller_, description_.buses}
+    : description_{std::move(description)}, controller_{description_.controller}, network_{controller_}
 {
+    for (BusOptions bus : description_.buses) {
+        for (const TaskClassOptions& taskClass : description_.controller.taskClasses) {
+            if (taskClass.number == ncTaskClass() && bus.answerDelay == Duration{0})
+                bus.answerDelay = taskClass.cycle;
+        }
+        network_.addBus(bus);
+    }
     for (const ByteVector& module : buildConfiguration(description_))
         controller_.install(module);
     for (const DriveDescription& drive : description_.drives)

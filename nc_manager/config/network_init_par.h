@@ -25,8 +25,8 @@ struct network_init_par {
     bool sw_node_select = false;
     node_select_input select_input = node_select_input::none;
     u8 select_level = 0;
-    bool wait_for_drive = false;  // the basis initialisation waits until a first drive answers
-    u8 report_boot_order = 0;     // as in vrd7cfg_header
+    bool wait_for_drive = false; // the basis initialisation waits until a first drive answers
+    u8 report_boot_order = 0;    // as in vrd7cfg_header
     u8 live_sign_monitoring = 0; // likewise
     network_init_source source = network_init_source::configuration;
 };

@@ -27,7 +27,7 @@ struct vrd7cfg_header {
     u8 reserved0;
     basis_init_setting basis_init;
     u8 automatic_init;
-    u8 report_boot_order;     // report a drive whose boot-state change was cut off by the restart of one before it
+    u8 report_boot_order;    // report a drive whose boot-state change was cut off by the restart of one before it
     u8 live_sign_monitoring; // leave the drives' monitoring of the network on
     u8 trace_data_blocks;
     u8 trace_actions; // NC actions and function-block events

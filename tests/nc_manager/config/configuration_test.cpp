@@ -21,7 +21,10 @@ protected:
         configure(configurationData(settings, interfaces));
     }
 
-    void deploy(const std::vector<Attributes>& objects) { controller.install(buildDeploymentModule(deploymentText(objects))); }
+    void deploy(const std::vector<Attributes>& objects)
+    {
+        controller.install(buildDeploymentModule(deploymentText(objects)));
+    }
 
     static Attributes axisOn(u32 node, const Attributes& more = {}, const std::string& name = "Axis")
     {
@@ -219,7 +222,8 @@ TEST_F(Configuration, AnAxisTextReplacesItsDrivesNetworkInit)
 {
     configure({{.name = "SL1.IF1"}}, {.liveSignMonitoring = true});
     deploy({axisOn(1), axisOn(2, {{"NetworkInit", "SwNodeSelectDigInTrigger1_1"}}, "B"),
-            axisOn(3, {{"NetworkInit", "BasisInitOff,AutomaticInitOn"}}, "C"), axisOn(4, {{"NetworkInit", "No"}}, "D")});
+            axisOn(3, {{"NetworkInit", "BasisInitOff,AutomaticInitOn"}}, "C"),
+            axisOn(4, {{"NetworkInit", "No"}}, "D")});
     const auto modules = start()->modules();
     const auto fields = [&modules](int index) {
         const man::network_init_par& set = modules[index].network_init;
@@ -274,7 +278,8 @@ TEST_F(InitParameterModules, AWrongOrDamagedModuleIsAnErrorOfItsAxis)
     EXPECT_EQ(enter(initParameterData({.node = 1})), error(32188, 0));
 
     ByteVector data = initParameterData({.chunks = {units}});
-    for (const auto& [length, expected] : {std::pair{12, error(32088, 0)}, {16, error(32091, 16)}, {20, error(32091, 16)}, {24, error(32091, 24)}})
+    for (const auto& [length, expected] :
+         {std::pair{12, error(32088, 0)}, {16, error(32091, 16)}, {20, error(32091, 16)}, {24, error(32091, 24)}})
         EXPECT_EQ(enter({data.begin(), data.begin() + length}), expected) << length;
     data[0] = 200;
     EXPECT_EQ(enter(data), error(32091, 4));
