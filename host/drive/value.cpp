@@ -33,7 +33,7 @@ f64 numberOf(ParType type, Bytes bytes)
 template <typename Number>
 std::string formatted(const char* format, Number number)
 {
-    char text[32];
+    char text[48];
     std::snprintf(text, sizeof text, format, number);
     return text;
 }
