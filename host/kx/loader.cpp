@@ -8,8 +8,6 @@
 namespace vrd7::host::os {
 namespace {
 
-constexpr std::size_t managerTableCount = 6;
-
 template <typename Function>
 Function* entryOf(void* library, const char* name)
 {
@@ -35,13 +33,9 @@ ModuleEntries entriesOf(const char* soname)
 
 } // namespace
 
-// The manager looks for tables in an image that is the last section of its own.
 Library openManager()
 {
-    const ByteVector tables = buildModuleImage(
-        {.name = "vrd7tab", .type = kx::dataObjectModule, .sections = std::vector<ByteVector>(managerTableCount)});
-    return {buildModuleImage({.name = "vrd7man", .type = kx::systemModule, .sections = {tables}}),
-            entriesOf("VRD7MAN.so")};
+    return {buildModuleImage({.name = "vrd7man", .type = kx::systemModule}), entriesOf("VRD7MAN.so")};
 }
 
 Library openMotionLibrary()

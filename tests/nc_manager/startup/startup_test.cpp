@@ -2,6 +2,8 @@
 #include "tests/support/manager_access.h"
 #include "tests/support/test_machine.h"
 
+#include <dlfcn.h>
+
 namespace vrd7::host {
 namespace {
 
@@ -325,15 +327,25 @@ TEST(Startup, ASafeMotionControllerMustNotBeOlder)
     }
 }
 
+// As a loader would that does not call the exit entry first.
+void callInitEntry(Machine& machine, std::initializer_list<i32> phases)
+{
+    void* const entry = dlsym(dlopen("VRD7MAN.so", RTLD_LAZY), "__QVZ__ENTRY_INIT__");
+    for (const i32 phase : phases)
+        machine.controller().call([&] { EXPECT_EQ(reinterpret_cast<i32 (*)(i32)>(entry)(phase), 0); });
+}
+
 TEST(Startup, ASecondLoadFindsTheOldFifo)
 {
     for (const bool exits : {false, true}) {
         TestMachine machine{managerAlone()};
         machine.start();
         const auto& first = *(*GetRpsAnchorAddress(0))->firstNcElement.as<nc_list_ele>();
+        callInitEntry(machine, {2, -1});
+        EXPECT_EQ(accessByName("X").status, ncOK) << "other phases do nothing";
         if (exits)
             machine.controller().unload();
-        machine.controller().start();
+        callInitEntry(machine, {0, 1});
 
         EXPECT_EQ(first.next != 0, exits) << "only an element that still has its owner is used again";
         EXPECT_EQ(machine.axis("X").message.shown.number, Error{32500});
