@@ -73,7 +73,6 @@ void note_first_action(nc_mod& mod)
 {
     if (!mod.net.live_sign_on) {
         mod.net.live_sign_on = true;
-        mod.commands.object_errors_on = true;
         mod.commands.network_control_requested = true;
     }
 }

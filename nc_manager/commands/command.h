@@ -86,7 +86,6 @@ struct command_queue {
 
 // What the first NC action on a drive sets off.
 struct module_commands {
-    bool object_errors_on = false; // errors of the cyclic supervision go into the objects, not only into the trace
     bool network_control_requested = false; // the NC task is to start command_state::network_control on channel 0
 };
 

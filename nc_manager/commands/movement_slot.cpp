@@ -1,22 +1,6 @@
 #include "nc_manager/commands/movement_slot.h"
 
-#include "nc_manager/objects/records.h"
-
 namespace vrd7::man {
-namespace {
-
-constexpr u8 real_axis_bit = 0x80;
-constexpr u8 virtual_axis_bit = 0x40;
-
-} // namespace
-
-movement_slot::movement_slot(nc_obj& axis)
-    : record_{axis.chan().commands.movement},
-      shown_{axis.axis().move},
-      saved_{axis.cfg().saved_move},
-      bit_{axis.is_real_axis() ? real_axis_bit : virtual_axis_bit}
-{
-}
 
 void movement_slot::hold(AxisMove shown)
 {
@@ -24,14 +8,6 @@ void movement_slot::hold(AxisMove shown)
     shown_ = shown;
     set(record_.mv_held);
     clear(record_.mv_done);
-}
-
-void movement_slot::release_if_done()
-{
-    if (held() && has(record_.mv_done) && !has(record_.mv_stop) && !has(record_.mv_start)) {
-        clear(record_.mv_held);
-        clear(record_.mv_done);
-    }
 }
 
 void movement_slot::accept_start(AxisMove shown)

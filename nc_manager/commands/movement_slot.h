@@ -3,22 +3,29 @@
 // also lets a stop overtake a start that has not reached the drive. The caller holds `cs_glvar`.
 #pragma once
 
-#include "nc_manager/commands/command.h"
-#include "shared/axis.h"
+#include "nc_manager/objects/records.h"
 
 namespace vrd7::man {
 
-struct nc_obj;
-
 class movement_slot {
 public:
-    explicit movement_slot(nc_obj& axis);
+    explicit movement_slot(nc_obj& axis)
+        : record_{axis.chan().commands.movement}, shown_{axis.axis().move}, saved_{axis.cfg().saved_move},
+          bit_{axis.is_real_axis() ? real_axis_bit : virtual_axis_bit}
+    {
+    }
 
     // While this is true, the status decoding leaves `move` and `in_pos` alone and a further start is busy.
     bool held() const { return has(record_.mv_held); }
 
     // The NC task calls this between stepping the commands and decoding a new status.
-    void release_if_done();
+    void release_if_done()
+    {
+        if (held() && has(record_.mv_done) && !has(record_.mv_stop) && !has(record_.mv_start)) {
+            clear(record_.mv_held);
+            clear(record_.mv_done);
+        }
+    }
 
     // A start: accepted, perhaps sent while may_start() holds, then ended in one of the two ways.
     void accept_start(AxisMove shown);
@@ -38,6 +45,9 @@ public:
     void clear_setup(); // when the command that starts the run, or the one that stops it, has ended
 
 private:
+    static constexpr u8 real_axis_bit = 0x80;
+    static constexpr u8 virtual_axis_bit = 0x40;
+
     bool has(u8 bits) const { return (bits & bit_) != 0; }
     void set(u8& bits) const { bits |= bit_; }
     void clear(u8& bits) const { bits &= static_cast<u8>(~bit_); }

@@ -24,7 +24,7 @@ frame_age age_of_inputs(nc_mod& mod)
 void give_drive_up(nc_mod& mod)
 {
     const err_rec timeout{.number = Error::cyclicDataTimeout, .info = (mod.plk.cyc_timeout + 1u) * mod.timing.cycle_us};
-    if (mod.commands.object_errors_on)
+    if (mod.net.live_sign_on)
         write_err_rec_all(mod, timeout);
     else
         write_ncman_err_net_trace(mod, timeout);
@@ -41,7 +41,8 @@ void count_stale_cycle(nc_mod& mod)
         give_drive_up(mod);
 }
 
-void show_network_state(const nc_mod& mod, unsigned channel)
+// Puts right what the user's program may have overwritten.
+void refresh_network_state(const nc_mod& mod, unsigned channel)
 {
     const auto show = [&net = mod.net](auto& shown) {
         shown.init = net.init;
@@ -71,7 +72,7 @@ void take_inputs(nc_mod& mod, unsigned channel)
 
 void TK_begin_channel(nc_list& list, nc_mod& mod, unsigned channel, frame_age age)
 {
-    show_network_state(mod, channel);
+    refresh_network_state(mod, channel);
     if (age == frame_age::fresh)
         take_inputs(mod, channel);
 

@@ -1,5 +1,5 @@
 #include "shared/axis_cfg.h"
-#include "tests/support/manager_access.h"
+#include "shared/transfer_records.h"
 #include "tests/support/test_machine.h"
 
 namespace vrd7::host {
@@ -12,10 +12,11 @@ using testing::SizeIs;
 // The manager alone, with both axes on the second channel of a drive.
 class DriveCycle : public testing::Test {
 protected:
-    void start(const char* managerFlags = "0")
+    void start(const char* managerFlags = "0", const ManagerSettings& settings = {})
     {
         MachineDescription description{
             .drives = {{.axes = {{.name = "Real", .channel = 1}, {.name = "Virtual", .type = ncV_AXIS, .channel = 1}}}},
+            .settings = settings,
             .managerAttributes = {{"NcManCtrl", managerFlags}}};
         description.controller.library = false;
         machine.emplace(description);
@@ -163,6 +164,29 @@ TEST_F(DriveCycle, TheLossOfAnUnusedDriveIsNoErrorAndTheWatchCanBeSwitchedOff)
         EXPECT_EQ(real().network.init, !watched);
         EXPECT_EQ(real().message.error_count, 0);
     }
+}
+
+TEST_F(DriveCycle, WithLiveSignMonitoringTheLossOfAnUnusedDriveIsAnError)
+{
+    start("0", {.liveSignMonitoring = true});
+    drive().unplug();
+    machine->runCycles(100);
+    EXPECT_THAT(machine->takeErrors(real()), ElementsAre(Error{32189}));
+}
+
+TEST_F(DriveCycle, ASequenceIsInitialisedWhenItsOwnAxisReportsItDone)
+{
+    start();
+    constexpr u32 ofRealAxis = 1 << 13, ofVirtualAxis = 1 << 7;
+    datbl_user sequence{};
+    xfer_req& watch = master().header.nc_obj->cfg().xfer;
+    holdStatus(ofRealAxis);
+    watch = {.sequence_record = &sequence, .sequence_busy = 1, .sequence_watch = 1, .sequence_count = 1};
+    settle();
+    EXPECT_EQ(std::tuple(watch.sequence_busy, watch.sequence_watch, sequence.initialised), std::tuple(0, 1, 0));
+
+    holdStatus(ofVirtualAxis);
+    EXPECT_EQ(std::tuple(watch.sequence_watch, sequence.initialised), std::tuple(0, 1));
 }
 
 TEST_F(DriveCycle, UnderTheNcTestTheStateByteFollowsTheRecord)
