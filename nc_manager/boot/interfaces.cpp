@@ -11,8 +11,7 @@ namespace {
 void trace_own_date(nc_list& list)
 {
     constexpr std::size_t date_offset = 7; // in section 0 of a module
-    const ncmod_props& own = list.own_module;
-    ByteReader header{own ? read_section(own.address, 0).data : Bytes{}};
+    ByteReader header{read_section(list.own_module.address, 0).data};
     header.seek(date_offset);
     trace_global_bytes(list, ParId::moduleDate, header.take(sizeof drv_sysmod_dat::date_time));
 }

@@ -10,7 +10,9 @@ namespace vrd7::man {
 class movement_slot {
 public:
     explicit movement_slot(nc_obj& axis)
-        : record_{axis.chan().commands.movement}, shown_{axis.axis().move}, saved_{axis.cfg().saved_move},
+        : record_{axis.chan().commands.movement},
+          shown_{axis.axis().move},
+          saved_{axis.cfg().saved_move},
           bit_{axis.is_real_axis() ? real_axis_bit : virtual_axis_bit}
     {
     }

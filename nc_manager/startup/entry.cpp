@@ -19,7 +19,8 @@ void delete_tasks(nc_list& list)
 void report_not_started(phase_result result)
 {
     const bool ncman_init_abort_warning = result == phase_result::nothing_to_manage;
-    log_failure(Status::managerNotStarted, manager_info, ncman_init_abort_warning ? kx::LogLevel::warning : kx::LogLevel::error);
+    log_failure(Status::managerNotStarted, manager_info,
+                ncman_init_abort_warning ? kx::LogLevel::warning : kx::LogLevel::error);
 }
 
 } // namespace

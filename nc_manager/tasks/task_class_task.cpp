@@ -45,6 +45,23 @@ bool activate_mc_hook(nc_list& list, task_class_slot& slot, err_rec& error)
     return true;
 }
 
+// The request is taken by value and checked again, as it has been in the client's hands since it was accepted.
+bool install_client_function(nc_list& list, TaskClassFunctionRequest request, err_rec& error)
+{
+    if (request.task_class == 0 || request.task_class > kx::taskClassCount) {
+        fail(error, Error::invalidTaskClass);
+        return false;
+    }
+    task_class_slot& slot = list.slot_of(request.task_class);
+    if (slot.function != nullptr)
+        return true;
+    if (!install_mc_taskclass_function(list, slot, error))
+        return false;
+    slot.function_argument = request.argument;
+    publish(slot.function, request.function.get());
+    return true;
+}
+
 void call_mc_hook(const task_class_slot& slot)
 {
     if (!observe(slot.runs_mc_hook))
@@ -69,7 +86,7 @@ std::optional<i8> init_mc_taskclass_function(nc_list& list, nc_mod& mod, unsigne
     const std::optional<i8> task_class = configured_task_class(mod, channel, error);
     if (!task_class)
         return std::nullopt;
-    if (*task_class == in_nc_task || *task_class == list.nc_tc)
+    if (*task_class == in_nc_task || *task_class == static_cast<i8>(list.nc_tc))
         return in_nc_task;
     if (mod.on_zwi == zwi_kind::simulated)
         return fail(error, Error::cyclicTaskClassOnSimulation);
@@ -96,20 +113,10 @@ bool install_mc_taskclass_function(nc_list& list, task_class_slot& slot, err_rec
 
 void install_task_class_function(nc_list& list, TaskClassFunctionRequest& request, err_rec& error)
 {
-    // The request is still in the client's hands, so it may have changed since it was accepted.
-    const u8 task_class = request.task_class;
-    if (task_class == 0 || task_class > kx::taskClassCount) {
-        fail(error, Error::invalidTaskClass);
-    } else if (task_class_slot& slot = list.slot_of(task_class); install_mc_taskclass_function(list, slot, error)) {
-        if (slot.function == nullptr) {
-            slot.function_argument = request.argument;
-            publish(slot.function, request.function.get());
-        }
-        publish(request.status, TaskClassFunctionRequest::installed);
-        return;
-    }
-    write_global_ncman_err_net_trace(list, error);
-    publish(request.status, TaskClassFunctionRequest::failed);
+    const bool installed = install_client_function(list, request, error);
+    if (!installed)
+        write_global_ncman_err_net_trace(list, error);
+    publish(request.status, installed ? TaskClassFunctionRequest::installed : TaskClassFunctionRequest::failed);
 }
 
 void call_client_function(const task_class_slot& slot)

@@ -62,6 +62,21 @@ TEST(ObjectList, HoldsNineObjectsForEachDriveInTheOrderOfTheConfiguration)
     EXPECT_THAT(drives, ElementsAre(Drive{0, 3, 1}, Drive{0, 7, 2}, Drive{0, 9, 1}, Drive{1, 3, 3}));
 }
 
+TEST(ObjectList, DrivesOnAZwiInterfaceFollowThoseOnPowerlink)
+{
+    TestMachine machine;
+    machine.controller().install(buildNcDataModule(
+        "vrd7cfg", configurationModule,
+        configurationData({}, {{.name = "SL1.IF1"}, {.name = "Z", .kind = InterfaceKind::zwi, .nodes = {1}}})));
+    machine.start();
+
+    EXPECT_EQ(ncList().p_mod->p_next->mod_kind, ModuleKind::zwi);
+    const Allocation onZwi = allocate(alloc::ofDrive(ModuleKind::zwi, 0, 1, ncAXIS, 1));
+    ASSERT_NE(onZwi.address, nullptr);
+    EXPECT_EQ(onZwi.as<UserRecordHeader>()->if_kind, InterfaceKind::zwi);
+    EXPECT_EQ(allocate(objectOf(0, 1, ncAXIS, 1)).address, &machine.axis("Axis"));
+}
+
 TEST(ObjectList, BindsOnlyVariablesOfTheRightSizeAndKind)
 {
     for (const bool early : {true, false}) {

@@ -233,6 +233,16 @@ TEST(Startup, StaysPassiveWhenTheAnchorSaysSo)
     expectNoTask();
 }
 
+TEST(Startup, SaysWhenItRunsOnTheSimulationTarget)
+{
+    MachineDescription description = managerAlone();
+    description.controller.simulationTarget = true;
+    TestMachine machine{description};
+    machine.start();
+    EXPECT_THAT(machine.controller().logbook(),
+                Contains(LogEntry{10561, 128, LogLevel::information, "KXsim: VORDAN Simulation"}));
+}
+
 TEST(Startup, SharesTheChainWithOtherManagers)
 {
     for (const u8 version : {2, 3}) {
