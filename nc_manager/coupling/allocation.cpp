@@ -68,7 +68,7 @@ bool keeps_pace(const nwc_brc_rec& frame, const nc_mod& sender, err_rec& err)
 bool connect_source(nwc_copy_rec& relay, const send_slot& sender, const u32*& net_time, err_rec& err)
 {
     nc_mod& mod = sender.mod;
-    if (relay.task_class == mod.list->nc_tc || !mod.on_powerlink()) {
+    if (relay.task_class == static_cast<i8>(mod.list->nc_tc) || !mod.on_powerlink()) {
         relay.source = relay.origin;
         net_time = &mod.plk.net_time;
         return true;

@@ -87,7 +87,7 @@ void log_task_class_info(const plk_name& device, const pl::TaskClassInfo& info)
 // A time stamp is only worth something when the task class puts its outputs out at a known time.
 err_rec check_output_timing(const nc_list& list, const PlkIfInfo& interface, nwc_brc_chan& channel)
 {
-    const u32 task_class = static_cast<u32>(channel.task_class);
+    const u8 task_class = static_cast<u8>(channel.task_class);
     if (list.no_network_time) {
         const bool synchronous = task_class == 1 && list.basis_init.tc1_output_synchronous;
         return synchronous ? err_rec{} : failure(Error::extCouplingNeedsSyncTaskClass1, task_class);

@@ -170,7 +170,7 @@ bool plan_receiving(nc_obj& axis, const NwcActionRec& record, par_init_list& lis
 
 bool check_task_class(nc_obj& axis, const nwc_brc_chan& channel, u8 task_class)
 {
-    if (task_class == channel.task_class)
+    if (static_cast<i8>(task_class) == channel.task_class)
         return true;
     const bool in_zwi_class = axis.mod().on_zwi == zwi_kind::zwi && axis.list().cfg.zwi_other_task_class != 0;
     return fail(axis, in_zwi_class ? Error::broadcastPointNotInZwiTaskClass : Error::broadcastPointNotInNcTaskClass,

@@ -48,9 +48,10 @@ handler default_handler(const nc_list& list, const PlkIfInfo& interface)
 void log_handler(nc_list& list, const PlkIfInfo& interface, i8 task_class)
 {
     const plk_name device = device_name(list, interface.if_idx);
-    const char* task = task_class == 0            ? microsecond_io_task_name
-                       : task_class == list.nc_tc ? list.cyclic_task.name
-                                                  : list.slot_of(static_cast<unsigned>(task_class)).task.name;
+    const char* task = task_class == 0 ? microsecond_io_task_name
+                       : task_class == static_cast<i8>(list.nc_tc)
+                           ? list.cyclic_task.name
+                           : list.slot_of(static_cast<unsigned>(task_class)).task.name;
     if (interface.output_tc == 0)
         log_information(0, "%s: NetCyc handled by '%s'", device.c_str(), task);
     else

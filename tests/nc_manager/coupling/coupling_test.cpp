@@ -100,6 +100,25 @@ TEST(Coupling, AMappingOfItsOwnNeedsABitOffsetExceptWithinTheDrive)
     EXPECT_THAT(machine.takeErrorRecords(machine.axis("Near")), ElementsAre(failure(32272, 3)));
 }
 
+TEST(Coupling, TheMastersPositionArrivesAtEveryReceiverWithEitherLayout)
+{
+    FrameLayout moved = basicLayout(2);
+    moved[1].driveToDrive = {{{}, {160, 8}, {}}};
+    for (const FrameLayout& mapping : {FrameLayout{}, moved}) {
+        MachineDescription description = twoBuses();
+        description.drives[0].model.mapping = mapping;
+        CouplingMachine machine{description};
+        NwcActionRec send{.parId = ParId::actualPosition, .sendCh = 2};
+        ASSERT_TRUE(machine.carryOut("Master", ncCOUPLING_SEND, send));
+        ASSERT_TRUE(machine.receive("Sibling") && machine.receive("Near") && machine.receive("Far"));
+
+        machine.drive(3).setValue(ParId::actualPosition, -123456, 1);
+        machine.runCycles(3);
+        for (Drive* receiver : {&machine.drive(3), &machine.drive(4), &machine.drive(1, 2)})
+            EXPECT_EQ(receiver->number(ParId::receivedValue1), -123456);
+    }
+}
+
 TEST(Coupling, BadRequestsEndWithTheErrorByteAndTheReasonInTheAxis)
 {
     CouplingMachine machine{twoBuses()};
