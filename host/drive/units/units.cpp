@@ -17,6 +17,7 @@ void Channel::addUnits()
     VRD7_DRIVE_UNIT(addBasisMoves);
     VRD7_DRIVE_UNIT(addStops);
     VRD7_DRIVE_UNIT(addHoming);
+    VRD7_DRIVE_UNIT(addSetupRuns);
     VRD7_DRIVE_UNIT(addCyclicData);
     VRD7_DRIVE_UNIT(addNetworkCoupling);
 #undef VRD7_DRIVE_UNIT

@@ -1,0 +1,54 @@
+#include "host/drive/units/setup_runs.h"
+
+#include <utility>
+
+namespace vrd7::host {
+
+namespace {
+
+constexpr u16 startCommand = 260;
+constexpr u8 stopCommand = 5; // in the first byte; the second names the kind of axis
+constexpr u32 runningBit = 0x1;
+
+} // namespace
+
+SetupRuns::SetupRuns(Channel& channel) : channel_{channel}
+{
+    channel.parameters.onWrite(ParId::identCommand, [this](const Value& value) { return command(value); });
+}
+
+Refusal SetupRuns::command(const Value& value)
+{
+    if (value.as<u16>() == startCommand)
+        end_ = channel_.device.now + duration;
+    else if (value.as<u8>() == stopCommand)
+        end_.reset();
+    else
+        return refusal(driveError::invalidValue, value.as<u16>());
+
+    channel_.parameters.set(ParId::identState, isRunning() ? runningBit : 0);
+    if (!std::exchange(timed_, true))
+        channel_.onTime([this](f64) { finishWhenDue(); });
+    return accepted;
+}
+
+void SetupRuns::finishWhenDue()
+{
+    if (!end_ || channel_.device.now < *end_)
+        return;
+    end_.reset();
+    Parameters& parameters = channel_.parameters;
+    parameters.set(ParId::identState, errorBits);
+    if (errorBits != 0)
+        return;
+    parameters.set(ParId::identQuality, quality);
+    for (const Write& result : results)
+        parameters.set(result.parId, result.value());
+}
+
+void addSetupRuns(Channel& channel)
+{
+    channel.add<SetupRuns>(channel);
+}
+
+} // namespace vrd7::host

@@ -1,0 +1,31 @@
+// Setup runs. Nothing is identified: a run takes a while and then has the outcome that a test has scripted.
+//
+//     drive.channel().unit<SetupRuns>().results = {write(ParId::speedGain, 3.5)};
+#pragma once
+
+#include "host/drive/channel.h"
+
+namespace vrd7::host {
+
+class SetupRuns final : public Unit {
+public:
+    explicit SetupRuns(Channel& channel);
+
+    // These count when a run ends, but for the duration, which counts at its start.
+    Duration duration{250'000};
+    u32 errorBits = 0;
+    f32 quality = 90;
+    std::vector<Write> results; // what the parameters read after a run without error
+
+    bool isRunning() const { return end_.has_value(); }
+
+private:
+    Refusal command(const Value& value);
+    void finishWhenDue();
+
+    Channel& channel_;
+    std::optional<Duration> end_;
+    bool timed_ = false;
+};
+
+} // namespace vrd7::host

@@ -1,0 +1,128 @@
+// A stop in every cycle of whatever else runs on the drive channel, from both kinds of task class.
+#include "tests/support/action_rig.h"
+
+namespace vrd7::host {
+namespace {
+
+using namespace testing;
+
+constexpr int cyclesOfTheLongestCommand = 26;
+
+class StopRace : public ActionRig, public TestWithParam<std::tuple<u32, u32>> {
+protected:
+    StopRace() { makeReady(); }
+
+    const u32 commandClass = std::get<0>(GetParam());
+    const u32 stopClass = std::get<1>(GetParam());
+
+    // Runs `begin`, stops the real axis so many cycles later, and lets all commands end.
+    void race(int cycles, const std::function<void()>& begin)
+    {
+        drive.clearLog();
+        begin();
+        machine.runCycles(cycles);
+        const std::size_t sentBefore = drive.log().size();
+        ASSERT_EQ(machine.submit(&axis, ncMOVE_STOP, ncSTOP, stopClass), ncOK);
+        settle();
+
+        const std::vector<int> sent = writtenIds();
+        const auto stop = std::find(sent.begin(), sent.end(), toNumber(ParId::stopWithConfig));
+        ASSERT_NE(stop, sent.end()) << "the stop is lost";
+        EXPECT_LE(stop - sent.begin(), sentBefore + 1) << "only the request that is under way may go first";
+        EXPECT_EQ(std::find(stop, sent.end(), toNumber(ParId::startPositive)), sent.end());
+        EXPECT_TRUE(machine.runUntil([&] { return axis.move.move_mode == MoveMode::none; }));
+        EXPECT_FALSE(drive.axis().isMoving());
+        EXPECT_THAT(machine.takeErrors(axis), IsEmpty());
+    }
+
+    void submitList(VRD7AXIS_typ& record, TestList& list)
+    {
+        record.service.data_address = &list.header;
+        ASSERT_EQ(machine.submit(&record, ncPARAMETER_LIST, ncINIT, commandClass), ncOK);
+    }
+
+    const std::vector<Write> values = {write(ParId::lagErrorStop, 1), write(ParId::lagErrorWarning, 2),
+                                       write(ParId::joltTime, 0), write(ParId::inPositionWaitTime, 0)};
+    const std::vector<Write> valuesAndStart = {values[0], values[1], values[2], write(ParId::startPositive, 1000)};
+};
+
+TEST_P(StopRace, AgainstAStart)
+{
+    axis.trigger_stop.event = 20;
+    for (const u16 action : {ncSTART, ncINIT_START}) {
+        for (int cycles = 0; cycles < cyclesOfTheLongestCommand; ++cycles) {
+            SCOPED_TRACE(cycles);
+            race(cycles, [&] {
+                ASSERT_EQ(machine.submit(&axis, ncMOVE_POSITIVE | ncAFTER_TRIGGER, action, commandClass), ncOK);
+            });
+        }
+        EXPECT_THAT(writtenIds(), Contains(169)) << "the last round is to come after the start";
+    }
+}
+
+TEST_P(StopRace, AgainstAMovementList)
+{
+    std::set<bool> outcomes;
+    for (int cycles = 0; cycles < cyclesOfTheLongestCommand; ++cycles) {
+        SCOPED_TRACE(cycles);
+        TestList list{valuesAndStart, ParListHeader::movement};
+        race(cycles, [&] { submitList(axis, list); });
+        const bool started = !drive.writesOf(ParId::startPositive).empty();
+        EXPECT_EQ(list.header.done, started);
+        EXPECT_EQ(list.header.refused, !started);
+        EXPECT_EQ(list.header.error, 0);
+        outcomes.insert(started);
+    }
+    EXPECT_EQ(outcomes.size(), 2);
+}
+
+// The list has given way to the other axis' stop when its own arrives, and does not get a step before both are over.
+TEST_P(StopRace, AgainstAMovementListThatHasYielded)
+{
+    for (int cycles = 0; cycles < 3; ++cycles) {
+        TestList list{valuesAndStart, ParListHeader::movement};
+        drive.clearLog();
+        submitList(axis, list);
+        machine.runCycles(1);
+        ASSERT_EQ(machine.submit(&virtualAxis, ncMOVE_STOP, ncSTOP, stopClass), ncOK);
+        ASSERT_TRUE(machine.runUntil([&] { return objectOf(virtualAxis).hprio.placed; }));
+        machine.runCycles(cycles);
+        ASSERT_EQ(machine.submit(&axis, ncMOVE_STOP, ncSTOP, stopClass), ncOK);
+        settle();
+        EXPECT_THAT(writtenIds(), AllOf(IsSupersetOf({576, 176}), Not(Contains(169))));
+        EXPECT_EQ(list.header.refused, 1);
+    }
+}
+
+TEST_P(StopRace, AgainstListsOfBothAxesWhichGoOnAfterwards)
+{
+    for (int cycles = 0; cycles < cyclesOfTheLongestCommand; ++cycles) {
+        SCOPED_TRACE(cycles);
+        TestList first{values};
+        TestList second{{write(ParId::joltTimeVirtual, 0), write(ParId::moveSpeedPosVirtual, 5)}};
+        race(cycles, [&] {
+            submitList(axis, first);
+            submitList(virtualAxis, second);
+        });
+        std::vector<int> sent = writtenIds();
+        std::erase(sent, 176);
+        EXPECT_THAT(sent, ElementsAre(98, 99, 125, 150, 415, 404));
+        EXPECT_EQ(first.header.done + second.header.done, 2);
+    }
+}
+
+TEST_P(StopRace, AgainstTheStartOfASetupRun)
+{
+    for (int cycles = 0; cycles < 6; ++cycles) {
+        SCOPED_TRACE(cycles);
+        race(cycles, [&] { ASSERT_EQ(machine.submit(&axis, ncSETUP_CONTROLLER, ncSTART, commandClass), ncOK); });
+        EXPECT_THAT(writtenIds(), Not(Contains(997)));
+        EXPECT_EQ(axis.setup.controller.error, 1);
+        EXPECT_EQ(axis.setup.active, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(TaskClasses, StopRace, Combine(Values(ncClass, slowClass), Values(ncClass, slowClass)));
+
+} // namespace
+} // namespace vrd7::host
