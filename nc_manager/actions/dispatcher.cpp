@@ -73,7 +73,7 @@ void note_first_action(nc_mod& mod)
 {
     if (!mod.net.live_sign_on) {
         mod.net.live_sign_on = true;
-        mod.commands.network_control_requested = true;
+        mod.network_control_requested = true;
     }
 }
 

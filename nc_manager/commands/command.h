@@ -84,11 +84,6 @@ struct command_queue {
     bool virtual_axis_next = false;
 };
 
-// What the first NC action on a drive sets off.
-struct module_commands {
-    bool network_control_requested = false; // the NC task is to start command_state::network_control on channel 0
-};
-
 // Each byte holds one bit an axis. See movement_slot.h.
 struct movement_record {
     u8 mv_held = 0;       // a command, not the drive's status, says what the axis record shows as its movement

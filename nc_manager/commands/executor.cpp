@@ -23,6 +23,11 @@ void fail_service(nc_obj& axis)
     publish(axis.axis().service.answer, AxisService::failed);
 }
 
+void read_homing_status_later(nc_obj& axis)
+{
+    axis.cfg().homing_status_request = HomingStatusRequest::started;
+}
+
 using enum command_state;
 
 constexpr command_row commands[] = {
@@ -53,7 +58,7 @@ constexpr command_row commands[] = {
     {write_trigger_stop, cmd_write, fail_write},
     {command_error, cmd_write, fail_write},
     {read_drive_error, cmd_read},
-    {read_homing_status, cmd_read_homing_status},
+    {read_homing_status, cmd_read_homing_status, read_homing_status_later},
     {action_error, cmd_action_error},
     {par_sequ_init, cmd_par_sequ_init, fail_par_sequence},
     {network_coupling, cmd_vrd_par_nw_coupl, fail_coupling},

@@ -1,8 +1,9 @@
 #include "nc_manager/commands/queue.h"
 
+#include "nc_manager/channels/cyclic.h"
 #include "nc_manager/commands/executor.h"
-#include "nc_manager/commands/setup_run.h"
 #include "nc_manager/objects/critical_section.h"
+#include "nc_manager/objects/records.h"
 #include "shared/hand_over.h"
 
 namespace vrd7::man {
@@ -152,7 +153,6 @@ void drop_commands(nc_mod& mod)
             cyc_abandon(port_of(axis));
         drop(axis, axis.cmd);
         drop(axis, axis.hprio);
-        fail_running_setup(axis);
     }
     for (nc_chan_blk& channel : mod.channels) {
         channel.cmd_err = {};

@@ -268,14 +268,9 @@ void fail_setup_save(nc_obj& axis)
 
 void fail_setup_stop(nc_obj& axis)
 {
-    fail_running_setup(axis);
-    end_setup_stop(axis);
-}
-
-void fail_running_setup(nc_obj& axis)
-{
     if (axis.cfg().setup.running != 0)
         conclude_run(axis, progress::failed);
+    end_setup_stop(axis);
 }
 
 } // namespace vrd7::man

@@ -17,10 +17,9 @@ step_result cmd_read_pident_state(nc_obj& axis);
 step_result cmd_ax_setup_save(nc_obj& axis);
 step_result hprio_cmd_stop_setup(nc_obj& axis);
 
-// End each of them, and a run that is under way, with the error byte.
+// End a start, a save or a stop with the error byte.
 void fail_setup_start(nc_obj& axis);
 void fail_setup_save(nc_obj& axis);
 void fail_setup_stop(nc_obj& axis);
-void fail_running_setup(nc_obj& axis);
 
 } // namespace vrd7::man

@@ -208,7 +208,7 @@ step_result hprio_cmd_set_t_nw_ctrl(nc_obj& axis)
 {
     const progress write = hprio_exchange(axis, par_write(ParId::liveSignTime, ~u32{0}));
     if (!under_way(write))
-        axis.mod().commands.network_control_requested = false;
+        axis.mod().network_control_requested = false;
     return as_step(write);
 }
 

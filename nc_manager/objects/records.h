@@ -107,9 +107,9 @@ struct nc_mod : nc_mod_head {
     u8 unchecked_objects = 0; // under `cs_glvar`; see unmapped_use
 
     nc_chan_blk channels[channelsPerDrive];
-    module_commands commands;
-    bool reserved_par_ids_allowed = false; // for every request, not only for those that ask for them
-    bool trace_downloads = false;          // each parameter of a data-block download goes into the network trace
+    bool network_control_requested = false; // by the first NC action: the NC task is to switch the live sign on
+    bool reserved_par_ids_allowed = false;  // for every request, not only for those that ask for them
+    bool trace_downloads = false;           // each parameter of a data-block download goes into the network trace
     nc_action_rec action_rec{};
 
     plk_station plk;

@@ -53,7 +53,7 @@ void start_automatic_commands(nc_mod& mod, unsigned channel)
 
     read_pending_error(real_axis, status, real_axis_bits);
     read_pending_error(virtual_axis, status, virtual_axis_bits);
-    if (channel == 0 && mod.commands.network_control_requested)
+    if (channel == 0 && mod.network_control_requested)
         start_automatic_hprio_command(real_axis, command_state::network_control);
     read_homing_results(real_axis);
     send_changed_overrides(real_axis);

@@ -190,7 +190,9 @@ TEST_F(Dispatch, TheOtherPackageHoldsAllAxesThatAreNotExcluded)
 
 TEST_F(Dispatch, TheEntriesCheckTheRecordTheyAreGiven)
 {
-    const auto fromPackage = [&](void* record) { return call([&] { return man::CNC_ncaction_hw(record, 2, 512, 0); }); };
+    const auto fromPackage = [&](void* record) {
+        return call([&] { return man::CNC_ncaction_hw(record, 2, 512, 0); });
+    };
     VRD7AXIS_typ unbound{};
     VRD7AXIS_typ copy = axis;
     EXPECT_EQ(fromPackage(nullptr), Status{10721});
@@ -208,7 +210,9 @@ TEST_F(Dispatch, TheEntriesCheckTheRecordTheyAreGiven)
 
 TEST_F(Dispatch, ASetupRunCanWorkOnASecondRecord)
 {
-    const auto start = [&] { return man::CNC_ncaction_hw(&axis, ncSETUP_ISQ_RIPPLE, ncSTART, actionFlag::secondStruct); };
+    const auto start = [&] {
+        return man::CNC_ncaction_hw(&axis, ncSETUP_ISQ_RIPPLE, ncSTART, actionFlag::secondStruct);
+    };
     EXPECT_EQ(call(start), Status{10729});
 
     VRD7AXIS_typ second{};
@@ -249,9 +253,8 @@ TEST_F(Dispatch, RequestsWithoutAnObject)
     u8 taskClass = 0;
     EXPECT_EQ(ask(&taskClass, ncTASK_CLASS, ncGET_TASK_CLASS, 3), ncOK);
     EXPECT_EQ(taskClass, 3);
-    machine.controller().call([&] {
-        EXPECT_EQ(man::McNcaction_pParStruct(&list, &taskClass, nullptr, ncTASK_CLASS, 1, 0), Status{10730});
-    });
+    machine.controller().call(
+        [&] { EXPECT_EQ(man::McNcaction_pParStruct(&list, &taskClass, nullptr, ncTASK_CLASS, 1, 0), Status{10730}); });
 
     int calls[2]{};
     TaskClassHook* const count = [](i8, void* counter) { ++*static_cast<int*>(counter); };

@@ -51,15 +51,15 @@ TEST_F(Init, DigitalInputsAndStopEntriesAreEncoded)
     const u16 config[] = {0x1, 0x120, 0x123, 0x100, 0x2};
     std::copy(std::begin(config), std::end(config), axis.dig_in.config);
     perform(axis, ncDIG_IN, ncINIT);
-    EXPECT_THAT(drive.writes(), ElementsAre(write(ParId{186}, 0b00101), write(ParId{184}, 0b00110),
-                                            write(ParId{583}, 0b10100)));
+    EXPECT_THAT(drive.writes(),
+                ElementsAre(write(ParId{186}, 0b00101), write(ParId{184}, 0b00110), write(ParId{583}, 0b10100)));
 
     fillWithPattern(axis, 608, 632);
     std::vector<Write> real, ofVirtual;
     for (u8 i = 0; i < 4; ++i) {
         const AxisStopEntry& entry = axis.stop.entry[i];
-        real.insert(real.end(), {write(ParId{173}, i), write(ParId{174}, entry.ramp),
-                                 write(ParId{175}, entry.controller_state)});
+        real.insert(real.end(),
+                    {write(ParId{173}, i), write(ParId{174}, entry.ramp), write(ParId{175}, entry.controller_state)});
         ofVirtual.insert(ofVirtual.end(), {write(ParId{624}, i), write(ParId{625}, 10)});
     }
     real.insert(real.end(), {write(ParId{1193}, bytesOf(axis)[624]), write(ParId{197}, bytesOf(axis)[628])});

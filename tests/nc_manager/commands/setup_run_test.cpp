@@ -90,7 +90,8 @@ TEST_F(SetupRun, OptionalValuesGoOnlyWhenGiven)
     EXPECT_THAT(writtenIds(), ElementsAre(995, 1125, 1125, 975, 977, 986, 979, 990, 989, 1283, 997));
     axis.setup.controller.option1 = 1;
     run(ncSETUP_CONTROLLER);
-    EXPECT_THAT(drive.writes(), IsSupersetOf({write(ParId{1111}, 2), write(ParId{116}, Value::of(u16{10000}, u16{10000}))}));
+    EXPECT_THAT(drive.writes(),
+                IsSupersetOf({write(ParId{1111}, 2), write(ParId{116}, Value::of(u16{10000}, u16{10000}))}));
 }
 
 TEST_F(SetupRun, TheSubModeAtTheStartDecidesWhatIsReadBack)
@@ -182,6 +183,16 @@ TEST_F(SetupRun, AStopInAnyCycleEndsItAndLeavesTheAxisFreeToMove)
     }
     makeReady();
     EXPECT_EQ(machine.submit(&axis, ncMOVE_POSITIVE, ncSTART), ncOK);
+}
+
+TEST_F(SetupRun, ItOutlastsANetworkInitialisationOnlyIfTheDriveDoes)
+{
+    for (const u16 action : {ncINIT, ncINIT_RESET}) {
+        perform(axis, ncSETUP_ISQ_RIPPLE, ncSTART);
+        perform(axis, ncNETWORK_CONTROL, action);
+        awaitEnd();
+        EXPECT_THAT(outcomeOf(axis.setup.ripple), ElementsAre(action == ncINIT, action != ncINIT));
+    }
 }
 
 TEST_F(SetupRun, AStopThatFailsSetsTheRunsErrorByte)

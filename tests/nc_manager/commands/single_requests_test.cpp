@@ -63,8 +63,8 @@ TEST_F(SingleRequests, TheDrivesMessagesGoIntoTheirOwnAxis)
     drive.axis().queueMessage(driveError::warning, 2);
     drive.virtualAxis().queueMessage(driveError::fault, 3);
     machine.runCycles(30);
-    EXPECT_THAT(machine.takeErrorRecords(axis), ElementsAre(err_rec{ParId::none, driveError::fault, 1},
-                                                            err_rec{ParId::none, driveError::warning, 2}));
+    EXPECT_THAT(machine.takeErrorRecords(axis),
+                ElementsAre(err_rec{ParId::none, driveError::fault, 1}, err_rec{ParId::none, driveError::warning, 2}));
     EXPECT_THAT(machine.takeErrorRecords(virtualAxis), ElementsAre(err_rec{ParId::none, driveError::fault, 3}));
     EXPECT_EQ(drive.reads().size(), 3);
 }
