@@ -1,6 +1,7 @@
 #include "mc_library/core/runtime/block.h"
 #include "mc_library/core/runtime/nc_action.h"
 #include "shared/hand_over.h"
+#include "shared/message_text.h"
 #include "shared/text.h"
 
 #include <vrd7/axis_status.h>
@@ -9,10 +10,6 @@ namespace vrd7::mc {
 namespace {
 
 constexpr u16 defaultLines = 4;
-constexpr u16 terminatedLinesWrappedAtBlanks = 3;
-
-// By the status of the text request, from 1 on.
-constexpr Error textErrors[] = {Error::invalidDataAddress, Error::dataLengthTooSmall, Error::errorTextFailed};
 
 struct ReadAxisError : Block<MC_ReadAxisError_typ> {
     enum class Step : u8 { idle, watch = 10, awaitText = 20, show = 30, clearText = 40, error = errorStep };
@@ -88,7 +85,7 @@ private:
         request.buffer_length = fb.DataLength;
         if (request.columns == 0 || request.columns > fb.DataLength) {
             request.columns = fb.DataLength / defaultLines;
-            request.format = terminatedLinesWrappedAtBlanks;
+            request.format = messageText::terminatedLines | messageText::wrapAtBlanks;
         }
         return McNcaction(axis, ncMESSAGES, ncREAD_TEXT, id) == Status::ok;
     }
@@ -100,10 +97,12 @@ private:
         fb.Busy = true;
         const msg_text_req& request = axis.user().message;
         const bool hasLines = observe(request.lines) != 0;
-        const u16 status = observe(request.status);
-        if (status != 0)
-            return fail(status <= std::size(textErrors) ? textErrors[status - 1] : Error::errorTextFailed);
-        return hasLines ? Step::show : endCall;
+        switch (observe(request.status)) {
+        case messageText::ok: return hasLines ? Step::show : endCall;
+        case messageText::noBuffer: return fail(Error::invalidDataAddress);
+        case messageText::bufferTooShort: return fail(Error::dataLengthTooSmall);
+        default: return fail(Error::errorTextFailed);
+        }
     }
 
     Next show()

@@ -4,6 +4,7 @@
 #include "mc_library/core/module/records.h"
 #include "shared/multi_ax_trace.h"
 #include "shared/net_global.h"
+#include "shared/transfer_records.h"
 
 namespace vrd7::mc {
 
@@ -36,8 +37,9 @@ struct McList {
 
     TrcObjLocks trc_obj_locks;
     McObjMsgRecord msg_record;
-    KeyedLock par_struct_sema; // the request for a data module
-    KeyedLock lockMcEquSys;    // the work areas of the cam calculation
+    ParStructReq par_struct_req{}; // the one request to write a data module
+    KeyedLock par_struct_sema;
+    KeyedLock lockMcEquSys; // the work areas of the cam calculation
 };
 
 struct Library {

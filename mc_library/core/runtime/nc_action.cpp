@@ -42,11 +42,11 @@ Answer parameterAnswer(AxisView axis)
     return answer != AxisService::failed && answer == toNumber(service.par_id) ? Answer::done : Answer::failed;
 }
 
-Status GetParIDInfo(nc_list_head& manager, void* request, FbId id)
+Status GetParIDInfo(nc_list_head& manager, ParIdInfoRequest& request, FbId id)
 {
     if (library.p_McNcaction_pParStruct == nullptr)
         return Status::noActionFunction;
-    return library.p_McNcaction_pParStruct(&manager, request, nullptr, ncPAR_ID_INFO, ncGET_INFO, raw(id));
+    return library.p_McNcaction_pParStruct(&manager, &request, nullptr, ncPAR_ID_INFO, ncGET_INFO, raw(id));
 }
 
 } // namespace vrd7::mc

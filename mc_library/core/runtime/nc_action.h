@@ -4,6 +4,7 @@
 #include "mc_library/core/axis/axis_view.h"
 #include "shared/actions.h"
 #include "shared/status.h"
+#include "shared/transfer_records.h"
 
 namespace vrd7::mc {
 
@@ -37,6 +38,6 @@ enum class Answer : u8 { pending, done, failed };
 Answer parameterAnswer(AxisView axis);
 
 // The data type and the length of a ParID, without an axis. The answer is in the request when the call returns.
-Status GetParIDInfo(nc_list_head& manager, void* request, FbId id);
+Status GetParIDInfo(nc_list_head& manager, ParIdInfoRequest& request, FbId id);
 
 } // namespace vrd7::mc

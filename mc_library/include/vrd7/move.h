@@ -18,7 +18,7 @@ namespace vrd7 {
 enum class MoveDirection : u8 {
     positive = 0,
     negative = 1,
-    current = 2,      // the way that the axis is going
+    current = 2,      // the way that the axis is going; for an absolute move, within the present period
     shortest = 3,     // the shorter way round
     beyondPeriod = 8, // the position counts from the start of the present period and may lie outside it
 
