@@ -92,12 +92,24 @@ Refusal Blocks::openWrite(ParId id, u32 length)
     return accepted;
 }
 
+Refusal Blocks::beginWrite(ParId id, u16 index, u32 length, Bytes first)
+{
+    write_ = OpenWrite{id, index, length};
+    append(first);
+    return length <= first.size() ? finishWrite() : accepted;
+}
+
+void Blocks::append(Bytes data)
+{
+    const Bytes taken = data.first(std::min(data.size(), write_->length - write_->data.size()));
+    write_->data.insert(write_->data.end(), taken.begin(), taken.end());
+}
+
 Answer Blocks::writeSegment(const Request& request)
 {
     if (!write_)
         return refusal(driveError::noBlockOpen);
-    const std::size_t taken = std::min(request.data.size(), write_->length - write_->data.size());
-    write_->data.insert(write_->data.end(), request.data.begin(), request.data.begin() + taken);
+    append(request.data);
     return request.parId == ParId::writeLastSegment ? finishWrite() : accepted;
 }
 

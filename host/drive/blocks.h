@@ -29,6 +29,8 @@ public:
 
     // The request that opens a transfer.
     Answer open(const Request& request);
+    // Opens a write whose first bytes come along, and drops an unfinished one.
+    Refusal beginWrite(ParId id, u16 index, u32 length, Bytes first);
     Answer readSegment(const Request& request);
     Answer writeSegment(const Request& request);
 
@@ -48,6 +50,7 @@ private:
     std::optional<Buffer> content(ParId id) const;
     Answer openRead(ParId id);
     Refusal openWrite(ParId id, u32 length);
+    void append(Bytes data);
     Refusal finishWrite();
     u32 bytesLeft() const;
 

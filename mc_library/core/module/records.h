@@ -15,6 +15,7 @@
 #include "shared/fb_ids.h"
 #include "shared/nc_records.h"
 #include "shared/par_list.h"
+#include "shared/transfer_records.h"
 
 namespace vrd7::mc {
 
@@ -57,6 +58,8 @@ struct McMod {
     PosSendEntry pos_send[sendChannelCount];
     PosReceiveEntry pos_receive[receiveChannelCount];
     ExtEncoder ext_encoders[4];
+
+    u16 par_sequ_len[10] = {}; // the entries of each parameter sequence that has been downloaded, from index 1
 };
 
 // A phase or an offset shift of a coupled axis.
@@ -125,6 +128,9 @@ struct McObj {
     KeyedLock setup_sema;        // a setup run holds the axis, and no list is sent
     u32 par_value = 0;           // the value of a single read or write
     ParList par_list{};
+
+    KeyedLock datbl_sema; // `datbl_rec`, until the manager answers; see DataTransfer
+    datbl_user datbl_rec{};
 
     AxisDynamics basis_move_par{}; // the shadow of the basis-movement values
     DriveShadows shadows;

@@ -232,6 +232,9 @@ struct Block {
         if constexpr (VRD7_HAS(fb, data_ticket))
             release(
                 axis, fb.data_ticket, [](AxisView of) -> auto& { return of.channel().lockCyclData; });
+        if constexpr (VRD7_HAS(fb, transfer_ticket))
+            release(
+                axis, fb.transfer_ticket, [](AxisView of) -> auto& { return of->datbl_sema; });
         if constexpr (VRD7_HAS(fb, send_ticket))
             release(
                 sender, fb.send_ticket, [](AxisView of) -> auto& { return of.lockPositionSend(); });
