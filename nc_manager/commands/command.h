@@ -58,7 +58,23 @@ enum class command_state : u16 {
     halt = 501,
     network_control = 502,
     stop_setup = 503,
+
+    // Commands of a channel object. Its high-priority ones are `transfer` and `setup_save`.
+    trace_start = 600,
+    trace_stop = 601,
+    trace_upload = 602,
+    trace_data_upload = 603,
+    trace_error = 604, // reports the error whose number is the command's value
+    trace_status = 605,
+    transfer = 606,
 };
+
+// The steps of a command that the idle task carries out as a whole.
+namespace idle_step {
+inline constexpr u8 not_posted = 0;
+inline constexpr u8 posted = 1;
+inline constexpr u8 finished = 2;
+} // namespace idle_step
 
 // One command of an NC object. Each object has a normal one, `cmd`, and a high-priority one, `hprio`.
 struct nc_command {

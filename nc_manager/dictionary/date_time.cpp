@@ -2,6 +2,26 @@
 
 namespace vrd7::man {
 
+date_time_t5 nc_pack_date_time_t5(const calendar_time& time)
+{
+    u64 bits = 0;
+    const auto append = [&bits](unsigned value, unsigned width) {
+        bits = bits << width | (value & ((1U << width) - 1));
+    };
+    append(time.year - (time.year <= 2027 ? 1900U : 2000U), 7);
+    append(time.month, 4);
+    append(time.day, 5);
+    append(time.hour, 5);
+    append(time.minute, 6);
+    append(time.second, 6);
+    append(time.hundredths, 7);
+
+    date_time_t5 packed{};
+    for (auto byte = packed.rbegin(); byte != packed.rend(); ++byte, bits >>= 8)
+        *byte = static_cast<u8>(bits);
+    return packed;
+}
+
 calendar_time unpack_date_time_t5(const date_time_t5& packed)
 {
     u64 bits = 0;

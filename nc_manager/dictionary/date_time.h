@@ -21,6 +21,9 @@ struct calendar_time {
     u8 hundredths;
 };
 
+// The year code counts from 1900 as long as it can, which is until 2027, and then from 2000.
+date_time_t5 nc_pack_date_time_t5(const calendar_time& time);
+
 // Year codes below 70 count from 2000, the others from 1900.
 calendar_time unpack_date_time_t5(const date_time_t5& packed);
 

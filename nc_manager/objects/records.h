@@ -18,6 +18,7 @@
 #include "nc_manager/startup/os_functions.h"
 #include "nc_manager/tasks/idle_message.h"
 #include "nc_manager/tasks/state.h"
+#include "nc_manager/transfer/state.h"
 #include "platform/anchor.h"
 #include "shared/axis_cfg.h"
 #include "shared/mod_obj_user.h"
@@ -71,6 +72,7 @@ struct nc_obj : nc_obj_head {
     nc_list& list() const;
     nc_chan_blk& chan() const;
     nc_obj& partner() const; // of an axis: the other axis of its channel
+    nc_obj& channel_object() const;
 
     mod_obj_user& channel_record() const { return *p_user.as<mod_obj_user>(); } // of a channel object only
     bool user_record_intact() const { return user_header().nc_obj.get() == this; }
@@ -87,6 +89,7 @@ struct nc_chan_blk {
     u32 traced_status = 0;
     err_rec cmd_err{}; // of the running command
     channel_commands commands;
+    channel_object_state work;
 };
 
 struct nc_mod : nc_mod_head {
@@ -169,6 +172,7 @@ struct nc_list : nc_list_head {
     MutableBytes buffer; // for the idle task, of the length that vrd7cfg gives
 
     nc_fifo<std::span<nc_idle_msg>> hprio_fifo; // commands that the idle task takes between two steps of other work
+    bool hprio_message_posted = false;          // the idle task has been told of them; both under `cs_glvar`
     kx::Ident idle_fifo_id = 0;
     kx::Ident cs_cmd = 0;       // command slots and channel locks, through sem_alloc
     kx::Ident cs_net_trace = 0; // the trace ring; may be entered inside the others
@@ -232,6 +236,11 @@ inline nc_chan_blk& nc_obj::chan() const
 inline nc_obj& nc_obj::partner() const
 {
     return is_real_axis() ? mod().virtual_axis(channel) : mod().real_axis(channel);
+}
+
+inline nc_obj& nc_obj::channel_object() const
+{
+    return mod().channel_object(channel);
 }
 
 // The object behind an address from another module, or why there is none.

@@ -1,0 +1,30 @@
+// The drive's own trace recorder, as the normal commands of a channel object work it: start, stop, status and upload.
+#pragma once
+
+#include "nc_manager/channels/request.h"
+#include "nc_manager/commands/par_init_list.h"
+
+namespace vrd7::man {
+
+// The caller of these two holds `cs_glvar`.
+
+// One step of the channel object's normal command.
+void step_trace_command(nc_obj& channel_object);
+// Once an NC cycle: queues the status polls and the blocks of an upload.
+void serve_trace_flags(nc_obj& channel_object);
+
+// The rest runs in the idle task.
+
+void rzt_command_execute(nc_obj& channel_object);
+
+// One request of a long command, with the queued high-priority work before it. A drive's warning is no failure, unless
+// it came in place of the answer to a read; it stays in the port's error record.
+bool rzt_request(const drive_port& port, const par_request& request, MutableBytes answer = {});
+
+// Writes the entries from `list.index` on, each with rzt_request.
+bool rzt_init_execute(const drive_port& port, par_init_list& list);
+
+// After a start command: the next status that is read goes into the network trace, whatever the last one was.
+void note_trace_start(nc_obj& channel_object);
+
+} // namespace vrd7::man

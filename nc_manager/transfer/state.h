@@ -1,0 +1,56 @@
+// What the manager keeps about the commands of a channel object. It is guarded by `cs_glvar`, except that the running
+// job belongs to whoever carries it out until it has ended.
+#pragma once
+
+#include "nc_manager/channels/request.h"
+#include "shared/axis_cfg.h"
+#include "shared/transfer_records.h"
+
+#include <optional>
+
+namespace vrd7::man {
+
+struct nc_list;
+
+struct transfer_result {
+    u32 length = 0; // bytes; for XML, parameters
+    u32 ident = 0;  // this and the data: of the data module, where the caller's record is to show one
+    const u8* data = nullptr;
+};
+
+// The high-priority command of a channel object: a transfer of one of the channel's axes, or a setup save. Whoever
+// carries it out never touches the caller's result fields. It leaves `result` and `err` here, and the NC task ends the
+// command: with a result the caller sees done, without one error, and `err` goes into the axis in both cases.
+struct transfer_job {
+    nc_obj* requester = nullptr;
+    err_rec err{}; // beside a result, a drive's warning
+    std::optional<transfer_result> result;
+
+    nc_obj& axis() const { return *requester; }
+    nc_list& list() const;
+    xfer_req& xfer() const;
+    drive_port port(); // reports into `err`
+
+    // The caller's record is one of these two, by the subject; the second can be missing, too. Of a record for XML
+    // parameters, only the fields up to the name exist.
+    const datblock_axstruct* data_block() const;
+    const datbl_user* user_record() const;
+};
+
+// What a channel object has to do as soon as it can.
+namespace channel_flag {
+inline constexpr u16 poll_trace = 0x1;
+inline constexpr u16 upload_trace_block = 0x2;
+inline constexpr u16 clear_trace_bits = 0x4;
+inline constexpr u16 axis_transfer = 0x100;
+inline constexpr u16 virtual_axis_transfer = 0x200;
+inline constexpr u16 setup_save = 0x1000;
+} // namespace channel_flag
+
+struct channel_object_state {
+    u16 flags = 0;
+    u32 poll_countdown = 0; // NC cycles until the trace status is read
+    transfer_job job;
+};
+
+} // namespace vrd7::man
