@@ -11,6 +11,7 @@
 #include "mc_library/core/module/frame_profile.h"
 #include "mc_library/core/module/network_entries.h"
 #include "mc_library/core/module/par_id_tab.h"
+#include "mc_library/sync_motion/cam_table/cam_table.h"
 #include "shared/axis_cfg.h"
 #include "shared/fb_ids.h"
 #include "shared/nc_records.h"
@@ -58,6 +59,7 @@ struct McMod {
     PosSendEntry pos_send[sendChannelCount];
     PosReceiveEntry pos_receive[receiveChannelCount];
     ExtEncoder ext_encoders[4];
+    CamTable cam_table;
 
     u16 par_sequ_len[10] = {}; // the entries of each parameter sequence that has been downloaded, from index 1
 };
