@@ -151,6 +151,8 @@ struct AxisCurrentFilter {
 };
 
 struct AxisController {
+    static constexpr u8 positionControl = 1; // the `mode` that a drive starts in
+
     u8 init;
     u8 ready; // always 1 on a virtual axis
     u8 on;

@@ -33,7 +33,7 @@ void appendInterface(ByteVector& data, const InterfaceConfiguration& interface)
         nodes.resize(32);
         break;
     case InterfaceKind::powerlink:
-        appendBytes(data, {0, interface.broadcastOption, 0, interface.taskClass, 0, 0});
+        appendBytes(data, {0, interface.broadcastOption, interface.cycleTimeMode, interface.taskClass, 0, 0});
         nodes.resize(253);
         break;
     case InterfaceKind::zwi:

@@ -43,6 +43,7 @@ struct InterfaceConfiguration {
     u8 taskClass = 0;       // POWERLINK: of the cyclic PLCopen data; ZWI: of the interface
     u8 broadcastOption = 0;
     u16 zwiSize = 0;
+    u8 cycleTimeMode = 0; // of the drives on POWERLINK
 };
 
 // Section 2 of "vrd7cfg".

@@ -9,8 +9,6 @@
 namespace vrd7::man {
 namespace {
 
-constexpr u16 full_override = 10000;
-constexpr u8 position_control = 1;
 constexpr u32 no_status_traced = 0xFFFFFFFF;
 constexpr u32 longest_stop_bit_us = 200000;
 
@@ -106,11 +104,11 @@ void NetworkInit_InitNcManDefaultValues(nc_mod& mod)
 {
     for (nc_obj& axis : mod.axes()) {
         McAxisCfg& cfg = axis.cfg();
-        cfg.override.sent_vel = full_override;
-        cfg.override.sent_acc = full_override;
+        cfg.override.sent_vel = AxisBasisMove::fullOverride;
+        cfg.override.sent_acc = AxisBasisMove::fullOverride;
         cfg.saved_move = {};
         if (axis.is_real_axis())
-            cfg.sent_controller_mode = position_control;
+            cfg.sent_controller_mode = AxisController::positionControl;
     }
     for (nc_chan_blk& chan : mod.channels)
         chan.traced_status = no_status_traced;

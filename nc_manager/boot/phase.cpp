@@ -5,6 +5,7 @@
 #include "nc_manager/commands/par_groups.h"
 #include "nc_manager/commands/queue.h"
 #include "nc_manager/objects/critical_section.h"
+#include "nc_manager/objects/user_records.h"
 #include "shared/hand_over.h"
 #include "shared/net_global.h"
 
@@ -74,7 +75,7 @@ void show_channel(nc_mod& mod, unsigned channel)
     const network_state& net = mod.net;
     AxisNetwork& real = mod.real_axis(channel).axis().network;
     real.ok = net.ok;
-    real.init_flags |= raw(mod.network_init.source);
+    real.init_flags = network_init_flags(mod.network_init);
     real.reached_step = net.init ? u16{mod.plk.net_cyc.active} : raw(net.reached_step);
     show_phase(real, net);
     show_phase(mod.virtual_axis(channel).axis().network, net);

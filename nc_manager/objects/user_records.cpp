@@ -5,7 +5,6 @@
 namespace vrd7::man {
 namespace {
 
-constexpr u8 position_control = 1;
 constexpr AxisStopEntry real_axis_stop{.ramp = 20, .controller_state = 1};
 constexpr AxisStopEntry virtual_axis_stop{.ramp = 10, .controller_state = 0};
 constexpr u16 default_phasing_mode = 34;
@@ -29,9 +28,9 @@ void set_real_axis_defaults(nc_obj& axis)
 {
     VRD7AXIS_typ& record = axis.axis();
     record.network.init_flags = network_init_flags(axis.mod().network_init);
-    record.controller.mode = position_control;
+    record.controller.mode = AxisController::positionControl;
     record.setup.phasing.sub_mode = default_phasing_mode;
-    axis.cfg().sent_controller_mode = position_control;
+    axis.cfg().sent_controller_mode = AxisController::positionControl;
     axis.cfg().setup.last_state = unknown_setup_state;
 }
 
