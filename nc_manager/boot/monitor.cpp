@@ -53,6 +53,15 @@ monitor_state poll_in_half_a_second(nc_mod& mod)
     return monitor_state::polling;
 }
 
+// False once it has run down.
+bool count_down(network_monitor& monitor)
+{
+    if (monitor.countdown == 0)
+        return false;
+    --monitor.countdown;
+    return true;
+}
+
 monitor_state initialise_from(nc_mod& mod, init_step step)
 {
     mod.net.monitor.start_step = step;
@@ -61,22 +70,24 @@ monitor_state initialise_from(nc_mod& mod, init_step step)
 
 monitor_state end_commands(nc_mod& mod)
 {
-    const network_monitor& monitor = mod.net.monitor;
+    network_monitor& monitor = mod.net.monitor;
     if (commands_pending(mod))
         return monitor_state::ending_commands;
     if (!is_requested(mod))
         return poll_in_half_a_second(mod);
     if (monitor.with_reset)
         return initialise_from(mod, init_step::read_boot_state);
-    return monitor.was_initialised ? initialise_from(mod, init_step::done) : poll_at_once(mod);
+    if (!monitor.was_initialised)
+        return poll_at_once(mod);
+    // The request counters have just begun anew. Until the drive has echoed that, an old response could pass for the
+    // answer to the next command, which the drive would then never see.
+    return count_down(monitor) ? monitor_state::ending_commands : initialise_from(mod, init_step::done);
 }
 
 monitor_state poll(nc_mod& mod)
 {
-    if (u32& countdown = mod.net.monitor.countdown; countdown != 0) {
-        --countdown;
+    if (count_down(mod.net.monitor))
         return monitor_state::polling;
-    }
     // A requested initialisation must end, if only with the error of a drive that is not there.
     if (!allows_acyclic(mod))
         return is_requested(mod) ? initialise_from(mod, init_step::read_boot_state) : monitor_state::polling;
@@ -176,6 +187,7 @@ void TcNetInitFunction(nc_mod& mod)
     if (monitor.request == init_request::made && !idle_task_is_asked(mod)) {
         monitor.request = init_request::running;
         monitor.state = monitor_state::ending_commands;
+        monitor.countdown = mod.plk.cyc_timeout;
         set_net_phase(mod, net_phase::started);
     }
     monitor.state = next_state(mod);

@@ -103,7 +103,8 @@ TEST(SystemModules, AreReadAcyclicallyWhereTheCyclicChannelWillNotDo)
         u32 stationValue;
         const char* flags;
         bool synchronous;
-    } cases[] = {{"first generation", 4553, "0", true}, {"by flag", 1, "0x8", true}, {"not synchronous", 1, "0", false}};
+    } cases[] = {
+        {"first generation", 4553, "0", true}, {"by flag", 1, "0x8", true}, {"not synchronous", 1, "0", false}};
     for (const auto& [name, stationValue, flags, synchronous] : cases) {
         SCOPED_TRACE(name);
         MachineDescription description = drives(1);

@@ -32,8 +32,10 @@ TEST(HardwareInfo, ADriveWithACardAndMotorsShowsInRecordsTextsAndTree)
     TestMachine machine{oneDrive({
         .hardwareType = 7,
         .ncHardwareVersion = 2,
-        .eprom = {.productCode = 815, .serialNumber = 42, .missionEndDate = 20301231, .orderText = "123456789012345678"},
-        .cardSlots = {{.productType = 0, .cardStatus = 0}, {.productCode = 0xA1B2, .revision = 0xFFFF, .orderText = "CARD"}},
+        .eprom =
+            {.productCode = 815, .serialNumber = 42, .missionEndDate = 20301231, .orderText = "123456789012345678"},
+        .cardSlots = {{.productType = 0, .cardStatus = 0},
+                      {.productCode = 0xA1B2, .revision = 0xFFFF, .orderText = "CARD"}},
         .motors = {{{"47110001234B5", "MOTOR"}, {"\xFF\xFF", ""}}},
     })};
     ASSERT_TRUE(machine.boot());
