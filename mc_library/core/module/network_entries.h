@@ -20,6 +20,7 @@ struct PosReceiveEntry {
     bool state = false;                  // the drive has confirmed it; otherwise the entry is free
     bool fixed = false;                  // a block chose the channel by its number
     u8 option = 0;                       // how the drive interpolates
+    u8 sendIdx = 0;                      // the master's send channel
     u16 dataType = 0;                    // of a raw data point
 };
 

@@ -11,8 +11,10 @@
 #include "mc_library/core/module/frame_profile.h"
 #include "mc_library/core/module/network_entries.h"
 #include "mc_library/core/module/par_id_tab.h"
+#include "mc_library/core/resources/pools.h"
 #include "mc_library/sync_motion/cam_table/cam_table.h"
 #include "shared/axis_cfg.h"
+#include "shared/coupling_records.h"
 #include "shared/fb_ids.h"
 #include "shared/nc_records.h"
 #include "shared/par_list.h"
@@ -58,6 +60,7 @@ struct McMod {
 
     PosSendEntry pos_send[sendChannelCount];
     PosReceiveEntry pos_receive[receiveChannelCount];
+    ZknPools zkn;
     ExtEncoder ext_encoders[4];
     CamTable cam_table;
 
@@ -70,6 +73,8 @@ struct ShiftState {
     u16 state = 0;
     bool unsynced = false; // it was started while the axis was not coupled
     bool reset = false;    // a new coupling has reset its target
+
+    bool isRunning() const { return state > 1; }
 };
 
 // What the coupling in force follows.
@@ -130,6 +135,7 @@ struct McObj {
     KeyedLock setup_sema;        // a setup run holds the axis, and no list is sent
     u32 par_value = 0;           // the value of a single read or write
     ParList par_list{};
+    NwcActionRec nwc_action{}; // of the actions that set up a send or a receive channel, under the list lock
 
     KeyedLock datbl_sema; // `datbl_rec`, until the manager answers; see DataTransfer
     datbl_user datbl_rec{};

@@ -47,6 +47,14 @@ void ListBuilder::addRead(ParId parId, void* destination)
         overflowed_ = true;
 }
 
+void ListBuilder::setWhenSent(bool& flag, bool value)
+{
+    if (flagCount_ < std::size(flags_))
+        flags_[flagCount_++] = {&flag, value};
+    else
+        overflowed_ = true;
+}
+
 void ListBuilder::describe(ParListHeader& header, ListOptions options) const
 {
     if (reads_) {
@@ -75,6 +83,10 @@ bool ListBuilder::send(FbId id, ListOptions options)
         describe(header, options);
         const u16 action = (reads_ ? ncGET_PAR : ncINIT) | (options.reserved ? ncRESERVED_PAR_IDS : 0);
         sent_ = McNcaction(axis_, ncPARAMETER_LIST, action, id, &header) == Status::ok;
+    }
+    if (sent_ && !overflowed_) {
+        for (const PendingFlag& pending : std::span{flags_, flagCount_})
+            *pending.flag = pending.value;
     }
     return sent_;
 }

@@ -64,6 +64,9 @@ public:
     // Adds a parameter to be read into `destination`. A list either reads or writes.
     void addRead(ParId parId, void* destination);
 
+    // Sets a flag if and when send() says yes. A list has room for six.
+    void setWhenSent(bool& flag, bool value);
+
     u16 size() const { return count_; }
 
     // Takes the last entry out again: an index that no changed value has followed.
@@ -100,6 +103,13 @@ private:
 
     void describe(ParListHeader& header, ListOptions options) const;
 
+    struct PendingFlag {
+        bool* flag;
+        bool value;
+    };
+
+    PendingFlag flags_[6] = {};
+    u8 flagCount_ = 0;
     u16 count_ = 0;
     bool reads_ = false;
     bool hasShadows_ = false;

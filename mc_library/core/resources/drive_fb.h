@@ -1,0 +1,98 @@
+// Function blocks inside the drive: how a block of the library claims instances of them, creates and addresses them.
+//
+//     ListTransaction list{axis, fb.list_ticket};
+//     ...
+//     ZknClaims claims{axis, {id, &fb.owner_tag}};
+//     if (!claims)
+//         return endCall;
+//     if (!claims.take(ZknType::latch, fb.latch_slot))
+//         return fail(claims.error());
+//
+//     const DriveFb latch{axis, ZknType::latch, fb.latch_slot};
+//     latch.create(list, ParId::latchMode);
+//     list.add(latch[ParId::latchMode], mode);
+//     list.send(id, {.reserved = true}) ...               and when the list is done: latch.markCreated();
+#pragma once
+
+#include "mc_library/core/runtime/list_transaction.h"
+
+namespace vrd7::mc {
+
+// With the axis, the key under which slots are held. Blocks share instances by using the same id and no tag.
+struct ZknOwner {
+    FbId id = FbId::none;
+    u8* tag = nullptr; // a byte of the block's instance, which then has slots of its own; 0 until its first claim
+};
+
+// Consecutive slots, or why there are none. A search that finds nothing has no error.
+struct ZknSlots {
+    bool found = false;
+    u8 first = 0;
+    Error error = Error::none;
+};
+
+// Null for a type that does not exist.
+ZknResource* SelectZknResource(AxisView axis, ZknType type);
+
+// These three want lockMcModZkn held, as by a ZknClaims.
+ZknSlots ZknAlloc(AxisView axis, ZknOwner owner, ZknType type, u8 count = 1);
+ZknSlots ZknFind(AxisView axis, ZknOwner owner, ZknType type, u8 count = 1);
+ZknSlots ZknFindAlloc(AxisView axis, ZknOwner owner, ZknType type, u8 count = 1);
+
+// Holds the pools of the axis' channel to the end of the scope; false when another task has them.
+class ZknClaims {
+public:
+    ZknClaims(AxisView axis, ZknOwner owner) : axis_{axis}, owner_{owner}, lock_{axis.channel().lockMcModZkn} {}
+
+    explicit operator bool() const { return static_cast<bool>(lock_); }
+
+    // Finds the owner's slots of a type, or takes new ones. After a failure further calls do nothing, so a block may
+    // make all its claims and then look at error().
+    template <typename Slot>
+    bool take(ZknType type, Slot& first, u8 count = 1)
+    {
+        if (error_ != Error::none)
+            return false;
+        const ZknSlots slots = ZknFindAlloc(axis_, owner_, type, count);
+        first = slots.first;
+        error_ = slots.error;
+        return slots.found;
+    }
+
+    Error error() const { return error_; }
+
+private:
+    AxisView axis_;
+    ZknOwner owner_;
+    LockGuard lock_;
+    Error error_ = Error::none;
+};
+
+// The instance in a slot that has been claimed.
+class DriveFb {
+public:
+    DriveFb(AxisView axis, ZknType type, unsigned slot);
+
+    // The ParID that a parameter of the type has in this instance.
+    ParId operator[](ParId parameter) const { return instanceParId(parameter, slot_); }
+
+    bool isCreated() const { return table_->created[slot_]; }
+
+    // Adds the entry that creates the instance, by one of its parameters, unless it exists. True when it was added.
+    bool create(ListBuilder& list, ParId parameter) const;
+    void createAnyway(ListBuilder& list, ParId parameter) const;
+
+    // When that list is done. Does nothing if a restart of the drive has freed the slot in the meantime.
+    void markCreated() const;
+
+private:
+    ZknResource* table_;
+    u8 slot_;
+};
+
+// For the list that starts a coupling, which must be sent as `reserved`: takes the targets of the axis' phase and
+// offset shift back to 0, except that of a shift which runs within a coupling. The shift blocks learn of it when the
+// list is sent. False: the pools are locked and nothing was added; build the list again in the next call.
+bool ResetPhaseAndOffsetShift(AxisView axis, ListBuilder& list);
+
+} // namespace vrd7::mc
