@@ -66,6 +66,17 @@ public:
     AxisState offState() const { return isReal() ? AxisState::disabled : AxisState::standstill; }
     AxisState restState() const { return isControllerOn() ? AxisState::standstill : offState(); }
 
+    // How a block changes the state. False in ErrorStop, which only MC_Reset ends. The NC cycle enters that state
+    // without a lock, and may do so in the middle of a block's call.
+    bool enter(AxisState state) const
+    {
+        for (AxisState seen = obj_->state_word; seen != AxisState::errorStop;) {
+            if (__atomic_compare_exchange(&obj_->state_word, &seen, &state, false, __ATOMIC_RELAXED, __ATOMIC_RELAXED))
+                return true;
+        }
+        return false;
+    }
+
     // A movement takes the axis in two stages, both under lockMcObj. It claims the axis when its command has been
     // accepted, and gets the number by which it knows its movement.
     u8 claim(FbId id, AxisState pending) const
@@ -79,9 +90,8 @@ public:
     // come in between keeps the axis; the answer is then false.
     bool confirm(FbId id, u8 moveNo, AxisState state) const
     {
-        if (isIn(AxisState::errorStop, AxisState::stopping))
+        if (isIn(AxisState::stopping) || !enter(state))
             return false;
-        obj_->state_word = state;
         obj_->abort_cnt = moveNo;
         obj_->move_owner = id;
         return true;

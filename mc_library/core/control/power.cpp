@@ -72,7 +72,7 @@ private:
         if (!isReady()) {
             if (!timedOut(readyTimeoutUs))
                 return endCall;
-            axis->state_word = AxisState::errorStop;
+            axis.enter(AxisState::errorStop);
             return fail(Error::driveNotReady);
         }
         if (McNcaction(axis, ncCONTROLLER, ncSWITCH_ON, id) != Status::ok)
@@ -101,7 +101,7 @@ private:
         axis->plcopen.commanded_velocity = 0.0F;
         axis->plcopen.commanded_position = axis->modulo.pos_units;
         if (axis.isIn(AxisState::disabled))
-            axis->state_word = AxisState::standstill;
+            axis.enter(AxisState::standstill);
         axis->power_on = true;
         return Step::on;
     }
@@ -111,7 +111,7 @@ private:
         if (!require(Check::sameAxis))
             return endCall;
         if (!fb.Enable) {
-            enter(AxisState::stopping);
+            headFor(AxisState::stopping);
             return Step::seize;
         }
         if (!axis.isControllerOn())
@@ -128,7 +128,7 @@ private:
             return endCall;
         axis.seize(id);
         if (axis.isControllerOn())
-            enter(axis.isMoving() ? AxisState::stopping : AxisState::standstill);
+            headFor(axis.isMoving() ? AxisState::stopping : AxisState::standstill);
         return Step::switchOff;
     }
 
@@ -156,7 +156,7 @@ private:
             fb.Status = fb.Busy = true;
             return endCall;
         }
-        enter(offState());
+        axis.enter(offState());
         axis->pending_state = offState(); // also in ErrorStop, or a reset would lead back to Stopping
         axis.disown();
         axis->abort_cnt = 0;
@@ -168,12 +168,10 @@ private:
         clearError();
         if (!axis)
             return Step::idle;
-        if (!axis.isIn(AxisState::errorStop) && axis.isControllerOn() && axis.isOnNetwork()) {
-            axis->state_word = AxisState::stopping;
+        if (axis.isControllerOn() && axis.isOnNetwork() && axis.enter(AxisState::stopping))
             return Step::seize;
-        }
-        if (!axis.isIn(AxisState::errorStop, AxisState::stopping, AxisState::notInitialised))
-            axis->state_word = offState();
+        if (!axis.isIn(AxisState::stopping, AxisState::notInitialised))
+            axis.enter(offState());
         axis->power_on = false;
         return Step::idle;
     }
@@ -186,11 +184,10 @@ private:
         return true;
     }
 
-    // Only MC_Reset ends an ErrorStop.
-    void enter(AxisState state) const
+    void headFor(AxisState state) const
     {
-        if (!axis.isIn(AxisState::errorStop))
-            axis->state_word = axis->pending_state = state;
+        if (axis.enter(state))
+            axis->pending_state = state;
     }
 
     AxisState offState() const { return AxisState{fb.off_state}; }

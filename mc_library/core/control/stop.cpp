@@ -55,8 +55,7 @@ private:
             axis->pending_state == AxisState::velocityControl)
             return fail(Error::movementNotAllowed);
         fb.move_no = axis.seize(id);
-        if (!axis.isIn(AxisState::errorStop))
-            axis->state_word = AxisState::stopping;
+        axis.enter(AxisState::stopping);
         axis->pending_state = AxisState::stopping;
         return Step::send;
     }
@@ -120,7 +119,7 @@ private:
     Next letGo()
     {
         if (axis.isIn(AxisState::stopping) && axis->abort_cnt == fb.move_no) {
-            axis->state_word = axis.restState();
+            axis.enter(axis.restState());
             axis->move_owner = axis->move_owner2 = FbId::none;
             axis->abort_cnt = axis->abort_cnt2 = 0;
             axis->plcopen.commanded_velocity = 0.0F;

@@ -218,7 +218,7 @@ private:
     Next halted()
     {
         if (axis.isIn(halting))
-            axis->state_word = axis.restState();
+            axis.enter(axis.restState());
         axis->plcopen.commanded_position = axis->modulo.pos_units;
         return conclude();
     }
@@ -226,7 +226,7 @@ private:
     Next arrived()
     {
         if (axis.isIn(discreteMotion, discreteEventMove, continuousMotion, continuousEventMove))
-            axis->state_word = standstill;
+            axis.enter(standstill);
         axis->plcopen.commanded_velocity = 0.0F;
         return conclude();
     }
