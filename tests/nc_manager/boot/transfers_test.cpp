@@ -57,13 +57,14 @@ TEST_P(OnEitherRoad, ADataBlockModuleGoesToTheNodeThatItNames)
         return buildModuleImage({.name = name, .ncType = 15, .ncDetails = {0x01, 0xF4, node}, .sections = {{}, data}});
     };
     TestMachine machine{oneDrive()};
+    machine.drive().setValue(ParId::camDataIndex, 1);
     machine.controller().install(forNode("other", 2));
     machine.controller().install(forNode("own", 1));
     ASSERT_TRUE(comesUp(machine, axisOf(machine, 1)));
 
-    EXPECT_THAT(machine.drive().writesOf(ParId{500}), ElementsAre(write(ParId{500}, 600)));
+    EXPECT_THAT(machine.drive().writesOf(ParId::camData), ElementsAre(write(ParId::camData, 600)));
     EXPECT_THAT(machine.drive().writesOf(ParId::writeSegment), SizeIs(2));
-    EXPECT_EQ(machine.drive().block(ParId{500}), data);
+    EXPECT_EQ(machine.drive().block(ParId::camData, 1), data);
 }
 
 TEST_P(OnEitherRoad, ADriveWithoutTheIdentificationBlockIsAskedParameterByParameter)
