@@ -205,7 +205,8 @@ struct nc_mod_head {
     u32 cycle_us; // of the drive's network, once its cyclic operation is set up
     u32 prescale; // the drive is served in every so many of these cycles
     u8 hardware_info_valid;
-    u8 reserved4[3];
+    u8 cycle_time_mode; // of the drive, as its interface is configured
+    u8 reserved4[2];
     HardwareInfo hardware_info;
 };
 VRD7_FIELD_AT(nc_mod_head, chan_cnt, 7);

@@ -31,7 +31,7 @@ bool may_not_answer(const nc_mod& mod)
 // The mode can be set only while the boot loader runs.
 bool drive_cycle_time_mode_ok(nc_mod& mod)
 {
-    const u8 mode = mod.on_powerlink() ? mod.list->cfg.plk[mod.if_idx].cycle_time_mode : u8{0};
+    const u8 mode = mod.cycle_time_mode;
     if (mode == 0)
         return true;
     if (mod.hardware.type != hardware_type::three_channels)

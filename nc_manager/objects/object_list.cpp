@@ -35,6 +35,7 @@ void init_module(nc_list& list, nc_mod& mod, InterfaceKind kind, std::size_t if_
     mod.if_idx = static_cast<u8>(if_idx);
     mod.node_nr = static_cast<u8>(node_nr);
     mod.chan_cnt = 1;
+    mod.cycle_time_mode = kind == InterfaceKind::powerlink ? list.cfg.plk[if_idx].cycle_time_mode : u8{0};
     mod.mc_ncaction = &MC_ncaction_hw;
     mod.action_rec = {.entry_count = action_entry_count, .ncaction = &ncaction_hw};
     mod.man_flags = list.man_flags;

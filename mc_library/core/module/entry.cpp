@@ -1,5 +1,6 @@
 // The entries that the operating system calls, and the binding to the NC manager, against which the library is not
 // linked.
+#include "mc_library/core/cyclic/channel.h"
 #include "mc_library/core/module/lifecycle.h"
 #include "platform/loader.h"
 #include "platform/logbook.h"
@@ -102,6 +103,7 @@ void installHooks(nc_list_head& manager, McList& list)
     manager.begin_hook_arg = &list;
     manager.tc_hook_arg = &list;
     publish(manager.begin_hook, &cyclicBeginFunction);
+    publish(manager.tc_hook, &TcFunctCyclicPlkData);
 }
 
 void removeHooks(nc_list_head& manager)

@@ -1,5 +1,6 @@
 // What the library does in the NC manager's cycle.
 #include "mc_library/core/axis/axis_machine.h"
+#include "mc_library/core/cyclic/channel.h"
 #include "mc_library/core/module/lifecycle.h"
 
 namespace vrd7::mc {
@@ -12,6 +13,8 @@ void cyclicBeginFunction(void* mcList)
     for (McObj& obj : list.objs)
         if (!obj.mc_mod->mc_disabled)
             runAxisMachine(obj);
+    runChannels(list);
+    requestCanSendEntries(list);
 }
 
 } // namespace vrd7::mc

@@ -8,6 +8,7 @@
 #include "mc_library/core/axis/modulo.h"
 #include "mc_library/core/axis/plcopen_parameters.h"
 #include "mc_library/core/axis/shadows.h"
+#include "mc_library/core/cyclic/cyclic_data.h"
 #include "mc_library/core/module/frame_profile.h"
 #include "mc_library/core/module/network_entries.h"
 #include "mc_library/core/module/par_id_tab.h"
@@ -48,8 +49,12 @@ enum class ChannelState : u16 {
 
 // Shared by the real and the virtual axis of the channel.
 struct McMod {
+    std::span<McObj, 2> axes() const;
+
     McObj* real_obj = nullptr; // the virtual axis follows it
     bool mc_disabled = false;  // the library does not handle the channel
+    bool cyc_ready = false;    // it is running; for the other tasks
+    bool was_set_up = false;   // since the library was initialised
     ChannelState cyc_state = ChannelState::awaitNetwork;
 
     PlainLock lockMcModZkn;        // the drive function-block instances
@@ -63,6 +68,8 @@ struct McMod {
     ZknPools zkn;
     ExtEncoder ext_encoders[4];
     CamTable cam_table;
+    CyclicData cyclic;
+    TelegramRequests telegram;
 
     u16 par_sequ_len[10] = {}; // the entries of each parameter sequence that has been downloaded, from index 1
 };
@@ -149,5 +156,10 @@ struct McObj {
     ShiftState offset_shift;
     u8 load_limit_mask = 0; // the inputs of the torque limiter that blocks hold
 };
+
+inline std::span<McObj, 2> McMod::axes() const
+{
+    return std::span<McObj, 2>{real_obj, 2};
+}
 
 } // namespace vrd7::mc

@@ -1,0 +1,124 @@
+// The values that a drive channel exchanges in every network cycle. The output frame carries the write slots and the
+// number of the group of read slots that the drive is to send next; the input frame carries that group. Both begin with
+// a frame counter, which the drive echoes, so that an answer can be matched to the group that was asked for.
+#pragma once
+
+#include "shared/par_ids.h"
+
+#include <cstring>
+
+namespace vrd7::mc {
+
+struct CyclReadSlot {
+    ParId par_id = ParId::none;
+    u16 frame_pos = 0; // among the data bytes of its group's frame
+    u16 buf_off = 0;   // in `rx_buf`
+    u8 size = 0;
+    bool valid = false;      // the drive has been configured for it; it is then never released
+    bool group_open = false; // it was the first of its group
+    void* dest = nullptr;    // gets a copy of each value, once the slot is valid
+};
+
+struct ReadGroupCounts {
+    u8 cnt_1byte = 0;
+    u8 cnt_2byte = 0;
+    u8 cnt_4byte = 0;
+    u8 used = 0; // bytes of the frame
+
+    u8 values() const { return static_cast<u8>(cnt_1byte + cnt_2byte + cnt_4byte); }
+};
+
+// A slot that has been freed keeps its place in the frame, since the drive still reads it there.
+struct CyclWriteSlot {
+    ParId par_id = ParId::none;         // none: free
+    ParId configured_for = ParId::none; // what the drive was last told to make of it
+    bool valid = false;                 // that is `par_id`
+    u8 pos = 0;                         // among the data bytes of the frame
+    u8 size = 0;
+    alignas(4) u8 value[4] = {};
+    const void* src = nullptr; // null: `value` is sent
+};
+
+enum class MuxSlotState : u8 { notSetUp = 0, setUp = 1, underWay = 2 };
+
+// A frame that the drive has yet to answer.
+struct EchoEntry {
+    u8 counter = 0;
+    u8 group = 0;
+};
+
+// The exchange takes no lock. Slots are reserved under the channel's lockCyclData, by the functions of slots.h.
+struct CyclicData {
+    static constexpr u8 headerBytes = 2; // of a frame: the counter and a spare byte
+    static constexpr u8 echoRingSize = 16;
+
+    // The latest value of a read slot.
+    template <typename T>
+    T received(u16 bufOff) const
+    {
+        T value;
+        std::memcpy(&value, &rx_buf[bufOff], sizeof value);
+        return value;
+    }
+
+    // What a write slot without a source sends from now on.
+    template <typename T>
+    void send(u8 slot, T value)
+    {
+        static_assert(sizeof value <= sizeof(CyclWriteSlot::value));
+        std::memcpy(write_slots[slot].value, &value, sizeof value);
+    }
+
+    u8 divider = 1; // the exchange runs in every so many cycles of its task class
+    u8 divider_cnt = 1;
+    u8 group_cnt = 0;  // the groups that are asked for in turn: so many frames pass until every value is new
+    u8 mux_idx = 0;    // the group that the last output frame asked for
+    u8 tx_counter = 0; // of the last output frame
+    u8 rx_echo = 0;    // of the last input frame
+    u8 rx_group = 0;   // of the last input frame that was distributed
+    u8 rx_target = 0;  // the echo from which on all groups have arrived in their new layout
+    bool awaits_target = false;
+    u8 write_cnt = 0; // write slots that have a place in the frame, freed ones too
+    u8 mux_slot_idx = 0;
+    u8 echo_wr = 0; // the newest entry of the ring
+    u8 echo_rd = 0; // the last one answered
+    EchoEntry echo_ring[echoRingSize];
+    ReadGroupCounts group_cnts[8];
+    CyclWriteSlot write_slots[10];
+
+    MuxSlotState mux_slot_state = MuxSlotState::notSetUp;
+    u8 tx_len = 0;        // data bytes of the output frame
+    u8 rx_len = 0;        // of the input frame; 0 when the drive sends none
+    u8 read_cnt = 0;      // the ParIDs that are read
+    u8 can_entry_idx = 0; // on CAN, the interface's send entry that the write slots use
+    u8 tx_map[256] = {};  // the size of the value that starts at each data byte; 0 where it is free
+
+    // Both are divided among the groups as the drive's CycFrameProfile says.
+    alignas(4) u8 rx_buf[320] = {};
+    CyclReadSlot read_slots[96];
+};
+
+// In drive units.
+struct MonitorValues {
+    i32 mon_pos;
+    f32 mon_speed;
+};
+
+// The status input of a channel.
+struct MonitorFrame {
+    MonitorValues axes[2]; // the real one, then the virtual one
+};
+
+// What blocks have changed in the drive and cannot take back when the network is lost. The channel's next set-up
+// restores it, unless the drive has restarted.
+struct TelegramRequests {
+    bool vc_request = false; // the monitor data, and the controller with the four values below
+    f32 integral_time = 0.0F;
+    f32 gain = 0.0F;
+    f32 prediction_time = 0.0F;
+    ParId position_source = ParId::none;
+
+    bool lim_request = false; // the inputs of the torque limiter
+};
+
+} // namespace vrd7::mc

@@ -1,0 +1,71 @@
+// The read and write slots of a drive channel. Most blocks leave these to the engines of setup.h.
+//
+// A slot is reserved, the drive is told of it in a list, and when the list is done it is marked as valid. The caller
+// holds the channel's cyclic data (takeCyclicData) from the reservation until the slot is valid or released.
+#pragma once
+
+#include "mc_library/core/runtime/list_transaction.h"
+
+namespace vrd7::mc {
+
+// Takes lockCyclData, and releases the slots that an earlier holder has left without making them valid. False while
+// somebody else holds it or the channel is not running.
+bool takeCyclicData(AxisView axis, Ticket& ticket);
+
+// Releases every slot that is not valid, and the lock. Does nothing for a ticket that does not hold it.
+void abandonCyclicData(AxisView axis, Ticket& ticket);
+
+enum class ReadMode : u16 {
+    oneGroup = 0,   // the value arrives once in every round of the groups
+    everyGroup = 1, // it arrives with every frame
+};
+
+// Where a value that is read cyclically has been placed; with everyGroup, its place in the first group.
+struct ReadPlace {
+    Error error = Error::none;
+    u16 buf_off = 0;
+    u8 group = 0;
+    u8 index = 0;       // within the group
+    bool valid = false; // the drive sends it already
+};
+
+// The slots in use of a group, in the order of its frame.
+std::span<CyclReadSlot> readSlotsOf(AxisView axis, u8 group);
+CyclReadSlot* findReadSlot(AxisView axis, u8 group, ParId parId);
+
+// Shares the slot that has the ParID, or reserves one. A destination replaces the one that the slot had.
+// Errors: parIdTooLarge, cyclicReadFull, parIdNotReadableInMode.
+ReadPlace CyclicReadAlloc(AxisView axis, ParId parId, u16 size, void* dest = nullptr,
+                          ReadMode mode = ReadMode::oneGroup);
+Error CyclicReadValid(AxisView axis, ParId parId, ReadMode mode = ReadMode::oneGroup);
+// Only the last slot of a group can go, and a valid one stays.
+Error CyclicReadDealloc(AxisView axis, ParId parId, ReadMode mode = ReadMode::oneGroup);
+
+// The same in a group of the caller's choice. Here too only the last slot can go, but also a valid one.
+bool groupHasRoom(AxisView axis, u8 group, u8 size);
+ReadPlace CycReadPMAlloc(AxisView axis, ParId parId, u8 size, u8 group);
+Error CycReadPMDeAlloc(AxisView axis, u8 group, ParId parId);
+
+// The three entries that tell the drive of a read slot.
+void addReadSlot(ListBuilder& list, ParId parId, u8 group, u8 index);
+
+struct WritePlace {
+    Error error = Error::none;
+    u8 slot = 0;
+    bool valid = false; // the drive takes it already
+};
+
+// Shares the slot that has the ParID, takes a freed one or reserves a new one. A source replaces the one that the slot
+// had. Errors: parIdTooLarge, cyclicWriteFull.
+WritePlace CyclicWriteAlloc(AxisView axis, ParId parId, u16 size, const void* src = nullptr);
+Error CyclicWriteValid(AxisView axis, ParId parId);
+// A valid slot stays. Of the new ones only the last can go.
+Error CyclicWriteDealloc(AxisView axis, ParId parId);
+
+// Gives a valid slot up for another value of its size. Until then the drive goes on getting the last one sent.
+void freeWriteSlot(AxisView axis, u8 slot);
+
+// The two entries that tell the drive of a write slot.
+void addWriteSlot(ListBuilder& list, ParId parId, u8 slot);
+
+} // namespace vrd7::mc
