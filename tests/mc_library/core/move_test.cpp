@@ -1,0 +1,325 @@
+// The nine blocks of BasisMove, from their inputs to the drive's axis.
+#include "tests/mc_library/core/fixture.h"
+
+namespace vrd7::host {
+namespace {
+
+using enum MoveDirection;
+using Move = AxisTest;
+
+TEST_F(Move, ArrivesAndSendsOnlyWhatHasChanged)
+{
+    auto& move = machine.block(MC_MoveAbsolute, moveTo(axis, 123.46F));
+    EXPECT_EQ(machine.execute(move), done);
+    EXPECT_EQ(driveAxis().position(), 1235);
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+    EXPECT_THAT(drive.writes(), ElementsAre(write(ParId::moveSpeedPos, 1e4), write(ParId::moveSpeedNeg, 1e4),
+                                            write(ParId::moveAccelPos, 2e5), write(ParId::moveDecelPos, 3e5),
+                                            write(ParId::moveAccelNeg, 2e5), write(ParId::moveDecelNeg, 3e5),
+                                            write(ParId::startAbsolute, 1235)));
+    machine.runCycles(5);
+    EXPECT_EQ(outcomeOf(move), done);
+
+    drive.clearLog();
+    move.Position = -50;
+    EXPECT_EQ(machine.execute(move), done);
+    EXPECT_EQ(driveAxis().position(), -500);
+    EXPECT_THAT(drive.writes(), ElementsAre(write(ParId::startAbsolute, -500)));
+    EXPECT_EQ(machine.release(move), idle);
+}
+
+TEST_F(Move, RunsToItsEndOnAPulseAndShowsDoneForOneCall)
+{
+    auto& move = machine.block(MC_MoveAdditive, moveBy(axis, 100));
+    machine.trigger(move);
+    EXPECT_EQ(machine.release(move), busy);
+    EXPECT_EQ(machine.await(move), done);
+    EXPECT_EQ(driveAxis().position(), 1000);
+    machine.runCycles(1);
+    EXPECT_EQ(outcomeOf(move), idle);
+}
+
+// Whenever the second edge comes, even as a pulse while the first list is under way, Done means the second target.
+TEST_F(Move, TakesANewCommandInEveryCycleOfTheOld)
+{
+    auto& move = machine.block(MC_MoveAbsolute, moveTo(axis, 0));
+    for (int delay = 0; delay < 25; ++delay) {
+        move.Position = 500;
+        move.Velocity = 1000.0F + delay;
+        machine.trigger(move);
+        machine.runCycles(delay);
+        move.Position = -delay;
+        machine.trigger(move);
+        move.Execute = false;
+        ASSERT_EQ(machine.await(move), done) << delay;
+        ASSERT_EQ(driveAxis().position(), -10 * delay);
+        ASSERT_FALSE(driveAxis().isMoving());
+    }
+}
+
+TEST_F(Move, WorksFromASlowerTaskClass)
+{
+    auto& move = machine.block(MC_MoveAbsolute, moveTo(axis, 70), 2);
+    move.Execute = true;
+    EXPECT_TRUE(machine.runUntil([&] { return move.Done; }));
+    EXPECT_EQ(driveAxis().position(), 700);
+}
+
+TEST_F(Move, IsAbortedByANewerOneWhichAddsToItsTarget)
+{
+    auto& older = longMove();
+    EXPECT_EQ(machine.execute(MC_MoveAdditive, moveBy(axis, -4000)), done);
+    EXPECT_EQ(outcomeOf(older), aborted);
+    EXPECT_EQ(driveAxis().position(), 10000);
+    EXPECT_EQ(machine.release(older), idle);
+}
+
+TEST_F(Move, OfTwoStartedTogetherTheSecondWins)
+{
+    auto& first = machine.block(MC_MoveAbsolute, moveTo(axis, 900));
+    auto& second = machine.block(MC_MoveAbsolute, moveTo(axis, -30));
+    first.Execute = true;
+    EXPECT_EQ(machine.execute(second), done);
+    EXPECT_EQ(outcomeOf(first), aborted);
+    EXPECT_EQ(driveAxis().position(), -300);
+}
+
+TEST_F(Move, HoldsAVelocityUntilItIsHalted)
+{
+    auto& run = machine.block(MC_MoveVelocity, moveAt(axis, 250, negative));
+    EXPECT_EQ(machine.execute(run), done);
+    EXPECT_EQ(driveAxis().speed(), -2500);
+    EXPECT_EQ(stateOf(axis), AxisState::continuousMotion);
+    EXPECT_FLOAT_EQ(recordOf(axis)->plcopen.commanded_velocity, -250);
+
+    run.Direction = current;
+    run.Velocity = 400;
+    EXPECT_EQ(machine.execute(run), done);
+    EXPECT_EQ(driveAxis().speed(), -4000);
+    EXPECT_EQ(machine.release(run), busy);
+
+    auto& halt = machine.block(MC_Halt, {.Axis = &axis, .Deceleration = 0});
+    halt.Execute = true;
+    EXPECT_EQ(machine.await(run), aborted);
+    EXPECT_EQ(stateOf(axis), AxisState::halting);
+    EXPECT_EQ(machine.await(halt), done);
+    EXPECT_EQ(outcomeOf(run), idle);
+    EXPECT_EQ(drive.writes().back(), write(ParId::halt, axis.limits.dynamics.decel_pos));
+    EXPECT_FALSE(driveAxis().isMoving());
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+}
+
+TEST_F(Move, HaltingAStandingAxisNeverFails)
+{
+    EXPECT_EQ(machine.execute(MC_Halt, {.Axis = &axis}), done);
+    drive.refuse(ParId::halt);
+    EXPECT_EQ(machine.execute(MC_Halt, {.Axis = &axis}), done);
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+}
+
+TEST_F(Move, RefusesBadInputsBeforeSendingAnything)
+{
+    EXPECT_EQ(machine.execute(MC_MoveAbsolute, moveTo(axis, NAN)), Error::invalidInput);
+    EXPECT_EQ(machine.execute(MC_MoveAbsolute, moveTo(axis, 1, MoveDirection{109})), Error::invalidInput);
+    EXPECT_EQ(machine.execute(MC_MoveAdditive, moveBy(axis, 3e8F)), Error::invalidInput);
+    EXPECT_EQ(machine.execute(MC_MoveVelocity, moveAt(axis, -1)), Error::invalidInput);
+    EXPECT_EQ(machine.execute(MC_MoveVelocity, moveAt(axis, NAN)), Error::invalidInput);
+    EXPECT_EQ(machine.execute(MC_MoveVelocity, moveAt(axis, 1, shortest)), Error::invalidInput);
+    EXPECT_EQ(machine.execute(MC_QV_MoveAdditiveTriggStop, {.Axis = &axis}), Error::invalidTriggerInput);
+    EXPECT_EQ(machine.execute(MC_GearOut, {.Slave = &axis}), Error::movementNotAllowed);
+    EXPECT_THAT(drive.writes(), IsEmpty());
+    EXPECT_EQ(machine.takeErrorRecords(axis).back(), (err_rec{{}, Error::movementNotAllowed, raw(FbId::gearOut)}));
+}
+
+TEST_F(Move, ThatFailsWhileItsLastMovementRunsLeavesNoMotionStateBehind)
+{
+    for (const bool refusedByDrive : {true, false}) {
+        auto& move = machine.block(MC_MoveAdditive, moveBy(axis, 500));
+        EXPECT_EQ(machine.execute(move, 100ms), busy);
+        (refusedByDrive ? move.Velocity : move.Distance) = 1e9F;
+        EXPECT_EQ(machine.execute(move), Error::invalidInput);
+        EXPECT_EQ(machine.release(move), idle);
+        EXPECT_EQ(stateOf(axis), AxisState::discreteMotion);
+        machine.runFor(1s);
+        EXPECT_EQ(stateOf(axis), AxisState::standstill);
+    }
+    EXPECT_EQ(driveAxis().position(), 10000);
+}
+
+TEST_F(Move, DoesNotStartWhenExecuteFallsAfterAnError)
+{
+    auto& move = machine.block(MC_MoveAbsolute, moveTo(axis, 100));
+    drive.refuse(Requests{ParId::startAbsolute}.once());
+    machine.trigger(move);
+    move.Execute = false;
+    EXPECT_EQ(machine.await(move), Error::invalidInput);
+    machine.trigger(move);
+    EXPECT_EQ(machine.release(move), idle);
+    machine.runFor(100ms);
+    EXPECT_EQ(driveAxis().position(), 0);
+}
+
+TEST_F(Move, TakesZeroesFromTheLimitsOrTheBasisMovementWhenToldTo)
+{
+    axis.limits.dynamics.accel_neg = 7e5F;
+    axis.basis_move.dynamics = {1000, 2000, 3000, 4000, 5000, 6000};
+    recordOf(axis)->plcopen.dyn_option = mc::DynOption::basisMove;
+    EXPECT_EQ(machine.execute(MC_MoveAbsolute, {.Axis = &axis, .Position = 1, .Deceleration = 50}), done);
+    EXPECT_THAT(drive.writes(), ElementsAre(write(ParId::moveSpeedPos, 1000), write(ParId::moveSpeedNeg, 2000),
+                                            write(ParId::moveAccelPos, 3000), write(ParId::moveDecelPos, 500),
+                                            write(ParId::moveAccelNeg, 5000), write(ParId::moveDecelNeg, 500),
+                                            write(ParId::startAbsolute, 10)));
+    recordOf(axis)->plcopen.dyn_option = mc::DynOption::limits;
+    EXPECT_EQ(machine.execute(MC_MoveAbsolute, {.Axis = &axis, .Position = 2}), done);
+    EXPECT_EQ(drive.number(ParId::moveAccelNeg), 7e5);
+}
+
+TEST_F(Move, EndsTorqueControlFirst)
+{
+    recordOf(axis)->state_word = AxisState::torqueControl;
+    EXPECT_EQ(machine.execute(MC_Halt, {.Axis = &axis, .Deceleration = 40}), done);
+    EXPECT_THAT(drive.writes(), ElementsAre(write(ParId::enableDecelPos, 400), write(ParId::enableDecelNeg, 400),
+                                            write(ParId::torqueControlCommand, 259), write(ParId::enableDecelPos, 1e6),
+                                            write(ParId::enableDecelNeg, 1e6), write(ParId::halt, 400)));
+}
+
+TEST_F(Move, StopsAtItsDistanceAfterTheTrigger)
+{
+    auto& move = machine.block(MC_QV_MoveVelocityTriggStop, {.Axis = &axis,
+                                                             .TriggerInput = {TriggerSource::trigger2},
+                                                             .Velocity = 100,
+                                                             .Acceleration = 1e4,
+                                                             .Deceleration = 1e4,
+                                                             .TriggerDistance = 30});
+    EXPECT_EQ(machine.execute(move, 300ms), busy);
+    EXPECT_THAT(drive.writes(), Contains(write(ParId::triggerStop, Value::of(i32{300}, u8{22}))));
+    const i32 atTrigger = driveAxis().position();
+    drive.setInput(StatusBit::trigger2, true);
+    EXPECT_EQ(machine.await(move), done);
+    EXPECT_EQ(driveAxis().position(), atTrigger + 300);
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+}
+
+TEST_F(Move, TellsTheDriveTheTriggerMode)
+{
+    const StopTrigger trigger{TriggerSource::trigger1, TriggerEdge::falling};
+    EXPECT_EQ(machine.execute(MC_QV_MoveAbsoluteTriggStop, {&axis, trigger, 5, 100, 1e4, 1e4}), done);
+    EXPECT_EQ(drive.writes().back(), write(ParId::startAbsolute, Value::of(i32{50}, u8{1})));
+    auto& additive = machine.block(MC_QV_MoveAdditiveTriggStop, {&axis, trigger, 5, 100, 1e4, 1e4});
+    additive.Mode = 7;
+    EXPECT_EQ(machine.execute(additive), done);
+    EXPECT_EQ(drive.writes().back(), write(ParId::startAbsolute, Value::of(i32{100}, u8{2})));
+    EXPECT_THAT(drive.writesOf(ParId::triggerStop), ElementsAre(write(ParId::triggerStop, Value::of(i32{0}, u8{21}))));
+}
+
+TEST_F(Move, GearOutLetsTheSlaveRunOnAndReportsAStopAsAnError)
+{
+    machine.execute(MC_MoveVelocity, moveAt(axis, 100));
+    recordOf(axis)->state_word = AxisState::geared;
+    axis.basis_move.dynamics.accel_neg = 500;
+    drive.clearLog();
+    auto& gearOut = machine.block(MC_GearOut, {.Slave = &axis});
+    EXPECT_EQ(machine.execute(gearOut), done);
+    EXPECT_THAT(drive.writes(), ElementsAre(write(ParId::moveAccelNeg, 500), write(ParId::startAtCurrentSpeed, 0)));
+    EXPECT_EQ(stateOf(axis), AxisState::continuousMotion);
+    EXPECT_EQ(driveAxis().speed(), 1000);
+
+    recordOf(axis)->state_word = AxisState::geared;
+    auto& stop = machine.block(MC_Stop, {.Axis = &axis});
+    machine.release(gearOut);
+    stop.Execute = true;
+    EXPECT_EQ(machine.execute(gearOut), Error::abortedByOtherBlock);
+    EXPECT_EQ(machine.await(stop), done);
+}
+
+TEST(MoveStart, NeedsAPoweredAxisAndAHomedOneUnlessItHasAPeriod)
+{
+    McMachine machine{drivesWithAxes({{.name = "Linear"}, {.name = "Rotary", .period = 360}})};
+    EXPECT_EQ(machine.execute(MC_MoveAbsolute, moveTo(machine.initialisedAxis("Linear"), 5)),
+              Error::movementNotAllowed);
+    EXPECT_EQ(machine.execute(MC_MoveAbsolute, moveTo(machine.poweredAxis("Linear"), 5)), Error::notHomed);
+    EXPECT_EQ(machine.execute(MC_MoveAbsolute, moveTo(machine.poweredAxis("Rotary"), 5)), done);
+}
+
+TEST(VirtualMove, UsesTheVirtualAxisParameters)
+{
+    McMachine machine{virtualAxis()};
+    auto& axis = machine.readyAxis();
+    EXPECT_EQ(machine.execute(MC_MoveAbsolute, moveTo(axis, 77)), done);
+    EXPECT_EQ(machine.execute(MC_MoveAdditive, moveBy(axis, -100)), done);
+    EXPECT_EQ(machine.drive().virtualAxis().position(), -230);
+    EXPECT_EQ(machine.drive().axis().position(), 0);
+    EXPECT_EQ(machine.execute(MC_MoveAbsolute, moveTo(axis, 1, unwrappedPositive)), Error::wrongAxisType);
+    EXPECT_EQ(machine.execute(MC_QV_MoveAbsoluteTriggStop, {.Axis = &axis}), Error::wrongAxisType);
+}
+
+struct Turn {
+    f32 position;
+    MoveDirection direction;
+    i32 drivePosition;
+};
+
+void expectTurns(McMachine& machine, std::initializer_list<Turn> turns)
+{
+    auto& axis = machine.readyAxis();
+    for (const Turn& turn : turns) {
+        ASSERT_EQ(machine.execute(MC_MoveAbsolute, moveTo(axis, turn.position, turn.direction)), done);
+        ASSERT_EQ(machine.driveAxis("Axis").position(), turn.drivePosition) << turn.position;
+        EXPECT_EQ(recordOf(axis)->modulo.pos_in_period, (turn.drivePosition % 3600 + 3600) % 3600);
+    }
+}
+
+TEST(PeriodicMove, GoesRoundTheWayItIsTold)
+{
+    for (const NcObjectType type : {ncAXIS, ncV_AXIS}) {
+        McMachine machine{periodicAxis(type)};
+        expectTurns(machine, {{90, positive, 900},
+                              {45, positive, 4050},
+                              {90, negative, 900},
+                              {350, shortest, -100},
+                              {10, current, -3500},
+                              {730, beyondPeriod, 3700}});
+        auto& axis = machine.axis("Axis");
+        EXPECT_EQ(machine.execute(MC_MoveAbsolute, moveTo(axis, 360)), Error::targetOutsidePeriod);
+        EXPECT_EQ(machine.execute(MC_MoveAbsolute, moveTo(axis, -1)), Error::targetOutsidePeriod);
+        EXPECT_EQ(machine.execute(MC_MoveAbsolute, moveTo(axis, 1, MoveDirection{4})), Error::invalidInput);
+    }
+}
+
+TEST(PeriodicMove, LetsTheLibraryChooseThePeriod)
+{
+    McMachine machine{periodicAxis()};
+    expectTurns(machine, {{90, unwrappedPositive, 900},
+                          {45, unwrappedPositive, 4050},
+                          {90, unwrappedNegative, 900},
+                          {270, unwrappedShortest, 2700},
+                          {10, unwrappedShortest, 3700},
+                          {350, unwrappedShortest, 3500},
+                          {10, unwrappedInPeriod, 100},
+                          {-400, unwrappedBeyondPeriod, -4000}});
+    recordOf(machine.axis("Axis"))->plcopen.shortest_way_window = 2;
+    expectTurns(machine, {{318, unwrappedPositive, -4020}, {315, unwrappedPositive, -450}});
+}
+
+TEST(PeriodicMove, AddsToTheTargetThatTheDriveHasChosen)
+{
+    McMachine machine{periodicAxis()};
+    auto& axis = machine.readyAxis();
+    EXPECT_EQ(machine.execute(machine.block(MC_MoveAbsolute, moveTo(axis, 10, negative)), 100ms), busy);
+    EXPECT_EQ(machine.execute(MC_MoveAdditive, moveBy(axis, -400)), done);
+    EXPECT_EQ(machine.driveAxis("Axis").position(), -7500);
+}
+
+TEST(PeriodicMove, FailsWhenTheDriveDoesNotTellItsTarget)
+{
+    McMachine machine{periodicAxis()};
+    auto& axis = machine.readyAxis();
+    machine.drive().refuse(ParId::targetPosition);
+    EXPECT_EQ(machine.execute(MC_MoveAbsolute, moveTo(axis, 300)), Error::driveError);
+    EXPECT_THAT(heldLocks(axis), IsEmpty());
+    machine.runFor(1s);
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+}
+
+} // namespace
+} // namespace vrd7::host
