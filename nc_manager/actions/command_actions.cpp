@@ -257,12 +257,6 @@ constexpr code_set setup_subjects{
 constexpr code_set controller_commands{ncSWITCH_ON, ncSWITCH_OFF, ncCONTROLLER_COMMAND};
 constexpr code_set starts{ncSTART, ncINIT_START};
 
-// An action with and without the option that admits the library's ParIDs.
-constexpr code_set any_par_ids(u16 action)
-{
-    return {action, static_cast<u16>(action | ncRESERVED_PAR_IDS)};
-}
-
 using state = command_state;
 
 constexpr action_row commands[] = {

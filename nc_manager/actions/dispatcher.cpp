@@ -2,6 +2,7 @@
 
 #include "nc_manager/commands/queue.h"
 #include "nc_manager/objects/critical_section.h"
+#include "nc_manager/transfer/channel_object.h"
 #include "shared/hand_over.h"
 
 namespace vrd7::man {
@@ -38,7 +39,8 @@ bool is_immediate(const action_request& request)
 // For a request that has no row.
 Status refusal_of(const action_request& request)
 {
-    for (const action_table table : {immediate_actions(), stop_actions(), command_actions()}) {
+    for (const action_table table :
+         {immediate_actions(), stop_actions(), command_actions(), channel_object_actions()}) {
         for (const action_row& row : table) {
             if (row.subjects.has(request.subject) && row.types.has(request.object.obj_type))
                 return Status::actionNotAllowed;
@@ -113,6 +115,16 @@ void copy_service_area(nc_obj& axis)
     copy.text[sizeof copy.text - 1] = '\0';
 }
 
+Status dispatch_to_channel_object(const action_row& row, const action_request& request, first_step when)
+{
+    nc_obj& object = request.object;
+    const Status status = accept(row, request, object.cmd);
+    object.cmd.queued = object.cmd.taken;
+    if (status == ncOK && when == first_step::at_once)
+        step_channel_object_commands(object.channel_object());
+    return status;
+}
+
 Status dispatch_command(const action_request& request, first_step when)
 {
     nc_obj& object = request.object;
@@ -121,8 +133,10 @@ Status dispatch_command(const action_request& request, first_step when)
     if (object.cmd.taken)
         return Status::busy;
     const action_row* row = find_row(command_actions(), request);
-    if (row == nullptr)
-        return refusal_of(request);
+    if (row == nullptr) {
+        row = find_row(channel_object_actions(), request);
+        return row != nullptr ? dispatch_to_channel_object(*row, request, when) : refusal_of(request);
+    }
 
     const Status status = accept(*row, request, object.cmd);
     if (!object.cmd.taken)
@@ -131,7 +145,7 @@ Status dispatch_command(const action_request& request, first_step when)
         copy_service_area(object);
         queue_command(object, when);
     } else {
-        object.cmd.queued = true; // the steps of the channel and trace objects look for this themselves
+        object.cmd.queued = true; // the step of the trace object looks for this itself
     }
     return ncOK;
 }

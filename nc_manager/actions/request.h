@@ -46,6 +46,12 @@ inline constexpr code_set on_manager{ncNET_GLOBAL_OBJECT};
 inline constexpr code_set on_any_object{
     ncAXIS, ncV_AXIS, ncMODULE, ncMULTI_AX_TRACE_OBJECT, ncNET_GLOBAL_OBJECT, ncCAN_INTERFACE};
 
+// An action with and without the option that admits the library's ParIDs.
+constexpr code_set any_par_ids(u16 action)
+{
+    return {action, static_cast<u16>(action | ncRESERVED_PAR_IDS)};
+}
+
 struct action_row {
     code_set subjects;
     code_set actions;
@@ -68,6 +74,8 @@ action_table immediate_actions();
 action_table stop_actions();
 // These take the command slot.
 action_table command_actions();
+// These too, and the channel object carries them out. A transfer gives the slot of its axis back inside the call.
+action_table channel_object_actions();
 
 // The word that holds the address of the axis record a request works on: the axis' own, or with
 // `actionFlag::secondStruct` one that the caller names. Null when the caller has named none.

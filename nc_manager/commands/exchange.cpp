@@ -8,8 +8,6 @@
 namespace vrd7::man {
 namespace {
 
-constexpr u8 idle_work_posted = 1;
-
 bool overtaken_by_stop(nc_obj& axis)
 {
     if (axis.cmd.state == command_state::setup_run)
@@ -57,18 +55,18 @@ progress hprio_exchange(nc_obj& axis, const par_request& request)
 progress idle_task_work(nc_obj& axis, const nc_idle_msg& message)
 {
     nc_command& cmd = axis.cmd;
-    if (observe(cmd.step) == 0) {
+    if (observe(cmd.step) == idle_step::not_posted) {
         cmd.idle_err = {};
-        cmd.step = idle_work_posted;
+        cmd.step = idle_step::posted;
         if (const kx::Status status = post_idle_message(axis.list(), message); status != kx::ok) {
             cmd.idle_err = {ParId::none, Error::idleCommandFailed, status};
-            cmd.step = idle_work_posted + 1;
+            cmd.step = idle_step::finished;
         }
     }
-    if (observe(cmd.step) == idle_work_posted)
+    if (observe(cmd.step) == idle_step::posted)
         return hprio_command_waits(axis) ? progress::yielded : progress::busy;
 
-    cmd.step = 0;
+    cmd.step = idle_step::not_posted;
     if (cmd.idle_err.number == Error::none)
         return progress::done;
     write_err_rec(axis, cmd.idle_err);

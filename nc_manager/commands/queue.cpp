@@ -4,6 +4,8 @@
 #include "nc_manager/commands/executor.h"
 #include "nc_manager/objects/critical_section.h"
 #include "nc_manager/objects/records.h"
+#include "nc_manager/transfer/channel_object.h"
+#include "nc_manager/transfer/hprio.h"
 #include "shared/hand_over.h"
 
 namespace vrd7::man {
@@ -142,6 +144,10 @@ bool commands_pending(const nc_mod& mod)
         if (channel.commands.normal.count != 0 || channel.commands.hprio.count != 0)
             return true;
     }
+    for (const nc_obj& object : mod.channel_objects()) {
+        if (runs_command(object))
+            return true;
+    }
     return false;
 }
 
@@ -154,6 +160,8 @@ void drop_commands(nc_mod& mod)
         drop(axis, axis.cmd);
         drop(axis, axis.hprio);
     }
+    for (nc_obj& object : mod.channel_objects())
+        drop_waiting_hprio_work(object);
     for (nc_chan_blk& channel : mod.channels) {
         channel.cmd_err = {};
         channel.commands.normal = {};

@@ -35,11 +35,12 @@ void step_channel_commands(nc_mod& mod, unsigned channel);
 // A command of several requests asks this between two of them, and answers "yielded" when it is true.
 bool hprio_command_waits(const nc_obj& axis);
 
-// Whether an axis of the module has a command queued.
+// Whether an axis or a channel object of the module has a command queued.
 bool commands_pending(const nc_mod& mod);
 
 // For a network initialisation: ends the commands of the module's axes as failed, without another word to the drive,
-// and frees their slots, the channels and the movement records.
+// and frees their slots, the channels and the movement records. Transfers that wait for their channel object fail
+// likewise; what that object has begun runs to its end.
 void drop_commands(nc_mod& mod);
 
 } // namespace vrd7::man

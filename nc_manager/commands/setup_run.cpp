@@ -5,6 +5,7 @@
 #include "nc_manager/commands/setup_kinds.h"
 #include "nc_manager/errors/error_records.h"
 #include "nc_manager/errors/net_trace.h"
+#include "nc_manager/transfer/hprio.h"
 #include "shared/actions.h"
 #include "shared/hand_over.h"
 
@@ -17,11 +18,6 @@ constexpr u32 ident_running = 0x1; // any other bit of the state is an error
 enum start_phase : u8 { checking, building, sending };
 enum poll_phase : u8 { reading_state, reading_quality, reading_results };
 
-VRD7AXIS_typ& running_record(const nc_obj& axis)
-{
-    return *axis.cfg().setup.struct_link->as<VRD7AXIS_typ>();
-}
-
 setup_result running_result(const nc_obj& axis)
 {
     return setup_kind_of(axis.cfg().setup.kind).result(running_record(axis).setup);
@@ -31,6 +27,15 @@ void show_no_run(AxisSetup& setup)
 {
     setup.kind = setupKind::none;
     publish(setup.active, 0);
+}
+
+// The block looks at the outcome once `kind` is 0. A run that has been accepted meanwhile keeps its own.
+void show_save_outcome(AxisSetup& setup, std::optional<u32> ident)
+{
+    setup.ident = ident.value_or(0);
+    publish(ident ? setup.done : setup.error, 1);
+    if (setup.active == 0)
+        publish(setup.kind, setupKind::none);
 }
 
 void end_run(nc_obj& axis)
@@ -184,6 +189,11 @@ VRD7AXIS_typ& setup_record_of(const nc_command& command)
     return *command.setup_link->as<VRD7AXIS_typ>();
 }
 
+VRD7AXIS_typ& running_record(const nc_obj& axis)
+{
+    return *axis.cfg().setup.struct_link->as<VRD7AXIS_typ>();
+}
+
 step_result cmd_ax_setup(nc_obj& axis)
 {
     if (axis.cmd.phase == checking) {
@@ -238,6 +248,7 @@ step_result cmd_ax_setup_save(nc_obj& axis)
     }
     take_over_command(run, axis.cmd);
     run.save_pending = 1;
+    request_setup_save(axis);
     return step_result::finished;
 }
 
@@ -263,7 +274,13 @@ void fail_setup_start(nc_obj& axis)
 
 void fail_setup_save(nc_obj& axis)
 {
-    publish(setup_record_of(axis.cmd).setup.error, 1);
+    show_save_outcome(setup_record_of(axis.cmd).setup, std::nullopt);
+}
+
+void end_setup_save(nc_obj& axis, std::optional<u32> ident)
+{
+    show_save_outcome(running_record(axis).setup, ident);
+    axis.cfg().setup = {};
 }
 
 void fail_setup_stop(nc_obj& axis)

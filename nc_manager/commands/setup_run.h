@@ -22,4 +22,10 @@ void fail_setup_start(nc_obj& axis);
 void fail_setup_save(nc_obj& axis);
 void fail_setup_stop(nc_obj& axis);
 
+// The record of the run or the save that the axis has taken on.
+VRD7AXIS_typ& running_record(const nc_obj& axis);
+
+// For the channel object, which carries a save out. Without the ident of a module, it has failed.
+void end_setup_save(nc_obj& axis, std::optional<u32> ident);
+
 } // namespace vrd7::man

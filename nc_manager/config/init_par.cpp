@@ -1,5 +1,6 @@
 #include "nc_manager/config/init_par.h"
 
+#include "nc_manager/config/init_par_chunks.h"
 #include "nc_manager/config/text_helpers.h"
 #include "nc_manager/errors/error_records.h"
 #include "nc_manager/objects/records.h"
@@ -29,23 +30,14 @@ void show_module_name(nc_obj& obj, std::string_view name)
 }
 
 // The chunks before a bad one stay entered.
-err_rec enter_chunks(Bytes data, u32 first_chunk, MutableBytes user_record)
+err_rec enter_chunks(Bytes data, MutableBytes user_record)
 {
-    if (first_chunk > data.size())
-        return refusal(Error::initParRangeExceeded, offsetof(initpar_header, info));
-    ByteReader reader{data};
-    reader.seek(first_chunk);
-    while (reader.ok()) {
-        const std::size_t position = reader.position();
-        if (reader.remaining() >= sizeof(u16) && load<u16>(reader.rest()) == 0)
-            break;
-        const auto chunk = reader.read<initpar_chunk>();
-        const Bytes values = reader.take(chunk.length);
-        if (!reader.ok() || u32{chunk.offset} + chunk.length > user_record.size())
-            return refusal(Error::initParRangeExceeded, position);
-        copyBytes(user_record.subspan(chunk.offset), values);
-    }
-    return {};
+    return for_each_initpar_chunk(data, [user_record](u32 offset, Bytes values) {
+        if (offset + values.size() > user_record.size())
+            return false;
+        copyBytes(user_record.subspan(offset), values);
+        return true;
+    });
 }
 
 void enter_module(nc_list& list, nc_obj& obj, const init_par_module& module)
@@ -143,7 +135,7 @@ err_rec enter_initpar_dat(nc_list& list, nc_obj& obj, Bytes data, std::string_vi
         !versions_compatible(version, list.nc_sw_version))
         return refusal(Error::initParVersionMismatch, version);
 
-    const err_rec result = enter_chunks(data, header.first_chunk(), {obj.p_user.as<u8>(), obj.user_size});
+    const err_rec result = enter_chunks(data, {obj.p_user.as<u8>(), obj.user_size});
     if (initpar_template* pattern = list.templates.of(obj.obj_type); pattern != nullptr && result.number == Error::none)
         pattern->entered = true;
     return result;

@@ -169,7 +169,8 @@ struct nc_list : nc_list_head {
     u32 sios_tick_us = 0;
     u16 net_cyc_task_classes = 0; // one bit for each task class that triggers the output cycle of a NetCyc interface
 
-    MutableBytes buffer; // for the idle task, of the length that vrd7cfg gives
+    MutableBytes buffer;      // for the idle task, of the length that vrd7cfg gives
+    par_init_list trace_list; // what the idle task writes to a drive before a trace
 
     nc_fifo<std::span<nc_idle_msg>> hprio_fifo; // commands that the idle task takes between two steps of other work
     bool hprio_message_posted = false;          // the idle task has been told of them; both under `cs_glvar`

@@ -58,6 +58,8 @@ bool rzt_cmd_create_datmo(const nc_list& list, err_rec& err, ParStructReq* reque
 bool pack_module_name(err_rec& err, std::string_view name, kx::PackedName& packed);
 // Takes room for the sections and their checksum words.
 bool allocate_image(err_rec& err, module_memory& image, u64 sections_end, u8 memory_type);
+// Empty when the section does not lie within the image.
+MutableBytes writable_section(MutableBytes image, u16 section);
 // Enters name, length and the time of now into an image whose sections are in place, and installs it. Gives the ident.
 std::optional<u32> install_image(const nc_list& list, err_rec& err, module_memory& image, const kx::PackedName& name);
 

@@ -8,6 +8,7 @@
 #include "nc_manager/tasks/automatic_commands.h"
 #include "nc_manager/tasks/drive_status.h"
 #include "nc_manager/tasks/plcopen_state.h"
+#include "nc_manager/transfer/channel_object.h"
 
 namespace vrd7::man {
 namespace {
@@ -82,6 +83,8 @@ void TK_begin_channel(nc_list& list, nc_mod& mod, unsigned channel, frame_age ag
     if (mod.net.init)
         start_automatic_commands(mod, channel);
     show_plcopen_states(mod, channel);
+    if (nc_obj& object = mod.channel_object(channel); has_work(object)) [[unlikely]]
+        mod_command_execute(object);
 }
 
 void check_unmapped_objects(nc_list& list, nc_mod& mod)

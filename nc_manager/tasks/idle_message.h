@@ -15,7 +15,7 @@ enum class idle_code : u32 {
     channel_object_command = 3,       // nc_mod, channel object, its user record
     message_text = 4,                 // msg_text_req; optionally a second one, which is answered in its place
     basis_init = 5,                   // the requesting manager_state
-    hprio_fifo = 6,                   // none: works off the high-priority FIFO
+    hprio_fifo = 6,                   // none that count: works off the high-priority FIFO
     load_init_par = 7,                // nc_obj, request
     network_init = 8,                 // nc_mod, the step to start from
     read_boot_state = 9,              // nc_mod
@@ -24,7 +24,7 @@ enum class idle_code : u32 {
     save_network_trace = 12,          // nc_mod, nc_obj or none, NetTraceSave
     create_data_module = 13,          // request, nc_obj or none
     reset_network_trace = 14,         // none
-    hprio_command = 15,               // nc_mod, channel object, its user record: it did not fit into the FIFO
+    hprio_command = 15,               // nc_mod, channel object, its user record: an upload
     install_task_class_function = 16, // TaskClassFunctionRequest, err_rec
     setup_init_par = 17,              // nc_obj, request, value
     read_safety_logbook = 251,

@@ -8,8 +8,12 @@
 #include "nc_manager/hardware/hardware_info.h"
 #include "nc_manager/objects/critical_section.h"
 #include "nc_manager/startup/element.h"
+#include "nc_manager/storage/requests.h"
 #include "nc_manager/tasks/idle_message.h"
 #include "nc_manager/tasks/task_class_task.h"
+#include "nc_manager/transfer/drive_trace.h"
+#include "nc_manager/transfer/hprio.h"
+#include "nc_manager/transfer/setup_tables.h"
 #include "shared/actions.h"
 #include "shared/hand_over.h"
 
@@ -65,6 +69,20 @@ void handle(nc_list& list, const nc_idle_msg& message)
     case idle_code::reset_network_trace: rzt_cmd_reset_network_trace(list, list.net_global()); break;
     case idle_code::install_task_class_function:
         install_task_class_function(list, *first.as<TaskClassFunctionRequest>(), *second.as<err_rec>());
+        break;
+    case idle_code::channel_object_command: rzt_command_execute(*second.as<nc_obj>()); break;
+    case idle_code::hprio_fifo: rzt_hprio_command_execute(list, nullptr); break;
+    case idle_code::hprio_command: rzt_hprio_command_not_in_fifo_execute(*second.as<nc_obj>()); break;
+    case idle_code::load_init_par: serve_load_init_par(*first.as<nc_obj>()); break;
+    case idle_code::save_init_par: serve_save_init_par(*first.as<nc_obj>()); break;
+    case idle_code::setup_init_par:
+        rzt_cmd_setup_ini_apt_par(*first.as<nc_obj>(), *second.as<AxisSetup>(), *third.as<par_init_list>());
+        break;
+    case idle_code::save_network_trace:
+        serve_save_network_trace(*first.as<nc_mod>(), second.as<nc_obj>(), *third.as<NetTraceSave>());
+        break;
+    case idle_code::create_data_module:
+        serve_create_data_module(list, *first.as<ParStructReq>(), second.as<nc_obj>());
         break;
     case idle_code::read_hardware_info: rzt_read_drive_hw_info_all_ncmod(list); break;
     case idle_code::reserve_object: reserve_object(*first.as<nc_obj>(), second.number()); break;

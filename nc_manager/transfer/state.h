@@ -4,6 +4,7 @@
 
 #include "nc_manager/channels/request.h"
 #include "shared/axis_cfg.h"
+#include "shared/mod_obj_user.h"
 #include "shared/transfer_records.h"
 
 #include <optional>
@@ -37,6 +38,9 @@ struct transfer_job {
     const datbl_user* user_record() const;
 };
 
+// The record of a transfer of the subjects that work with an axis record; null for the others.
+datblock_axstruct* data_block_of(const xfer_req& xfer);
+
 // What a channel object has to do as soon as it can.
 namespace channel_flag {
 inline constexpr u16 poll_trace = 0x1;
@@ -49,8 +53,17 @@ inline constexpr u16 setup_save = 0x1000;
 
 struct channel_object_state {
     u16 flags = 0;
-    u32 poll_countdown = 0; // NC cycles until the trace status is read
     transfer_job job;
+
+    bool trace_command_succeeded = false; // the idle task's verdict; its error record may hold a warning all the same
+    u32 poll_countdown = 0;               // NC cycles until the trace status is read
+    // The caller's records, as they were named when the upload was accepted.
+    trc_upl_status* upload_status = nullptr;
+    trc_upl_buf* upload_buffers = nullptr;
+
+    bool has(u16 flag) const { return (flags & flag) != 0; }
+    void set(u16 flag) { flags |= flag; }
+    void clear(u16 flag) { flags &= static_cast<u16>(~flag); }
 };
 
 } // namespace vrd7::man

@@ -21,6 +21,7 @@ void Channel::addUnits()
     VRD7_DRIVE_UNIT(addCyclicData);
     VRD7_DRIVE_UNIT(addNetworkCoupling);
     VRD7_DRIVE_UNIT(addCamsAndSequences);
+    VRD7_DRIVE_UNIT(addTraceRecorder);
 #undef VRD7_DRIVE_UNIT
 }
 
