@@ -20,6 +20,7 @@ constexpr Error stoppingAfterFault{5002};
 constexpr Error invalidDynamics{5003};
 constexpr Error targetBeyondSoftwareEnd{5004};
 constexpr Error noPeriod{5005};
+constexpr Error invalidCamState{5100}; // its cam is missing, or has no length; the info is its index
 // What tests raise and queue when the number does not matter.
 constexpr Error fault{9000};
 constexpr Error warning{0x8000 + 9000};

@@ -22,6 +22,7 @@ void Channel::addUnits()
     VRD7_DRIVE_UNIT(addNetworkCoupling);
     VRD7_DRIVE_UNIT(addCamsAndSequences);
     VRD7_DRIVE_UNIT(addTraceRecorder);
+    VRD7_DRIVE_UNIT(addCamAutomats);
 #undef VRD7_DRIVE_UNIT
 }
 
