@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 TESTED_PRESETS := release asan
 
-.PHONY: build run test lint format packages clean
+.PHONY: build run test check-install lint format packages clean
 
 build: build-release
 
@@ -12,6 +12,14 @@ run: configure-release
 	build/release/examples/vrd7_example
 
 test: $(addprefix test-,$(TESTED_PRESETS))
+
+# Installs into build/, and builds and runs the example against that installation, as a user's project would.
+check-install: build-release
+	rm -rf build/installed build/outside
+	cmake --install build/release --prefix build/installed >/dev/null
+	cmake -S examples -B build/outside -G Ninja -DCMAKE_PREFIX_PATH=$(CURDIR)/build/installed --log-level=WARNING
+	cmake --build build/outside
+	build/outside/vrd7_example >/dev/null
 
 lint: packages
 	tools/lint

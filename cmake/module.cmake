@@ -12,7 +12,7 @@ function(vrd7_module name)
 
     add_library(${name}_code STATIC $<TARGET_OBJECTS:${name}_objects>)
 
-    add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objects>)
+    add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objects> ${PROJECT_SOURCE_DIR}/shared/no_exceptions.cpp)
     set_target_properties(${name} PROPERTIES PREFIX "" LINK_DEPENDS ${exports})
     target_link_options(${name} PRIVATE
         LINKER:-Ttext-segment=${module_ADDRESS} LINKER:--version-script=${exports} LINKER:--as-needed)

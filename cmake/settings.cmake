@@ -28,7 +28,9 @@ if(CCACHE)
 endif()
 
 add_library(vrd7_headers INTERFACE)
-target_include_directories(vrd7_headers INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/mc_library/include)
+target_include_directories(vrd7_headers INTERFACE
+    "$<BUILD_INTERFACE:${PROJECT_SOURCE_DIR};${PROJECT_SOURCE_DIR}/mc_library/include>")
+target_compile_features(vrd7_headers INTERFACE cxx_std_20)
 
 # Every source file below a folder.
 function(vrd7_sources result folder)
