@@ -6,33 +6,10 @@
 #include "shared/actions.h"
 #include "shared/coupling_records.h"
 #include "shared/hand_over.h"
+#include "shared/network_channels.h"
 
 namespace vrd7::man {
 namespace {
-
-constexpr ParId send_sources[send_channels]{ParId::sendSource1, ParId::sendSource2, ParId::sendSource3};
-
-struct receive_channel {
-    ParId station;
-    ParId interpolation;
-    ParId value;
-};
-
-constexpr receive_channel receive_channels[]{
-    {ParId::receiveStation1, ParId::receiveInterpolation1, ParId::receivedValue1},
-    {ParId::receiveStation2, ParId::receiveInterpolation2, ParId::receivedValue2},
-    {ParId::receiveStation3, ParId::receiveInterpolation3, ParId::receivedValue3},
-    {ParId::receiveStation4, ParId::receiveInterpolation4, ParId::receivedValue4},
-    {ParId::receiveStation5, ParId::receiveInterpolation5, ParId::receivedValue5},
-};
-
-// The value of a receive channel's station parameter. `source` is the sender's send parameter for data at their place
-// in the basic layout, and `ParId::dataPointBitOffset` for data where that parameter says.
-struct station_to_receive {
-    u8 node;
-    u8 channel;
-    ParId source;
-};
 
 constexpr u16 data_point_bits = 64;
 
@@ -70,9 +47,9 @@ void report_dropped(nc_obj& axis)
         publish(record->error, 1);
 }
 
-const receive_channel* receive_channel_of(const NwcActionRec& record)
+const ReceiveChannel* receive_channel_of(const NwcActionRec& record)
 {
-    return record.recvCh >= 1 && record.recvCh <= std::size(receive_channels) ? &receive_channels[record.recvCh - 1]
+    return record.recvCh >= 1 && record.recvCh <= std::size(receiveChannels) ? &receiveChannels[record.recvCh - 1]
                                                                               : nullptr;
 }
 
@@ -117,20 +94,20 @@ bool plan_sending(nc_obj& axis, const NwcActionRec& record, par_init_list& list)
         return fail(axis, Error::couplingSendParIdZero);
     const std::optional<send_slot> slot = find_send_slot(axis, axis, record.sendCh);
     if (slot)
-        list.write(send_sources[slot->index], record.parId);
+        list.write(sendSources[slot->index], record.parId);
     return slot.has_value();
 }
 
-void add_data_point(par_init_list& list, const receive_channel& channel, const data_point& point)
+void add_data_point(par_init_list& list, const ReceiveChannel& channel, const data_point& point)
 {
     if (point.kind != brc_data_kind::plain)
         list.write(ParId::dataPointCycleTime, point.cycle_us);
     list.write(ParId::dataPointType, point.kind);
     list.write(ParId::dataPointBitOffset, point.bit_offset);
-    list.write(channel.station, station_to_receive{point.node, 0, ParId::dataPointBitOffset});
+    list.write(channel.station, StationToReceive{point.node, 0, ParId::dataPointBitOffset});
 }
 
-bool add_source(nc_obj& axis, par_init_list& list, const receive_channel& channel, const send_slot& slot)
+bool add_source(nc_obj& axis, par_init_list& list, const ReceiveChannel& channel, const send_slot& slot)
 {
     nc_mod& receiver = axis.mod();
     const nc_mod& sender = slot.mod;
@@ -145,7 +122,7 @@ bool add_source(nc_obj& axis, par_init_list& list, const receive_channel& channe
     }
     if ((&sender == &receiver && sender.on_powerlink()) || is_at_basic_place(slot))
         list.write(channel.station,
-                   station_to_receive{sender.node_nr, static_cast<u8>(slot.channel), send_sources[slot.index]});
+                   StationToReceive{sender.node_nr, static_cast<u8>(slot.channel), sendSources[slot.index]});
     else
         add_data_point(list, channel, {sender.node_nr, static_cast<u16>(slot.area().offset * 8)});
     return true;
@@ -153,7 +130,7 @@ bool add_source(nc_obj& axis, par_init_list& list, const receive_channel& channe
 
 bool plan_receiving(nc_obj& axis, const NwcActionRec& record, par_init_list& list)
 {
-    const receive_channel* channel = receive_channel_of(record);
+    const ReceiveChannel* channel = receive_channel_of(record);
     if (channel == nullptr)
         return fail(axis, Error::couplingReceiveChannelInvalid, record.recvCh);
     const nc_obj* master = find_master(axis.list(), record);
@@ -224,7 +201,7 @@ step_result cmd_vrd_par_nw_coupl(nc_obj& axis)
     const progress state = par_init_execute(axis);
     if (under_way(state))
         return as_step(state);
-    const receive_channel* channel = receive_channel_of(*record);
+    const ReceiveChannel* channel = receive_channel_of(*record);
     if (state == progress::done)
         record->result = sending || channel == nullptr ? ParId::none : channel->value;
     return finish(axis, *record, state == progress::done);

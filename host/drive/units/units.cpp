@@ -20,6 +20,7 @@ void Channel::addUnits()
     VRD7_DRIVE_UNIT(addSetupRuns);
     VRD7_DRIVE_UNIT(addCyclicData);
     VRD7_DRIVE_UNIT(addNetworkCoupling);
+    VRD7_DRIVE_UNIT(addFunctionBlocks);
     VRD7_DRIVE_UNIT(addCamsAndSequences);
     VRD7_DRIVE_UNIT(addTraceRecorder);
     VRD7_DRIVE_UNIT(addCamAutomats);

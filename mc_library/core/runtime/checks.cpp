@@ -57,6 +57,16 @@ bool masterChanged(const CheckFunctRec& inputs)
 
 } // namespace
 
+Error checkBinding(AxisRef axis)
+{
+    if (axis == nullptr || axis.bits() == managerReference)
+        return Error::invalidAxis;
+    const nc_obj_head* const object = axis->header.nc_obj;
+    if (object == nullptr)
+        return Error::axisStructureInvalid;
+    return object->p_user.bits() == axis.bits() && object->self == object ? Error::none : Error::invalidAxis;
+}
+
 Error axisValid(AxisRef axis, AxisRef latched)
 {
     if (axis == nullptr || axis.bits() == managerReference)
@@ -65,10 +75,10 @@ Error axisValid(AxisRef axis, AxisRef latched)
         return Error::none;
     if (library.p_nc_list == nullptr)
         return Error::libraryInitFailed;
+    if (const Error error = checkBinding(axis); error != Error::none)
+        return error;
     const nc_obj_head* const object = axis->header.nc_obj;
-    if (object == nullptr)
-        return Error::axisStructureInvalid;
-    if (object->p_user.bits() != axis.bits() || object->self != object || object->hw_id != HardwareId::vrd7)
+    if (object->hw_id != HardwareId::vrd7)
         return Error::invalidAxis;
     if (library.initError)
         return Error::libraryInitFailed;

@@ -5,6 +5,9 @@
 
 namespace vrd7::mc {
 
+// Why the reference is no record that the NC manager has bound, or none.
+Error checkBinding(AxisRef axis);
+
 // Why the reference is no axis that the library serves, or none. An axis that is latched is not checked again.
 Error axisValid(AxisRef axis, AxisRef latched);
 
