@@ -1,0 +1,148 @@
+#include "mc_library/core/resources/drive_fb.h"
+#include "tests/support/mc_machine.h"
+
+namespace vrd7::mc {
+namespace {
+
+using namespace host;
+using testing::ElementsAre;
+using testing::FieldsAre;
+using testing::IsEmpty;
+
+auto slot(u8 first)
+{
+    return FieldsAre(true, first, Error::none);
+}
+
+auto noSlot(Error error = Error::none)
+{
+    return FieldsAre(false, 0, error);
+}
+
+struct DriveFbTest : testing::Test {
+    // Builds a list, sends it and waits for its end.
+    ListOutcome send(const std::function<void(ListBuilder&)>& build)
+    {
+        Ticket ticket = Ticket::none;
+        machine.drive().clearLog();
+        machine.controller().callAs(machine.ncTaskClass(), [&] {
+            ListTransaction list{axis, ticket};
+            build(list);
+            EXPECT_TRUE(list && list.send(FbId::gearIn, {.reserved = true}));
+        });
+        machine.runUntil([&] { return listOutcome(axis) != ListOutcome::pending; });
+        return pollList(axis, ticket);
+    }
+
+    void createGenerator(FbId id)
+    {
+        const DriveFb generator{axis, ZknType::mpgen, ZknFindAlloc(axis, {id}, ZknType::mpgen).first};
+        ASSERT_EQ(send([&](ListBuilder& list) { generator.create(list, ParId::mpgenMode); }), ListOutcome::done);
+    }
+
+    std::vector<Write> resetShifts()
+    {
+        EXPECT_EQ(send([&](ListBuilder& list) { EXPECT_TRUE(ResetPhaseAndOffsetShift(axis, list)); }), ListOutcome::done);
+        return machine.drive().writes();
+    }
+
+    McMachine machine{{.drives = {{.axes = {{.name = "Axis"}, {.name = "Virtual", .type = ncV_AXIS}}}}}};
+    AxisView twin = recordOf(machine.initialisedAxis("Virtual"));
+    AxisView axis = recordOf(machine.initialisedAxis());
+};
+
+TEST_F(DriveFbTest, SlotsBelongToATagABlockAndAnAxis)
+{
+    u8 first = 0;
+    u8 second = 0;
+    EXPECT_THAT(ZknFind(axis, {FbId::touchProbe, &first}, ZknType::latch), noSlot());
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_THAT(ZknFindAlloc(axis, {FbId::touchProbe, &first}, ZknType::latch), slot(7));
+        EXPECT_THAT(ZknFindAlloc(axis, {FbId::touchProbe, &second}, ZknType::latch, 2), slot(5));
+        EXPECT_THAT(ZknFindAlloc(twin, {FbId::touchProbe, &first}, ZknType::latch), slot(4));
+        EXPECT_THAT(ZknFindAlloc(axis, {FbId::limitLoad}, ZknType::latch), slot(3));
+        EXPECT_THAT(ZknFindAlloc(axis, {FbId::touchProbe, &second}, ZknType::count), slot(7));
+    }
+    EXPECT_THAT(std::pair(first, second), FieldsAre(1, 2));
+    EXPECT_THAT(ZknFind(axis, {FbId::touchProbe}, ZknType::latch, 3), slot(5)) << "no tag stands for any tag";
+}
+
+TEST_F(DriveFbTest, AClaimThatFailsTakesNothing)
+{
+    u8 tag = 0;
+    ASSERT_THAT(ZknAlloc(axis, {FbId::limitLoad}, ZknType::var, 6), slot(2));
+    EXPECT_THAT(ZknFindAlloc(axis, {FbId::limitLoad}, ZknType::var, 2), noSlot(Error{29234}));
+    EXPECT_THAT(ZknFindAlloc(axis, {FbId::touchProbe, &tag}, ZknType::var, 3), noSlot(Error{29233}));
+    EXPECT_THAT(ZknAlloc(axis, {FbId::touchProbe, &tag}, ZknType::bit, 9), noSlot(Error{29234}));
+    for (const u16 type : {0, 21})
+        EXPECT_THAT(ZknFindAlloc(axis, {FbId::touchProbe, &tag}, ZknType{type}), noSlot(Error{29232}));
+    EXPECT_EQ(tag, 0);
+
+    axis.channel().zkn.zkn_tag_counter = 254;
+    EXPECT_THAT(ZknAlloc(axis, {FbId::touchProbe, &tag}, ZknType::var, 2), noSlot(Error{29233}));
+    EXPECT_THAT(ZknAlloc(axis, {FbId::touchProbe, &tag}, ZknType::var, 2), slot(0));
+    EXPECT_EQ(tag, 0) << "the counter has wrapped";
+}
+
+TEST_F(DriveFbTest, ClaimsHoldThePoolsAndStopAtTheFirstFailure)
+{
+    u16 first = 9;
+    ZknClaims claims{axis, {FbId::limitLoad}};
+    EXPECT_FALSE((ZknClaims{twin, {FbId::limitLoad}}));
+    EXPECT_FALSE(claims.take(ZknType::var, first, 9));
+    EXPECT_FALSE(claims.take(ZknType::bit, first));
+    EXPECT_EQ(claims.error(), Error::zknCountNotAvailable);
+    EXPECT_EQ(SelectZknResource(axis, ZknType::bit)->used, 0);
+
+    ListBuilder list{axis};
+    EXPECT_FALSE(ResetPhaseAndOffsetShift(axis, list));
+}
+
+TEST_F(DriveFbTest, AnInstanceIsCreatedOnceAndAnewAfterARestartOfTheDrive)
+{
+    u8 tag = 0;
+    const DriveFb latch{axis, ZknType::latch, ZknFindAlloc(axis, {FbId::touchProbe, &tag}, ZknType::latch).first};
+    const auto setUp = [&](ListBuilder& list) {
+        latch.create(list, ParId::latchMode);
+        list.add(latch[ParId::latchMode], u16{4});
+    };
+    const auto setMode = [](u8 inSlot) {
+        return [=](ListBuilder& list) { list.add(instanceParId(ParId::latchMode, inSlot), u16{4}); };
+    };
+    EXPECT_EQ(send(setUp), ListOutcome::done);
+    EXPECT_THAT(machine.drive().writes(), ElementsAre(write(ParId{777}, 0x9E07), write(ParId{0x9E07}, 4)));
+    latch.markCreated();
+    EXPECT_EQ(send(setUp), ListOutcome::done);
+    EXPECT_THAT(machine.drive().writes(), ElementsAre(write(ParId{0x9E07}, 4)));
+    EXPECT_EQ(send(setMode(6)), ListOutcome::failed);
+
+    machine.drive().powerCycle();
+    ASSERT_TRUE(machine.runUntil([&] { return !latch.isCreated() && axis->init_done; }));
+    latch.markCreated();
+    EXPECT_FALSE(latch.isCreated()) << "its slot is free";
+    EXPECT_EQ(send(setMode(7)), ListOutcome::failed);
+    u8 later = 0;
+    ZknAlloc(axis, {FbId::touchProbe, &later}, ZknType::latch);
+    EXPECT_NE(later, tag);
+}
+
+TEST_F(DriveFbTest, ACouplingResetsTheShiftsThatDoNotRunWithinOne)
+{
+    createGenerator(FbId::phasing);
+    EXPECT_THAT(resetShifts(), IsEmpty());
+    createGenerator(FbId::qvOffset);
+    createGenerator(FbId::qvPhasing);
+    EXPECT_THAT(resetShifts(), ElementsAre(write(ParId{0x8C0D}, 0), write(ParId{0x8C0E}, 0)));
+    EXPECT_TRUE(axis->phase_shift.reset && axis->offset_shift.reset);
+
+    axis->phase_shift.state = axis->offset_shift.state = 2;
+    axis->offset_shift.unsynced = true;
+    ListBuilder neverSent{axis};
+    ResetPhaseAndOffsetShift(axis, neverSent);
+    EXPECT_THAT(resetShifts(), ElementsAre(write(ParId{0x8C0E}, 0)));
+    EXPECT_THAT(std::tie(axis->phase_shift.reset, axis->offset_shift.reset), FieldsAre(false, true));
+    EXPECT_THAT(resetShifts(), IsEmpty());
+}
+
+} // namespace
+} // namespace vrd7::mc
