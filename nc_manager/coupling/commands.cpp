@@ -50,7 +50,7 @@ void report_dropped(nc_obj& axis)
 const ReceiveChannel* receive_channel_of(const NwcActionRec& record)
 {
     return record.recvCh >= 1 && record.recvCh <= std::size(receiveChannels) ? &receiveChannels[record.recvCh - 1]
-                                                                              : nullptr;
+                                                                             : nullptr;
 }
 
 // Errors go to `axis`, which asks.

@@ -22,7 +22,7 @@ public:
 private:
     Refusal create(ParId ofInstance);
 
-    std::set<ParId> instances_; // each by its first ParID
+    std::set<ParId> instances_;                // each by its first ParID
     std::multimap<ParId, CreationHook> hooks_; // by the first ParID of slot 0
 };
 

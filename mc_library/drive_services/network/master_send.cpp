@@ -80,7 +80,8 @@ private:
     {
         if (request_.execute && !request_.startLatch && id_ != FbId::digitalCamSwitch)
             return LinkResult::newEdge;
-        if (!request_.enable && isAnyOf(id_, FbId::digitalCamSwitch, FbId::qvRegMarkCapture001, FbId::qvReadCyclicPosition))
+        if (!request_.enable &&
+            isAnyOf(id_, FbId::digitalCamSwitch, FbId::qvRegMarkCapture001, FbId::qvReadCyclicPosition))
             return LinkResult::disabled;
         if (isWithinChannel())
             return LinkResult::sameChannel;
@@ -242,7 +243,8 @@ private:
         const u8 index = request_.recvChReq - 1;
         if (isReassignable(entries[index]))
             return {index};
-        return carriesValue(entries[index]) ? ChannelChoice{index, true} : ChannelChoice{.error = Error::slaveChannelInUse};
+        return carriesValue(entries[index]) ? ChannelChoice{index, true}
+                                            : ChannelChoice{.error = Error::slaveChannelInUse};
     }
 
     // The ParID in a receive entry does not tell: it may be unknown, or the send channel may have got another since.
@@ -264,13 +266,13 @@ private:
         case Answer::failed: return fail(Error::driveError);
         case Answer::done: break;
         }
-        slave_.channel().pos_receive[request_.recvIdx] = {
-            .parId = parId(),
-            .master = request_.master,
-            .state = true,
-            .fixed = request_.recvChReq != 0,
-            .option = request_.receiveOnly ? request_.recvOption : defaultInterpolation,
-            .sendIdx = request_.sendIdx};
+        slave_.channel().pos_receive[request_.recvIdx] = {.parId = parId(),
+                                                          .master = request_.master,
+                                                          .state = true,
+                                                          .fixed = request_.recvChReq != 0,
+                                                          .option = request_.receiveOnly ? request_.recvOption
+                                                                                         : defaultInterpolation,
+                                                          .sendIdx = request_.sendIdx};
         return LinkResult::done;
     }
 
@@ -346,9 +348,10 @@ LinkResult MasterSendInit(MasterSendReq& request, FbId id)
 u8 FindMasterSendChannel(AxisView axis, ParId parId)
 {
     for (u8 index = 0; index < sendChannelCount; ++index) {
-        const bool sends = axis.isOnCan() ? canSendEntries(axis)[index].parId == parId &&
-                                                canSendEntries(axis)[index].master == &axis.user()
-                                          : axis.channel().pos_send[index].parId == parId && axis.isSendingPosition(index);
+        const bool sends =
+            axis.isOnCan()
+                ? canSendEntries(axis)[index].parId == parId && canSendEntries(axis)[index].master == &axis.user()
+                : axis.channel().pos_send[index].parId == parId && axis.isSendingPosition(index);
         if (sends)
             return index + 1;
     }

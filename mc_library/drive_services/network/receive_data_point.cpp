@@ -80,7 +80,8 @@ LinkResult ReceiveNetworkDataInit(NetDataRecvReq& request, FbId id)
     if (!isAnyOf(request.state, LinkState::receive, LinkState::awaitReceive))
         return LinkResult::busy;
     const AxisView axis = AxisView::of(request.axis);
-    const LinkResult result = request.state == LinkState::receive ? receive(request, axis, id) : awaitReceive(request, axis);
+    const LinkResult result =
+        request.state == LinkState::receive ? receive(request, axis, id) : awaitReceive(request, axis);
     // The channels stay locked only while the drive has yet to answer.
     if (request.tktParList == Ticket::none)
         axis.lockPositionReceive().release(request.tktPosReceive);

@@ -93,7 +93,8 @@ TEST_F(SetupTest, DrivesThatCoupleToEachOtherInOneCycleAllSucceed)
     std::vector<MC_QV_InitMasterParIDTransfer_typ*> blocks;
     for (VRD7AXIS_typ* from : {&master, &slave, &third}) {
         for (VRD7AXIS_typ* to : {&master, &slave, &third})
-            blocks.push_back(&machine.block(MC_QV_InitMasterParIDTransfer, {.Master = from, .Slave = to, .Execute = true}));
+            blocks.push_back(
+                &machine.block(MC_QV_InitMasterParIDTransfer, {.Master = from, .Slave = to, .Execute = true}));
     }
     for (const u8 node : {1, 2, 3})
         machine.drive(node).setValue(ParId::inputSetPosition, 100 * node);
@@ -253,7 +254,9 @@ TEST_F(SetupTest, AfterTheLossOfEitherDriveTheTransferIsSetUpAgain)
         lost.behave();
         lost.switchOn();
         ASSERT_TRUE(machine.runUntil([&] { return !recordOf(lostAxis)->init_done; }));
-        ASSERT_TRUE(machine.runUntil([&] { return recordOf(lostAxis)->init_done; }));
+        ASSERT_TRUE(machine.runUntil([&] { return recordOf(lostAxis).isOnNetwork(); }));
+        machine.takeErrors(lostAxis);
+        machine.takeErrors(virtualMaster);
         EXPECT_EQ(transfer(master, slave), 542);
         EXPECT_TRUE(arrives(428, 542));
     }

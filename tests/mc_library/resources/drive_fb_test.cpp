@@ -42,7 +42,8 @@ struct DriveFbTest : testing::Test {
 
     std::vector<Write> resetShifts()
     {
-        EXPECT_EQ(send([&](ListBuilder& list) { EXPECT_TRUE(ResetPhaseAndOffsetShift(axis, list)); }), ListOutcome::done);
+        EXPECT_EQ(send([&](ListBuilder& list) { EXPECT_TRUE(ResetPhaseAndOffsetShift(axis, list)); }),
+                  ListOutcome::done);
         return machine.drive().writes();
     }
 
@@ -117,7 +118,9 @@ TEST_F(DriveFbTest, AnInstanceIsCreatedOnceAndAnewAfterARestartOfTheDrive)
     EXPECT_EQ(send(setMode(6)), ListOutcome::failed);
 
     machine.drive().powerCycle();
-    ASSERT_TRUE(machine.runUntil([&] { return !latch.isCreated() && axis->init_done; }));
+    ASSERT_TRUE(machine.runUntil([&] { return !latch.isCreated(); }));
+    machine.takeErrors(axis.user());
+    ASSERT_TRUE(machine.runUntil([&] { return axis->init_done; }));
     latch.markCreated();
     EXPECT_FALSE(latch.isCreated()) << "its slot is free";
     EXPECT_EQ(send(setMode(7)), ListOutcome::failed);

@@ -124,6 +124,7 @@ TEST_F(Lists, ABadEntryEndsTheListWithItsIndex)
         EXPECT_THAT(resultOf(header), ElementsAre(0, 1, 0, 0));
     }
 
+    drive.command(write(ParId::createInstance, toNumber(reservedId)));
     ParListHeader admitted = headerFor(reserved, ParListFormat::value);
     performList(admitted, ncINIT | ncRESERVED_PAR_IDS);
     EXPECT_EQ(admitted.done, 1);
