@@ -19,11 +19,12 @@ struct ChannelChoice {
 template <typename Entry, typename Predicate>
 ChannelChoice chooseChannel(std::span<const Entry> entries, Predicate carriesValue, Error whenFull)
 {
-    for (u8 index = 0; index < entries.size(); ++index) {
+    const auto count = static_cast<u8>(entries.size());
+    for (u8 index = 0; index < count; ++index) {
         if (carriesValue(entries[index]) && !entries[index].fixed)
             return {index, entries[index].state};
     }
-    for (u8 index = 0; index < entries.size(); ++index) {
+    for (u8 index = 0; index < count; ++index) {
         if (!entries[index].state)
             return {index};
     }
