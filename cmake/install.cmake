@@ -6,6 +6,7 @@ include(GNUInstallDirs)
 set(headers ${CMAKE_INSTALL_INCLUDEDIR}/VRD7)
 set(package ${CMAKE_INSTALL_LIBDIR}/cmake/VRD7)
 
+set_target_properties(vrd7_host PROPERTIES EXPORT_NAME host)
 set_target_properties(vrd7_controller PROPERTIES EXPORT_NAME controller)
 install(TARGETS VRD7MAN VRD7_MC vrd7_host vrd7_headers vrd7_controller EXPORT VRD7 INCLUDES DESTINATION ${headers})
 install(DIRECTORY mc_library/include/vrd7 shared platform host DESTINATION ${headers}
