@@ -55,6 +55,14 @@ ByteVector initParameterModuleOf(const AxisDescription& axis, const std::string&
                              initParameterData({.objectType = axis.type, .chunks = parameterChunks(parameters)}));
 }
 
+std::vector<ConfiguredDrive> configuredDrivesOf(const MachineDescription& machine)
+{
+    std::vector<ConfiguredDrive> drives;
+    for (const DriveDescription& drive : machine.drives)
+        drives.push_back({static_cast<u8>(&busOf(machine, drive) - machine.buses.data()), drive.node, drive.parameters});
+    return drives;
+}
+
 } // namespace
 
 MachineDescription drivesWithAxes(const std::vector<AxisDescription>& axes)
@@ -63,6 +71,13 @@ MachineDescription drivesWithAxes(const std::vector<AxisDescription>& axes)
     for (const AxisDescription& axis : axes)
         machine.drives.push_back({.node = static_cast<u8>(machine.drives.size() + 1), .axes = {axis}});
     return machine;
+}
+
+ByteVector buildConfigurationModule(const MachineDescription& machine, const ByteVector& parameterSection)
+{
+    return buildModuleImage({.name = "vrd7cfg",
+                             .ncType = configurationModule,
+                             .sections = {parameterSection, configurationData(machine.settings, interfacesOf(machine))}});
 }
 
 std::vector<ByteVector> buildConfiguration(const MachineDescription& machine)
@@ -84,8 +99,7 @@ std::vector<ByteVector> buildConfiguration(const MachineDescription& machine)
         }
     }
     modules.push_back(buildDeploymentModule(deploymentText(elements)));
-    modules.push_back(
-        buildNcDataModule("vrd7cfg", configurationModule, configurationData(machine.settings, interfacesOf(machine))));
+    modules.push_back(buildConfigurationModule(machine, configuredParameterData(configuredDrivesOf(machine))));
     return modules;
 }
 

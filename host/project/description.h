@@ -7,6 +7,7 @@
 #include "host/kx/controller.h"
 #include "host/powerlink/bus.h"
 #include "host/project/configuration.h"
+#include "host/project/drive_parameters.h"
 
 namespace vrd7::host {
 
@@ -33,6 +34,7 @@ struct DriveDescription {
 
     // The node is taken from above, and a hardware type with too few channels for the axes is replaced.
     DriveOptions model;
+    std::vector<ConfiguredParameter> parameters; // in "vrd7cfg"
 };
 
 struct MachineDescription {
@@ -51,6 +53,9 @@ struct MachineDescription {
 
 // One drive an axis, on the nodes from 1 up.
 MachineDescription drivesWithAxes(const std::vector<AxisDescription>& axes);
+
+// "vrd7cfg" with any section 1 in place of the drives' parameters.
+ByteVector buildConfigurationModule(const MachineDescription& machine, const ByteVector& parameterSection);
 
 // The images of "vrd7cfg", the deployment and the init-parameter modules.
 std::vector<ByteVector> buildConfiguration(const MachineDescription& machine);

@@ -123,6 +123,7 @@ void transfer_parameters(nc_list& list)
     enter_phase(list, net_phase::parameter_tables, init_step::parameters);
     for (nc_mod& mod : good_drives{list})
         transfer_dbl_mod_dat(mod);
+    VrdParInit_transfer_par_AllNcMod(list);
     WaitNcSysParEnableAllNcMod(list);
 }
 

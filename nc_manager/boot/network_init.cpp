@@ -59,7 +59,10 @@ bool synchronise(nc_mod& mod)
 bool transfer_parameters(nc_mod& mod)
 {
     set_net_phase(mod, net_phase::parameter_tables);
-    return transfer_dbl_mod_dat(mod) && await_parameter_enable(mod);
+    if (!transfer_dbl_mod_dat(mod))
+        return false;
+    VrdParInit_transfer_par_NcMod(mod);
+    return await_parameter_enable(mod);
 }
 
 bool read_hardware_info(nc_mod& mod)

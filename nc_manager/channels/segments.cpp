@@ -11,6 +11,18 @@ std::span<Byte> at_most(std::span<Byte> bytes, std::size_t length)
     return bytes.size() > length ? bytes.first(length) : bytes;
 }
 
+bool open_block(const drive_port& port, const par_request& open, MutableBytes answer, Error already_open, ParId abort)
+{
+    const err_rec earlier_warning = port.err;
+    if (acyc_requ_wait_resp(port, open, answer))
+        return true;
+    if (port.err.number != already_open)
+        return false;
+    port.err = earlier_warning;
+    return acyc_requ_wait_resp(port, par_write(abort).with_resends(open.resends)) &&
+           acyc_requ_wait_resp(port, open, answer);
+}
+
 } // namespace
 
 par_request par_segment(Bytes data, u16 segment_size, bool last)
@@ -47,7 +59,7 @@ Bytes segment_reader::take(Bytes answer)
 
 bool acyc_write_block(const drive_port& port, ParId par_id, Bytes data, u8 resends)
 {
-    if (!acyc_requ_wait_resp(port, par_write(par_id, static_cast<u32>(data.size())).with_resends(resends)))
+    if (!acyc_open_block_write(port, par_id, static_cast<u32>(data.size()), resends))
         return false;
     for (segment_writer writer{data, acyc_data_size}; !writer.done(); writer.advance())
         if (!acyc_requ_wait_resp(port, writer.request().with_resends(resends)))
@@ -67,18 +79,15 @@ bool acyc_read_segments(const drive_port& port, u32 length, MutableBytes destina
 std::optional<u32> acyc_open_block(const drive_port& port, ParId par_id, u8 resends)
 {
     u32 length = 0;
-    const auto open = [&] {
-        return acyc_requ_wait_resp(port, par_read(par_id).with_resends(resends), mutableBytesOf(length));
-    };
-    if (open())
-        return length;
-    if (port.err.number != Error::blockReadAlreadyOpen)
-        return std::nullopt;
+    const bool opened = open_block(port, par_read(par_id).with_resends(resends), mutableBytesOf(length),
+                                   Error::blockReadAlreadyOpen, ParId::abortBlockRead);
+    return opened ? std::optional{length} : std::nullopt;
+}
 
-    port.err = {};
-    if (acyc_requ_wait_resp(port, par_write(ParId::abortBlockRead).with_resends(resends)) && open())
-        return length;
-    return std::nullopt;
+bool acyc_open_block_write(const drive_port& port, ParId par_id, u32 length, u8 resends)
+{
+    return open_block(port, par_write(par_id, length).with_resends(resends), {}, Error::blockWriteAlreadyOpen,
+                      ParId::abortBlockWrite);
 }
 
 } // namespace vrd7::man

@@ -57,5 +57,7 @@ bool acyc_read_segments(const drive_port& port, u32 length, MutableBytes destina
 
 // Opens a block for reading and gives its length. A read that an earlier user left open is aborted first.
 std::optional<u32> acyc_open_block(const drive_port& port, ParId par_id, u8 resends = usual_resends);
+// The same for writing.
+bool acyc_open_block_write(const drive_port& port, ParId par_id, u32 length, u8 resends = usual_resends);
 
 } // namespace vrd7::man

@@ -18,6 +18,7 @@
 #include "nc_manager/startup/os_functions.h"
 #include "nc_manager/tasks/idle_message.h"
 #include "nc_manager/tasks/state.h"
+#include "nc_manager/transfer/par_init.h"
 #include "nc_manager/transfer/state.h"
 #include "platform/anchor.h"
 #include "shared/axis_cfg.h"
@@ -119,6 +120,7 @@ struct nc_mod : nc_mod_head {
     cyc_par_chan cyc[channelsPerDrive];
     acyc_chan acyc;
     second_class_inputs second_class;
+    par_init_state par_init;
 
     std::span<nc_obj, objects_per_module> objects() const
     {

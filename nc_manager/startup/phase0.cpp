@@ -6,6 +6,7 @@
 #include "nc_manager/startup/element.h"
 #include "nc_manager/startup/kernel_objects.h"
 #include "nc_manager/startup/logbook.h"
+#include "nc_manager/transfer/cfg_parameters.h"
 #include "nc_manager/startup/startup.h"
 #include "shared/text.h"
 
@@ -148,6 +149,8 @@ void start_services(nc_list& list)
 
     if (list.cfg.cfg_parameters_off != 0)
         trace_global_value(list, TraceEvent::cfgParametersDisabled, list.cfg.cfg_parameters_off);
+    else
+        read_p_cfg_vrd_par(list);
 }
 
 } // namespace

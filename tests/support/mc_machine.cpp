@@ -26,6 +26,7 @@ std::vector<std::string> heldLocks(VRD7AXIS_typ& axis)
     const std::pair<const char*, bool> locks[] = {
         {"axis record", record->lockMcObj.isHeld()},
         {"parameter list", record->lockMcObjParArray.isHeld()},
+        {"transfer record", record->datbl_sema.isHeld()},
         {"setup run", record->setup_sema.isHeld()},
         {"phase shift", record->phase_shift.lock.isHeld()},
         {"offset shift", record->offset_shift.lock.isHeld()},

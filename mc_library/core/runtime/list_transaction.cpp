@@ -1,6 +1,7 @@
 #include "mc_library/core/runtime/list_transaction.h"
 
 #include "mc_library/core/runtime/nc_action.h"
+#include "shared/bytes.h"
 #include "shared/hand_over.h"
 
 namespace vrd7::mc {
@@ -88,6 +89,15 @@ bool ListBuilder::send(FbId id, ListOptions options)
         for (const PendingFlag& pending : std::span{flags_, flagCount_})
             *pending.flag = pending.value;
     }
+    return sent_;
+}
+
+bool ListBuilder::sendProgramsList(const ParListHeader& list, u16 action, FbId id)
+{
+    constexpr std::size_t answerBytes = offsetof(ParListHeader, length);
+    ParListHeader& header = axis_->par_list.header;
+    copyBytes(mutableBytesOf(header).subspan(answerBytes), vrd7::bytesOf(list).subspan(answerBytes));
+    sent_ = McNcaction(axis_, ncPARAMETER_LIST, action, id, &header) == Status::ok;
     return sent_;
 }
 

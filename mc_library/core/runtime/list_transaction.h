@@ -76,6 +76,9 @@ public:
     // has failed at once; neither goes to the drive.
     bool send(FbId id, ListOptions options = {});
 
+    // The same for a list that the program has built, in place of the entries added here.
+    bool sendProgramsList(const ParListHeader& list, u16 action, FbId id);
+
     // What the typed forms above come down to, for values whose length is known only at run time.
     bool enterNewParamValueToParListForce(ParId parId, std::span<const u8> value, void* shadow, bool force);
     bool enterNewParamValueToParList(ParId parId, std::span<const u8> value, void* shadow)

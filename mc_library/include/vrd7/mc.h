@@ -5,4 +5,5 @@
 #include <vrd7/axis_status.h>
 #include <vrd7/move.h>
 #include <vrd7/network_coupling.h>
+#include <vrd7/parameter_sets.h>
 #include <vrd7/trigger_stop.h>

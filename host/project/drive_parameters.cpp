@@ -1,0 +1,87 @@
+#include "host/project/drive_parameters.h"
+
+#include "shared/bytes.h"
+
+#include <algorithm>
+#include <map>
+
+namespace vrd7::host {
+namespace {
+
+template <typename... Values>
+void append(ByteVector& data, const Values&... values)
+{
+    (std::ranges::copy(bytesOf(values), std::back_inserter(data)), ...);
+}
+
+struct ChannelAddress {
+    u8 interfaceIndex;
+    u8 reserved;
+    u8 node;
+    u8 channel;
+
+    auto operator<=>(const ChannelAddress&) const = default;
+};
+
+std::map<ChannelAddress, ByteVector> listsOf(const std::vector<ConfiguredDrive>& drives)
+{
+    std::map<ChannelAddress, ByteVector> lists;
+    for (const ConfiguredDrive& drive : drives) {
+        for (const ConfiguredParameter& parameter : drive.parameters) {
+            ByteVector& list = lists[{drive.interfaceIndex, 0, drive.node, parameter.channel}];
+            append(list, parameter.id, parameter.versionFrom, static_cast<u16>(parameter.value.size()));
+            std::ranges::copy(parameter.value, std::back_inserter(list));
+        }
+    }
+    return lists;
+}
+
+} // namespace
+
+std::string parameterTableText(const std::vector<TableParameter>& parameters)
+{
+    std::string text = "<?xml version=\"1.0\"?>\n<VordanParameters>\n";
+    for (const TableParameter& parameter : parameters) {
+        text += "  <Parameter ID=\"" + std::to_string(toNumber(parameter.id)) + "\" Value=\"" + parameter.value + '"';
+        if (parameter.versionFrom != 0)
+            text += " VersionFrom=\"" + std::to_string(parameter.versionFrom) + '"';
+        text += parameter.disabled ? " Disabled=\"TRUE\"/>\n" : "/>\n";
+    }
+    return text + "</VordanParameters>\n";
+}
+
+ByteVector buildParameterTableModule(const std::string& name, const std::vector<TableParameter>& parameters)
+{
+    return buildParameterTableModuleFromText(name, parameterTableText(parameters));
+}
+
+ByteVector buildParameterTableModuleFromText(const std::string& name, std::string_view text)
+{
+    return buildNcDataModule(name, parameterTableModule, ByteVector(text.begin(), text.end()));
+}
+
+ByteVector buildDataBlockModule(const std::string& name, ParId id, const ByteVector& data)
+{
+    return buildNcDataModule(name, id == ParId::camData ? camModule : dataBlockModule, data);
+}
+
+ByteVector configuredParameterData(const std::vector<ConfiguredDrive>& drives)
+{
+    const std::map<ChannelAddress, ByteVector> lists = listsOf(drives);
+    if (lists.empty())
+        return {};
+    const std::size_t directoryLength = (lists.size() + 1) * (sizeof(ChannelAddress) + sizeof(u32));
+    ByteVector section;
+    ByteVector behindDirectory;
+    const auto nextOffset = [&] { return static_cast<u32>(directoryLength + behindDirectory.size()); };
+    for (const auto& [address, list] : lists) {
+        append(section, address, nextOffset());
+        std::ranges::copy(list, std::back_inserter(behindDirectory));
+        append(behindDirectory, ParId::none);
+    }
+    append(section, ChannelAddress{}, nextOffset());
+    std::ranges::copy(behindDirectory, std::back_inserter(section));
+    return section;
+}
+
+} // namespace vrd7::host

@@ -1,0 +1,12 @@
+// Cam data and parameter sequences go to the drive framed: the first request carries the index and the length of the
+// data, and as much of it as fits; the rest follows in segments.
+#pragma once
+
+#include "nc_manager/transfer/state.h"
+
+namespace vrd7::man {
+
+// Downloads what the job's `user_record()` describes, and leaves the outcome in the job. For the idle task.
+void download_framed(transfer_job& job);
+
+} // namespace vrd7::man
