@@ -59,7 +59,8 @@ std::vector<ConfiguredDrive> configuredDrivesOf(const MachineDescription& machin
 {
     std::vector<ConfiguredDrive> drives;
     for (const DriveDescription& drive : machine.drives)
-        drives.push_back({static_cast<u8>(&busOf(machine, drive) - machine.buses.data()), drive.node, drive.parameters});
+        drives.push_back(
+            {static_cast<u8>(&busOf(machine, drive) - machine.buses.data()), drive.node, drive.parameters});
     return drives;
 }
 
@@ -75,9 +76,10 @@ MachineDescription drivesWithAxes(const std::vector<AxisDescription>& axes)
 
 ByteVector buildConfigurationModule(const MachineDescription& machine, const ByteVector& parameterSection)
 {
-    return buildModuleImage({.name = "vrd7cfg",
-                             .ncType = configurationModule,
-                             .sections = {parameterSection, configurationData(machine.settings, interfacesOf(machine))}});
+    return buildModuleImage(
+        {.name = "vrd7cfg",
+         .ncType = configurationModule,
+         .sections = {parameterSection, configurationData(machine.settings, interfacesOf(machine))}});
 }
 
 std::vector<ByteVector> buildConfiguration(const MachineDescription& machine)

@@ -6,8 +6,8 @@
 #include "nc_manager/startup/element.h"
 #include "nc_manager/startup/kernel_objects.h"
 #include "nc_manager/startup/logbook.h"
-#include "nc_manager/transfer/cfg_parameters.h"
 #include "nc_manager/startup/startup.h"
+#include "nc_manager/transfer/cfg_parameters.h"
 #include "shared/text.h"
 
 namespace vrd7::man {

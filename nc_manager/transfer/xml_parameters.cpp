@@ -163,7 +163,8 @@ void rzt_cmd_xml_vrd_par_download(transfer_job& job)
         return;
     const bool reserved_allowed = job.xfer().reserved_allowed != 0;
     const stored_module shown = job.data_block() != nullptr ? source.module : stored_module{};
-    if (const std::optional<u32> count = rzt_cmd_xml_vrd_par_download_execute(job.port(), source.data, reserved_allowed))
+    if (const std::optional<u32> count =
+            rzt_cmd_xml_vrd_par_download_execute(job.port(), source.data, reserved_allowed))
         job.result = transfer_result{*count, shown.ident, shown.data};
 }
 

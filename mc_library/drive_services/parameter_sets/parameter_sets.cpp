@@ -15,6 +15,7 @@ enum class SetStep : u8 { idle, submit, awaitAnswer, done, error = errorStep };
 template <typename B, typename Instance>
 struct InitParTabList : Block<Instance> {
     using Step = SetStep;
+    using Block<Instance>::Block;
     using Block<Instance>::fb;
     using Block<Instance>::axis;
     static constexpr NetworkCheck networkCheck = NetworkCheck::afterSteps;
@@ -106,6 +107,7 @@ struct ParTable : InitParTabList<ParTable, MC_QV_InitParTabObj_typ> {
 
 template <typename B, typename Instance>
 struct SequenceBlock : InitParTabList<B, Instance> {
+    using InitParTabList<B, Instance>::InitParTabList;
     using Block<Instance>::fb;
     using Block<Instance>::axis;
 

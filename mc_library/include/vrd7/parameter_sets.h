@@ -1,6 +1,6 @@
-// The blocks that hand whole sets of drive parameters over: lists, tables and sequences. Why the NC manager or the drive
-// refused a set is in the axis' error records. Unlike other blocks, these show no Done when Execute has fallen before
-// the end.
+// The blocks that hand whole sets of drive parameters over: lists, tables and sequences. Why the NC manager or the
+// drive refused a set is in the axis' error records. Unlike other blocks, these show no Done when Execute has fallen
+// before the end.
 #pragma once
 
 #include "shared/par_list.h"
