@@ -3,6 +3,7 @@
 #include "shared/bytes.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 
 namespace vrd7::host {
@@ -14,14 +15,8 @@ void append(ByteVector& data, const Values&... values)
     (std::ranges::copy(bytesOf(values), std::back_inserter(data)), ...);
 }
 
-struct ChannelAddress {
-    u8 interfaceIndex;
-    u8 reserved;
-    u8 node;
-    u8 channel;
-
-    auto operator<=>(const ChannelAddress&) const = default;
-};
+// Interface index, a spare byte, node and channel.
+using ChannelAddress = std::array<u8, 4>;
 
 std::map<ChannelAddress, ByteVector> listsOf(const std::vector<ConfiguredDrive>& drives)
 {

@@ -253,5 +253,15 @@ TEST_F(DataBlocks, ACamRecordIsChecked)
     }
 }
 
+TEST_F(DataBlocks, AMissingRecordIsReportedInTheAxis)
+{
+    axis.service.data_address = nullptr;
+    for (const u16 subject : {ncCAM_DATA, ncPARAMETER_SEQUENCE, ncXML_PARAMETERS}) {
+        ASSERT_EQ(machine.action(&axis, subject, ncDOWNLOAD), ncOK);
+        machine.runCycles(5);
+        EXPECT_THAT(errors(), ElementsAre(errorOf(Error::dataBlockRecordZero)));
+    }
+}
+
 } // namespace
 } // namespace vrd7::host
