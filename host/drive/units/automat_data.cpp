@@ -116,11 +116,14 @@ Refusal AutomatData::reset(u8 state)
     for (const Field& field : fields()) {
         if ((field.scope == Scope::common) != (state == commonPart))
             continue;
+        const Value initial = initialValue(field);
         if (field.scope == Scope::common)
-            parameters_.set(axis_.pick(field.real, field.ofVirtual), initialValue(field));
+            parameters_.set(axis_.pick(field.real, field.ofVirtual), initial);
+        else if (field.scope == Scope::state)
+            values_[{field.real, state, 0}] = initial;
         else
-            for (u8 event = 0; event < (field.scope == Scope::event ? eventCount : 1); ++event)
-                values_[{field.real, state, event}] = initialValue(field);
+            for (u8 event = 0; event < eventCount; ++event)
+                values_[{field.real, state, event}] = initial;
     }
     return accepted;
 }

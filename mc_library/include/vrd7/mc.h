@@ -3,6 +3,8 @@
 
 #include <vrd7/axis_control.h>
 #include <vrd7/axis_status.h>
+#include <vrd7/cam_position.h>
+#include <vrd7/cam_table.h>
 #include <vrd7/move.h>
 #include <vrd7/network_coupling.h>
 #include <vrd7/parameter_sets.h>

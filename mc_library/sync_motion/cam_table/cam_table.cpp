@@ -1,8 +1,56 @@
 #include "mc_library/sync_motion/cam_table/cam_table.h"
 
 #include "mc_library/sync_motion/cam_profile/lookup.h"
+#include "shared/hand_over.h"
+#include "shared/text.h"
 
 namespace vrd7::mc {
+namespace {
+
+bool reserveIfEmpty(CamTableSlot& slot, const void* instance)
+{
+    const void* nobody = nullptr;
+    if (!__atomic_compare_exchange_n(&slot.reserved_by, &nobody, instance, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED))
+        return false;
+    if (slot.isEmpty())
+        return true;
+    publish(slot.reserved_by, nullptr);
+    return false;
+}
+
+} // namespace
+
+void CamTableSlot::holdObject(std::string_view objectName, bool isPeriodic)
+{
+    periodic = isPeriodic;
+    copyText(name, objectName);
+    publish(from_memory, false);
+}
+
+void CamTableSlot::holdProfile(CamPeriods ofProfile, bool isPeriodic)
+{
+    periodic = isPeriodic;
+    periods = ofProfile;
+    publish(from_memory, true);
+    name[0] = '\0';
+}
+
+std::optional<u16> CamTable::select(std::string_view name, bool periodic, const void* instance)
+{
+    for (u16 id = 1; id <= lastSelectableId; ++id) {
+        CamTableSlot& slot = (*this)[id];
+        if ((textOf(slot.name) == name && slot.periodic == periodic) || reserveIfEmpty(slot, instance))
+            return id;
+    }
+    return std::nullopt;
+}
+
+void CamTable::release(const void* instance)
+{
+    for (CamTableSlot& slot : slots)
+        if (observe(slot.reserved_by) == instance)
+            publish(slot.reserved_by, nullptr);
+}
 
 std::optional<CamPeriods> getCamMasterSlavePeriod(const CamTableSlot& slot)
 {

@@ -5,10 +5,9 @@
 #include "shared/types.h"
 
 #include <optional>
+#include <string_view>
 
 namespace vrd7::mc {
-
-struct McObj;
 
 struct CamPeriods {
     u32 master = 0;
@@ -21,20 +20,30 @@ struct CamTableSlot {
     char name[longestName + 1] = {}; // of the cam data object; empty for a profile from memory
     bool from_memory = false;
     bool periodic = false;
-    CamPeriods periods;                  // of a profile from memory
-    const McObj* reserved_for = nullptr; // the axis whose MC_CamTableSelect is filling this empty entry
+    CamPeriods periods;                // of a profile from memory
+    const void* reserved_by = nullptr; // the block instance that is filling this empty entry
 
     bool isEmpty() const { return name[0] == '\0' && !from_memory; }
+
+    // After a download.
+    void holdObject(std::string_view objectName, bool isPeriodic);
+    void holdProfile(CamPeriods ofProfile, bool isPeriodic);
 };
 
 struct CamTable {
     static constexpr u16 size = 20;
+    static constexpr u16 lastSelectableId = 14; // MC_CamTableSelect leaves the others alone
 
     static constexpr bool isValidId(u16 camTableId) { return camTableId >= 1 && camTableId <= size; }
 
     // By a valid CamTableID.
     CamTableSlot& operator[](u16 camTableId) { return slots[camTableId - 1]; }
     const CamTableSlot& operator[](u16 camTableId) const { return slots[camTableId - 1]; }
+
+    // The first selectable entry that holds this object in this way, or is empty. An empty one stays reserved for the
+    // instance until release(), as the channel's other axis may be selecting too.
+    std::optional<u16> select(std::string_view name, bool periodic, const void* instance);
+    void release(const void* instance);
 
     CamTableSlot slots[size];
 };

@@ -18,6 +18,8 @@ struct AnyBlock {
 struct Traits {
     bool noticesChangedAxis = true; // in the call after its start
     bool takesManager = false;      // the reference 0xFFFFFFFF stands for the manager object
+    bool needsAxis = true;
+    bool showsResultOnceMore = false; // in the call after the trigger has fallen
     // Brings a ready axis into a state in which the block can start.
     std::function<void(McMachine&, VRD7AXIS_typ&)> prepare;
 };

@@ -51,6 +51,9 @@ void expectRefusal(McMachine& machine, const BlockRow& row, AxisRef reference, E
     *block.axis = reference;
     EXPECT_EQ(call(machine, block, true), error);
     EXPECT_EQ(call(machine, block, true), error);
+    if (row.traits.showsResultOnceMore) {
+        EXPECT_EQ(call(machine, block, false), error);
+    }
     EXPECT_EQ(call(machine, block, false), idle);
 }
 
@@ -84,7 +87,8 @@ TEST(AllBlocks, RefuseWhatIsNoAxis)
     VRD7AXIS_typ unbound{};
     for (const BlockRow& row : allBlocks()) {
         SCOPED_TRACE(blockNames.at(row.id));
-        expectRefusal(machine, row, nullptr, Error::invalidAxis);
+        if (row.traits.needsAxis)
+            expectRefusal(machine, row, nullptr, Error::invalidAxis);
         expectRefusal(machine, row, &copy, Error::invalidAxis);
         expectRefusal(machine, row, &unbound, Error::axisStructureInvalid);
         if (!row.traits.takesManager)
