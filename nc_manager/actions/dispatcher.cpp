@@ -107,12 +107,10 @@ Status dispatch_stop(const action_request& request, first_step when)
     return status;
 }
 
-// The command works from a copy, so that the next caller can fill the service area.
+// The command works from a copy, so that the next caller can fill the service area. The text may fill its field.
 void copy_service_area(nc_obj& axis)
 {
-    AxisService& copy = axis.cfg().service_request;
-    copy = axis.axis().service;
-    copy.text[sizeof copy.text - 1] = '\0';
+    axis.cfg().service_request = axis.axis().service;
 }
 
 Status dispatch_to_channel_object(const action_row& row, const action_request& request, first_step when)

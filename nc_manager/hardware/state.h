@@ -2,20 +2,11 @@
 #pragma once
 
 #include "platform/powerlink.h"
+#include "shared/hardware_type.h"
 #include "shared/err_rec.h"
 #include "shared/hardware_info.h"
 
 namespace vrd7::man {
-
-// Hardware types, also called hardware classes, with a meaning of their own.
-namespace hardware_type {
-inline constexpr u8 first_generation = 1;
-inline constexpr u8 first_with_two_channels = 5;
-inline constexpr u8 three_channels = 12; // from here on a drive also needs a PDO mapping
-inline constexpr u8 zwi = 128;
-inline constexpr u8 simulated = 129;
-inline constexpr u8 unknown = 255;
-} // namespace hardware_type
 
 enum class presence : u8 { not_read, none, installed };
 

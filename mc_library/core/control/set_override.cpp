@@ -16,7 +16,7 @@ struct Override : Block<MC_SetOverride_typ> {
     Next run(Step step)
     {
         switch (step) {
-        case Step::idle: return fb.Enable && start() ? awaitAxis() : endCall;
+        case Step::idle: return fb.Enable && start() && awaitInit() ? accept(Step::apply) : endCall;
         case Step::apply: return fb.Enable ? apply() : Step::idle;
         case Step::error: return holdError();
         }
@@ -24,14 +24,6 @@ struct Override : Block<MC_SetOverride_typ> {
     }
 
 private:
-    Next awaitAxis()
-    {
-        fb.Busy = true;
-        if (const CheckResult init = initDone(axis); !init.passed())
-            return init.waiting ? endCall : failQuietly(init.error);
-        return accept(Step::apply);
-    }
-
     Next apply()
     {
         if (!require(Check::sameAxis))

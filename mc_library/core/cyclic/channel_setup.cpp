@@ -2,6 +2,7 @@
 #include "mc_library/core/cyclic/channel.h"
 #include "mc_library/core/cyclic/slots.h"
 #include "shared/hand_over.h"
+#include "shared/hardware_type.h"
 #include "shared/text.h"
 
 namespace vrd7::mc {
@@ -19,7 +20,7 @@ std::optional<f32> rateFactorOf(const nc_mod_head& drive, const AxisHardware& ha
         return 0.0005F;
     if (drive.cycle_time_mode != standardCycle)
         return std::nullopt;
-    const bool followsNetwork = isAnyOf(hardware.type, 0x80, 0x81);
+    const bool followsNetwork = isAnyOf(hardware.type, hardware_type::zwi, hardware_type::simulated);
     return followsNetwork ? static_cast<f32>(drive.cycle_us) / 1e6F : 0.0004F;
 }
 

@@ -127,6 +127,16 @@ struct Block {
         return result.passed();
     }
 
+    // Whether the axis has been initialised. If not, the block is Busy or has failed, without an event: return endCall.
+    bool awaitInit()
+    {
+        fb.Busy = true;
+        const CheckResult init = initDone(axis);
+        if (init.error != Error::none)
+            failQuietly(init.error);
+        return init.passed();
+    }
+
     // The bare result, for a block that has something to undo before it may fail.
     CheckResult check(Check flags) const { return CheckFunctSingle(checkedInputs(), flags); }
     CheckResult check(PairCheck flags) const { return CheckFunctMulti(checkedInputs(), flags); }

@@ -1,0 +1,75 @@
+// Values that are written in every cycle, and the slots that they take and give up.
+#include "tests/mc_library/cyclic/fixture.h"
+
+namespace vrd7::host {
+namespace {
+
+TEST(CyclicWrite, SendsASlotsOwnValueOrThatOfItsSource)
+{
+    McMachine machine;
+    Engines engines{machine};
+    u16 word = 0x1234;
+    u8 slots[2];
+    ASSERT_EQ(engines.write({{realPars[0], 4, &slots[0]}, {wordPar(0), 2, &slots[1], &word}}), done);
+    EXPECT_THAT(machine.drive().writes(),
+                ElementsAre(write(ParId::cyclicWriteSlot, 1), write(ParId::cyclicWriteParId, toNumber(realPars[0])),
+                            write(ParId::cyclicWriteSlot, 2), write(ParId::cyclicWriteParId, toNumber(wordPar(0)))));
+
+    engines.data.send(slots[0], 2.5F);
+    word = 0x4321;
+    machine.runCycles(3);
+    EXPECT_EQ(machine.drive().number(realPars[0]), 2.5);
+    EXPECT_EQ(machine.drive().number(wordPar(0)), 0x4321);
+
+    EXPECT_EQ(CyclicWriteDealloc(engines.axis, wordPar(0)), Error::none);
+    EXPECT_TRUE(engines.stepWrite({{wordPar(0), 2, &engines.slot}}).done()) << "the drive knows it, so it has stayed";
+    EXPECT_EQ(engines.slot, slots[1]);
+}
+
+TEST(CyclicWrite, RunsOutOfBytesOrOfSlotsAndThenTakesNothing)
+{
+    McMachine machine;
+    Engines engines{machine};
+    // The multiplexer has one of the 18 bytes and one of the six slots.
+    std::vector<CyclicWriteItem> items;
+    for (const ParId parId : std::span{realPars}.first(5))
+        items.push_back({parId, 4, &engines.slot});
+    EXPECT_EQ(engines.write(items), Error::cyclicWriteFull);
+    EXPECT_EQ(engines.data.write_cnt, 1);
+
+    for (u8 index = 0; index < 5; ++index)
+        EXPECT_EQ(engines.write(wordPar(index), 2), done);
+    EXPECT_EQ(engines.write(wordPar(5), 2), Error::cyclicWriteFull);
+    EXPECT_EQ(engines.write(wordPar(5), 6), Error::parIdTooLarge);
+}
+
+TEST(CyclicWrite, TakesAFreedSlotAgainAtItsOldPlace)
+{
+    McMachine machine;
+    Engines engines{machine};
+    ASSERT_EQ(engines.write(realPars[0], 4), done);
+    ASSERT_EQ(engines.write(realPars[1], 4), done);
+    for (int round = 0; round < 10; ++round) {
+        freeWriteSlot(engines.axis, 1);
+        freeWriteSlot(engines.axis, 2);
+        ASSERT_EQ(engines.write(realPars[1], 4), done);
+        ASSERT_EQ(engines.slot, 2) << "its own comes first";
+    }
+    ASSERT_EQ(engines.write(wordPar(0), 2), done);
+    EXPECT_EQ(engines.slot, 3) << "the freed one has another size";
+
+    // Until the drive has the new ParID, it would take the new value for the old one.
+    const f32 value = 7;
+    machine.drive().refuse(ParId::cyclicWriteParId);
+    EXPECT_EQ(engines.write(realPars[2], 4, &value), Error::listTransferFailed);
+    EXPECT_EQ(engines.data.write_cnt, 4);
+    machine.drive().behave();
+    ASSERT_EQ(engines.write(realPars[2], 4, &value), done);
+    EXPECT_EQ(engines.slot, 1);
+    machine.runCycles(3);
+    EXPECT_EQ(machine.drive().number(realPars[0]), 0);
+    EXPECT_EQ(machine.drive().number(realPars[2]), 7);
+}
+
+} // namespace
+} // namespace vrd7::host
