@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 TESTED_PRESETS := release asan
 
-.PHONY: build run test check-install lint format packages clean
+.PHONY: build run test bench check-install lint format packages clean
 
 build: build-release
 
@@ -12,6 +12,10 @@ run: configure-release
 	build/release/examples/vrd7_example
 
 test: $(addprefix test-,$(TESTED_PRESETS))
+
+bench: configure-release
+	cmake --build --preset release -j $(JOBS) --target vrd7_bench
+	build/release/bench/vrd7_bench
 
 # Installs into build/, and builds and runs the example against that installation, as a user's project would.
 check-install: build-release
