@@ -1,6 +1,6 @@
-// What an axis costs in every NC cycle: the manager's cycle, the library's hooks and four blocks. The machine is brought
-// up through the host; for the measurement its time stands still and the cycle is called in a loop, so that neither the
-// drive model nor the bus nor a switch of tasks is in the figure.
+// What an axis costs in every NC cycle: the manager's cycle, the library's hooks and four blocks. The machine is
+// brought up through the host; for the measurement its time stands still and the cycle is called in a loop, so that
+// neither the drive model nor the bus nor a switch of tasks is in the figure.
 #include "nc_manager/tasks/nc_cycle.h"
 
 #include "bench/plant.h"

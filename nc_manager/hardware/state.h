@@ -2,9 +2,9 @@
 #pragma once
 
 #include "platform/powerlink.h"
-#include "shared/hardware_type.h"
 #include "shared/err_rec.h"
 #include "shared/hardware_info.h"
+#include "shared/hardware_type.h"
 
 namespace vrd7::man {
 

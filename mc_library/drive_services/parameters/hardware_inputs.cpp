@@ -59,7 +59,8 @@ private:
 
     Next send()
     {
-        if (takeParList(axis, fb.list_ticket) && requestParameter(axis, ncSET_PAR, ParId::inputForce, &fb.force_mask, id))
+        if (takeParList(axis, fb.list_ticket) &&
+            requestParameter(axis, ncSET_PAR, ParId::inputForce, &fb.force_mask, id))
             return Step::awaitAnswer;
         releaseParList(axis, fb.list_ticket);
         return endCall;

@@ -29,8 +29,8 @@ struct ParIdAccessRec {
     bool int_error;
 };
 
-// The FB id says what is done: qvReadParId, qvWriteParId, qvReadParIdText, qvWriteParIdText, or qvReadAutPosition, which
-// reads the set position of the axis' cam automat whatever the ParID.
+// The FB id says what is done: qvReadParId, qvWriteParId, qvReadParIdText, qvWriteParIdText, or qvReadAutPosition,
+// which reads the set position of the axis' cam automat whatever the ParID.
 void ReadWriteParID(ParIdAccessRec& access, FbId id);
 
 template <typename To, typename From>

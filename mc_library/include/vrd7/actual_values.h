@@ -44,7 +44,8 @@ VRD7_FIELD_AT(MC_ReadActualVelocity_typ, int_error, 23);
 
 extern "C" void MC_ReadActualVelocity(MC_ReadActualVelocity_typ* instance);
 
-// Shows the torque of a real axis. It takes a place in the channel's cyclic data, and keeps that until the drive restarts.
+// Shows the torque of a real axis. It takes a place in the channel's cyclic data, and keeps that until the drive
+// restarts.
 //
 // Errors: wrongAxisType       a virtual axis
 //         cyclicReadFull      the cyclic data have no place left

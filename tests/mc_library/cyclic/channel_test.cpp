@@ -167,9 +167,9 @@ TEST(Channel, KeepsItsSlotsAndRestoresTheDriveAfterAMereLossOfTheNetwork)
     loseNetwork(machine, false);
     regainNetwork(machine, false);
 
-    const std::pair<u16, f64> expected[] = {{787, 0},    {788, 113},  {787, 1},    {788, 114},  {1032, 0},   {826, 0},
-                                            {829, 0},    {253, 3},    {255, 0.5},  {102, 0.25}, {230, 111},  {1488, 281},
-                                            {1483, 0},   {1484, 248}, {1485, 249}, {1486, 348}, {1487, 349}, {1480, 1}};
+    const std::pair<u16, f64> expected[] = {{787, 0},  {788, 113},  {787, 1},    {788, 114},  {1032, 0},   {826, 0},
+                                            {829, 0},  {253, 3},    {255, 0.5},  {102, 0.25}, {230, 111},  {1488, 281},
+                                            {1483, 0}, {1484, 248}, {1485, 249}, {1486, 348}, {1487, 349}, {1480, 1}};
     std::vector<Write> restore;
     for (const auto& [number, value] : expected)
         restore.push_back(write(ParId{number}, value));

@@ -15,8 +15,8 @@ using testing::ElementsAre;
 using testing::IsEmpty;
 
 // Parameters of each size that the drive model only stores.
-inline constexpr ParId bytePars[] = {ParId::encoder1Type, ParId::monitorSlot, ParId::autStateIndex, ParId::autEventIndex,
-                                     ParId::autStateIndexVirtual};
+inline constexpr ParId bytePars[] = {ParId::encoder1Type, ParId::monitorSlot, ParId::autStateIndex,
+                                     ParId::autEventIndex, ParId::autStateIndexVirtual};
 constexpr ParId wordPar(unsigned index)
 {
     return offsetParId(ParId::dioInputs, index);
@@ -34,7 +34,9 @@ struct Engines {
     // One call, then one cycle.
     SetupResult stepRead(const std::vector<CyclicReadItem>& items)
     {
-        return step([&] { return mc::CyclicReadInit({axis, items, dataTicket, listTicket, options, enable, newEdge, moveNo}, id); });
+        return step([&] {
+            return mc::CyclicReadInit({axis, items, dataTicket, listTicket, options, enable, newEdge, moveNo}, id);
+        });
     }
 
     SetupResult stepWrite(const std::vector<CyclicWriteItem>& items)

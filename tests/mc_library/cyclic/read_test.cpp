@@ -24,8 +24,9 @@ TEST(CyclicRead, PacksValuesInTheFrameAndAlignsThemInTheBuffer)
     EXPECT_EQ(engines.data.received<u8>(places[0]), 7);
     EXPECT_EQ(engines.data.received<f32>(places[1]), 2.5F);
     EXPECT_EQ(engines.data.received<u16>(places[2]), 0x1234);
-    EXPECT_THAT(machine.drive().writesOf(ParId::cyclicReadSlot),
-                ElementsAre(write(ParId::cyclicReadSlot, 0), write(ParId::cyclicReadSlot, 1), write(ParId::cyclicReadSlot, 2)));
+    EXPECT_THAT(
+        machine.drive().writesOf(ParId::cyclicReadSlot),
+        ElementsAre(write(ParId::cyclicReadSlot, 0), write(ParId::cyclicReadSlot, 1), write(ParId::cyclicReadSlot, 2)));
     EXPECT_EQ(copy, 0) << "a destination is written only once its slot is valid";
     machine.runCycles(1);
     EXPECT_EQ(copy, 2.5F);

@@ -38,7 +38,8 @@ TEST_F(ParIdBlocks, WriteAndReadAValueAndItsText)
     EXPECT_EQ(machine.release(text), idle);
     EXPECT_STREQ(text.DataText, "");
 
-    EXPECT_EQ(machine.execute(MC_QV_WriteParIDText, {.Axis = &axis, .ParID = ParId::speedGain, .DataText = "0.75"}), done);
+    EXPECT_EQ(machine.execute(MC_QV_WriteParIDText, {.Axis = &axis, .ParID = ParId::speedGain, .DataText = "0.75"}),
+              done);
     EXPECT_EQ(machine.execute(MC_QV_ReadParID, gain), done);
     EXPECT_EQ(value, 0.75F);
     EXPECT_THAT(drive.writes(), ElementsAre(write(ParId::speedGain, 2.5), write(ParId::speedGain, 0.75)));
@@ -48,7 +49,8 @@ TEST_F(ParIdBlocks, CheckTheTypeBeforeAnythingIsSent)
 {
     char buffer[64] = {};
     const auto read = [&](ParId parId, u16 type) {
-        return machine.execute(MC_QV_ReadParID, {.Axis = &axis, .ParID = parId, .DataAddress = buffer, .DataType = type});
+        return machine.execute(MC_QV_ReadParID,
+                               {.Axis = &axis, .ParID = parId, .DataAddress = buffer, .DataType = type});
     };
     EXPECT_EQ(read(ParId::speedGain, raw(ParType::uint32)), Error::wrongDataType);
     EXPECT_EQ(read(ParId::orderText, textType(16)), Error::wrongDataType);
@@ -119,10 +121,13 @@ TEST_F(ParIdBlocks, ShareTheServiceAreaAmongTaskClasses)
     std::vector<MC_QV_ReadParID_typ*> readers;
     for (u32 index = 0; index < 3; ++index) {
         drive.setValue(parIds[index], index + 1);
-        readers.push_back(&machine.block(
-            MC_QV_ReadParID,
-            {.Axis = &axis, .ParID = parIds[index], .DataAddress = &values[index], .DataType = realType, .Execute = true},
-            3 - index));
+        readers.push_back(&machine.block(MC_QV_ReadParID,
+                                         {.Axis = &axis,
+                                          .ParID = parIds[index],
+                                          .DataAddress = &values[index],
+                                          .DataType = realType,
+                                          .Execute = true},
+                                         3 - index));
     }
     EXPECT_TRUE(machine.runUntil([&] { return std::ranges::all_of(readers, &MC_QV_ReadParID_typ::Done); }));
     EXPECT_THAT(values, ElementsAre(1, 2, 3));

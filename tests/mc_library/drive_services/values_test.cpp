@@ -28,8 +28,9 @@ TEST(ActualValues, FollowAMoveInUserUnitsWithinThePeriod)
     EXPECT_EQ(outcomeOf(position), busy) << "the drive is booting";
 
     VRD7AXIS_typ& axis = machine.readyAxis();
-    auto& move = machine.block(
-        MC_MoveAdditive, {.Axis = &axis, .Distance = -450, .Velocity = 200, .Acceleration = 2000, .Deceleration = 2000});
+    auto& move =
+        machine.block(MC_MoveAdditive,
+                      {.Axis = &axis, .Distance = -450, .Velocity = 200, .Acceleration = 2000, .Deceleration = 2000});
     machine.execute(move, std::chrono::seconds{1});
     EXPECT_FLOAT_EQ(velocity.Velocity, -200);
     EXPECT_EQ(machine.await(move), done);
@@ -137,8 +138,9 @@ TEST(DigitalIo, WritesWhatTheHardwareTypeNeeds)
         McMachine machine{ofHardwareType(type)};
         VRD7AXIS_typ& axis = machine.initialisedAxis();
         machine.drive().clearLog();
-        EXPECT_EQ(machine.execute(MC_WriteDigitalOutput, {.Axis = &axis, .IOSlot = slot, .IONumber = number, .Value = value}),
-                  writes.empty() ? Outcome{Error::invalidInput} : done);
+        EXPECT_EQ(
+            machine.execute(MC_WriteDigitalOutput, {.Axis = &axis, .IOSlot = slot, .IONumber = number, .Value = value}),
+            writes.empty() ? Outcome{Error::invalidInput} : done);
         EXPECT_THAT(machine.drive().writes(), ElementsAreArray(writes));
     }
 }
