@@ -196,6 +196,11 @@ std::size_t Controller::allocatedBlockCount() const
     return system_->heap.size() + system_->modules.looseBlockCount();
 }
 
+u32 Controller::missedTickCount() const
+{
+    return system_->missedTicks;
+}
+
 void Controller::addHardwareEntry(std::string line)
 {
     system_->hardwareTree.push_back(std::move(line));
@@ -223,6 +228,11 @@ void Controller::clearFailures()
 void Controller::exportAddress(std::string_view name, void* address)
 {
     system_->symbols.add(name, address);
+}
+
+void Controller::setInputImage(u8 index, Bytes image)
+{
+    system_->microsecondIo.inputImages[index] = image.data();
 }
 
 kx::Status Controller::injectedFailure(std::string_view function, std::string_view subject)

@@ -33,6 +33,8 @@ struct ControllerOptions {
     std::vector<TaskClassOptions> taskClasses = {
         {1, Duration{1000}}, {2, Duration{10000}}, {3, Duration{20000}}, {4, Duration{100000}}};
     Duration systemTick{1000};
+    // Offers the microsecond I/O system. With it and the library, the manager pipelines its parameter lists.
+    bool microsecondIo = false;
 
     // Whether VRD7MAN.so and VRD7_MC.so are loaded. Each brings its entry in the module table, "vrd7man" or "vrd7_mc".
     bool manager = true;
@@ -168,6 +170,9 @@ public:
     // Blocks of SM_malloc, TMP_alloc and QvmAllocModuleMemory that were neither freed nor installed.
     std::size_t allocatedBlockCount() const;
 
+    // System ticks at whose end a subscriber of the microsecond I/O system did not have its outputs ready.
+    u32 missedTickCount() const;
+
     // A line for _hwtreeShowEx to list, until the controller stops.
     void addHardwareEntry(std::string line);
 
@@ -186,6 +191,9 @@ public:
     {
         exportAddress(name, reinterpret_cast<void*>(function));
     }
+
+    // What a consumer of the I/O images finds at that index.
+    void setInputImage(u8 index, Bytes image);
 
     // Counts a call against what fail() was told. Returns the status to fail with, or 0.
     kx::Status injectedFailure(std::string_view function, std::string_view subject = {});

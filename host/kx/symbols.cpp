@@ -60,6 +60,18 @@ Symbols::Symbols()
     VRD7_OFFER(ncda_wr);
 }
 
+void Symbols::offerMicrosecondIo()
+{
+    VRD7_OFFER(_siosSubscribeNotification);
+    VRD7_OFFER(_siosActivateNotification);
+    VRD7_OFFER(_siosUnsubscribeNotification);
+    VRD7_OFFER(_siosTakeDataTypeMutex);
+    VRD7_OFFER(_siosReleaseDataTypeMutex);
+    VRD7_OFFER(_siosCheckCycleTimeOn);
+    VRD7_OFFER(_imgConsumerAlloc);
+    VRD7_OFFER(_imgConsumerAct);
+}
+
 void* Symbols::find(const char* name) const
 {
     const Symbol* symbol = lookUp(symbols_, name);

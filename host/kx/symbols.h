@@ -10,6 +10,7 @@ class Symbols {
 public:
     // Knows the operating system's own functions from the start.
     Symbols();
+    void offerMicrosecondIo();
 
     void add(std::string_view name, void* address) { symbols_[std::string{name}].address = address; }
     // Holds also for a function that is added later.

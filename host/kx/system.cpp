@@ -15,6 +15,8 @@ System::System(const ControllerOptions& settings) : options{settings}, taskClass
     if (std::exchange(existing, this) != nullptr)
         fatal("a process can have only one controller at a time");
     setCalendar(options.calendar);
+    if (options.microsecondIo)
+        symbols.offerMicrosecondIo();
 
     anchor = new (userMemory.emplace_back(Block::zeroed(sizeof(kx::Anchor))).data()) kx::Anchor{
         .targetKind = options.simulationTarget ? kx::simulationTarget : kx::hardwareTarget, .passive = options.passive};
@@ -33,6 +35,7 @@ void System::powerOff()
     scheduler.removeAllTasks();
     taskClasses.powerOff();
     kernel = {};
+    microsecondIo.powerOff();
     anchor->firstNcElement = nullptr;
     modules.powerOff();
     heap.clear();

@@ -5,6 +5,7 @@
 #include "host/kx/file_devices.h"
 #include "host/kx/kernel.h"
 #include "host/kx/look_up.h"
+#include "host/kx/microsecond_io.h"
 #include "host/kx/module_table.h"
 #include "host/kx/symbols.h"
 #include "host/kx/task_classes.h"
@@ -48,6 +49,8 @@ struct System {
     std::vector<Callback> stopHooks;
 
     KernelObjects kernel;
+    MicrosecondIo microsecondIo;
+    u32 missedTicks = 0;
     TaskClasses taskClasses;
     Scheduler scheduler;
 };

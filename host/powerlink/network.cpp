@@ -85,6 +85,7 @@ Bus& Network::addBus(const BusOptions& options)
         throw std::invalid_argument{"the bus " + options.device + " has the name or the number of another"};
     buses_.push_back(std::make_unique<Bus>(options, allocateImage(controller_), allocateImage(controller_)));
     Bus& added = *buses_.back();
+    controller_.setInputImage(options.number, added.inputImage());
     controller_.every(options.cycle, whileAlive([this, &added] { added.cycle(controller_.now()); }));
     return added;
 }

@@ -4,6 +4,7 @@
 #include "nc_manager/errors/net_trace.h"
 #include "nc_manager/objects/records.h"
 #include "nc_manager/powerlink/interface.h"
+#include "nc_manager/net_cyc/handlers.h"
 
 namespace vrd7::man {
 namespace {
@@ -79,6 +80,7 @@ void bring_up_interfaces(nc_list& list)
         nwc_init_tc1_output_synchron(list);
     for (std::size_t index = 0; index < list.cfg.plk.size(); ++index)
         bring_up_powerlink(list, static_cast<u8>(index));
+    install_net_cyc_handlers(list);
 }
 
 } // namespace vrd7::man

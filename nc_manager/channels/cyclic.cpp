@@ -23,16 +23,6 @@ par_access access_of(const cyc_frame& frame)
     return par_access{static_cast<u8>(frame.code & raw(par_access::write))};
 }
 
-// The frame may be copied to the network at any moment, and the drive acts on it as soon as the counter changes.
-void place(cyc_frame& frame, const par_request& request, u8 command_bits)
-{
-    frame.par_id = request.par_id;
-    std::memset(frame.data, 0, sizeof frame.data);
-    copyBytes(frame.data, request.data());
-    frame.code = raw(request.access) | command_bits;
-    publish(frame.counter, static_cast<u8>(frame.counter + 1));
-}
-
 trip accept_response(const drive_port& port, cyc_par_chan& chan)
 {
     const cyc_frame& response = chan.in.response;
@@ -52,6 +42,26 @@ trip accept_response(const drive_port& port, cyc_par_chan& chan)
 
 } // namespace
 
+// The frame may be copied to the network at any moment, and the drive acts on it as soon as the counter changes.
+void cyc_place(const drive_port& port, const par_request& request)
+{
+    cyc_par_chan& chan = channel_of(port);
+    cyc_frame& frame = chan.out.request;
+    frame.par_id = request.par_id;
+    std::memset(frame.data, 0, sizeof frame.data);
+    copyBytes(frame.data, request.data());
+    frame.code = raw(request.access) | chan.command_bits;
+    publish(frame.counter, static_cast<u8>(frame.counter + 1));
+    if (!request.quiet)
+        trace_frame(port, request_code[request.access], frame, port.traced);
+}
+
+void cyc_trace_response(const drive_port& port)
+{
+    const cyc_frame& response = channel_of(port).in.response;
+    trace_frame(port, response_code[access_of(response)], response, port.traced);
+}
+
 bool cyc_par_requ(const drive_port& port, const par_request& request)
 {
     cyc_par_chan& chan = channel_of(port);
@@ -60,9 +70,7 @@ bool cyc_par_requ(const drive_port& port, const par_request& request)
         return false;
     }
     chan.pending = pending_of(port, request, observe(port.mod.list->nc_tick));
-    place(chan.out.request, request, chan.command_bits);
-    if (!request.quiet)
-        trace_frame(port, request_code[request.access], chan.out.request, port.traced);
+    cyc_place(port, request);
     return true;
 }
 

@@ -18,6 +18,10 @@ bool cyc_requ_wait_resp(const drive_port& port, const par_request& request);
 bool cyc_par_requ(const drive_port& port, const par_request& request);
 trip cyc_par_resp(const drive_port& port);
 
+// For NetCyc, which follows its requests itself: replaces the standing request, and traces the standing response.
+void cyc_place(const drive_port& port, const par_request& request);
+void cyc_trace_response(const drive_port& port);
+
 // The six data bytes of the response; they stand until the next request is answered.
 Bytes cyc_answer(const drive_port& port);
 

@@ -24,6 +24,7 @@ struct par_init_list {
     ParListFormat format = ParListFormat::address;
     u8* user_entries = nullptr;
     u32 user_count = 0;
+    u32 stream_end = 0; // NetCyc may stream the entries before this one
     bool reserved_allowed = false;
 
     u32 index = 0;      // the entry under way

@@ -7,6 +7,7 @@
 #include "nc_manager/transfer/channel_object.h"
 #include "nc_manager/transfer/hprio.h"
 #include "shared/hand_over.h"
+#include "nc_manager/net_cyc/stream.h"
 
 namespace vrd7::man {
 namespace {
@@ -163,6 +164,7 @@ void drop_commands(nc_mod& mod)
     for (nc_obj& object : mod.channel_objects())
         drop_waiting_hprio_work(object);
     for (nc_chan_blk& channel : mod.channels) {
+        drop_stream(channel);
         channel.cmd_err = {};
         channel.commands.normal = {};
         channel.commands.hprio = {};

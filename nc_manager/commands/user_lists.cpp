@@ -6,9 +6,13 @@
 #include "nc_manager/errors/error_records.h"
 #include "shared/actions.h"
 #include "shared/hand_over.h"
+#include "nc_manager/net_cyc/stream.h"
 
 namespace vrd7::man {
 namespace {
+
+// A single entry is quicker as a plain round trip.
+constexpr u32 shortest_stream = 2;
 
 ParListHeader* header_of(const nc_obj& axis)
 {
@@ -37,9 +41,19 @@ constexpr list_kind read_list{
     [](nc_obj&, const par_init_list& list, Bytes answer) { return current_entry(list).store(answer); },
 };
 
+// The entries at the end of a list that may go only when the drive has taken all others: above all a movement's start.
+u32 held_back_count(const ParListHeader& header)
+{
+    if ((header.flags & ParListHeader::holdBack) != 0)
+        return header.held_back;
+    return (header.flags & ParListHeader::movement) != 0 ? 1 : 0;
+}
+
 // Takes the header into the channel's list record, so that the caller cannot change the list's shape under way.
 bool open_list(nc_obj& axis)
 {
+    if (axis.cmd.step != 0)
+        return true;
     par_init_list& list = new_list(axis);
     const ParListHeader* header = header_of(axis);
     if (const Error error = par_list_input_ok(header); error != Error::none) {
@@ -49,22 +63,52 @@ bool open_list(nc_obj& axis)
     list.format = header->format;
     list.user_entries = header->entries.as<u8>();
     list.user_count = header->length / entry_size(header->format);
+    const u32 held_back = held_back_count(*header);
+    list.stream_end = held_back < list.user_count ? list.user_count - held_back : 0;
     list.reserved_allowed = (axis.cmd.value & ncRESERVED_PAR_IDS) != 0 || axis.mod().reserved_par_ids_allowed;
+    axis.cmd.step = 1;
     return true;
+}
+
+// Leaves to NetCyc what it can take of a write list. Done when the remaining entries are for round trips.
+progress stream_entries(nc_obj& axis)
+{
+    if (stream_is_active(axis.chan()))
+        return progress::busy;
+    const par_init_list& list = list_of(axis);
+    if (!list.result) {
+        if (axis.chan().cmd_err.number != Error::none)
+            write_and_clear_ncobj_cmd_err_rec(axis);
+        return progress::failed;
+    }
+    if (!axis.mod().plk.net_cyc.active || list.index + shortest_stream > list.stream_end)
+        return progress::done;
+    if (const auto obstacle = obstacle_to_request(axis))
+        return *obstacle;
+    start_stream(axis);
+    return progress::busy;
 }
 
 progress transfer(nc_obj& axis, const list_kind& kind, on_drive_error policy)
 {
-    if (axis.cmd.step == 0) {
-        if (!open_list(axis))
-            return progress::failed;
-        axis.cmd.step = 1;
-    }
     const par_init_list& list = list_of(axis);
     const progress state = run_list(axis, kind, list.user_count, policy);
     if (list.index == list.user_count)
         header_of(axis)->sent_cnt = list.index;
     return state;
+}
+
+progress write_entries(nc_obj& axis)
+{
+    if (!open_list(axis))
+        return progress::failed;
+    const progress streamed = stream_entries(axis);
+    return streamed == progress::done ? transfer(axis, write_list, on_drive_error::end) : streamed;
+}
+
+progress read_entries(nc_obj& axis)
+{
+    return open_list(axis) ? transfer(axis, read_list, on_drive_error::go_on_after_warning) : progress::failed;
 }
 
 step_result report(nc_obj& axis, progress state)
@@ -82,7 +126,7 @@ step_result report(nc_obj& axis, progress state)
 
 step_result cmd_par_list_init(nc_obj& axis)
 {
-    const progress state = transfer(axis, write_list, on_drive_error::end);
+    const progress state = write_entries(axis);
     if (axis.cmd.moves && state == progress::done)
         movement_slot{axis}.started();
     else if (axis.cmd.moves && !under_way(state))
@@ -92,7 +136,7 @@ step_result cmd_par_list_init(nc_obj& axis)
 
 step_result cmd_par_list_read(nc_obj& axis)
 {
-    return report(axis, transfer(axis, read_list, on_drive_error::go_on_after_warning));
+    return report(axis, read_entries(axis));
 }
 
 void fail_par_list(nc_obj& axis)

@@ -13,6 +13,7 @@
 #include "nc_manager/dictionary/text_catalog.h"
 #include "nc_manager/errors/state.h"
 #include "nc_manager/nc_link/area.h"
+#include "nc_manager/net_cyc/state.h"
 #include "nc_manager/objects/fifo.h"
 #include "nc_manager/objects/man_flags.h"
 #include "nc_manager/startup/os_functions.h"
@@ -90,6 +91,7 @@ struct nc_chan_blk {
     u32 traced_status = 0;
     err_rec cmd_err{}; // of the running command
     channel_commands commands;
+    NetCycChan net_cyc;
     channel_object_state work;
 };
 
@@ -167,9 +169,10 @@ struct nc_list : nc_list_head {
     std::span<nwc_brc_rec> plk_broadcasts; // likewise
     coupling_state coupling;
     bool skv_found = false; // some drive has a safe motion controller
+    bool sios_avail = false; // the controller has a microsecond I/O system that may be used
     u8 sios_mode = 0;       // see sios_parameter_channels
     u32 sios_tick_us = 0;
-    u16 net_cyc_task_classes = 0; // one bit for each task class that triggers the output cycle of a NetCyc interface
+    microsecond_task_state sios;
 
     MutableBytes buffer;      // for the idle task, of the length that vrd7cfg gives
     par_init_list trace_list; // what the idle task writes to a drive before a trace

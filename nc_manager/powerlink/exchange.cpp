@@ -3,6 +3,7 @@
 #include "nc_manager/powerlink/names.h"
 #include "nc_manager/powerlink/safe_motion.h"
 #include "nc_manager/tasks/task_class_task.h"
+#include "shared/hand_over.h"
 
 namespace vrd7::man {
 namespace {
@@ -129,12 +130,17 @@ bool create_parameter_objects(nc_mod& mod, err_rec& err, unsigned channel, i8 ta
 bool read_node_info(nc_mod& mod, err_rec& err)
 {
     const plk_name name = station_name(mod);
-    const pl::Result result = mod.plk.fn->plGetNodeInfo(name.c_str(), &mod.plk.node_info);
-    if (result != pl::result::ok) {
+    pl::NodeInfo info;
+    if (const pl::Result result = mod.plk.fn->plGetNodeInfo(name.c_str(), &info); result != pl::result::ok) {
         log_failed_call(name, result, "plGetNodeInfo Error (see info)");
         err = {ParId::none, Error::plkNodeInfoFailed, result};
+        return false;
     }
-    return result == pl::result::ok;
+    // The microsecond I/O task begins to copy as soon as the record names an image.
+    mod.plk.node_info.inputOffset = info.inputOffset;
+    mod.plk.node_info.outputFrame = info.outputFrame;
+    publish(mod.plk.node_info.inputImage, info.inputImage);
+    return true;
 }
 
 // What the `sub` of a request for a user area holds.
@@ -207,7 +213,7 @@ bool nc_net_CECreate_NcMod(nc_list& list, nc_mod& mod, err_rec& err)
 {
     // The microsecond I/O task copies the parameter frames itself.
     const net_cyc_settings& net_cyc = mod.plk.net_cyc;
-    const bool copied_by_task = net_cyc.active && net_cyc.task_class == 0;
+    const bool copied_by_task = net_cyc.active && net_cyc.task_class == microsecond_io_handler;
     if (copied_by_task && !read_node_info(mod, err))
         return false;
 

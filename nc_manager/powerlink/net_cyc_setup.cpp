@@ -10,7 +10,7 @@ namespace vrd7::man {
 namespace {
 
 struct handler {
-    i8 task_class; // 0 is the microsecond I/O task
+    i8 task_class;
     u32 cycle_us;
 };
 
@@ -32,7 +32,6 @@ std::optional<handler> output_cycle_handler(nc_list& list, const PlkIfInfo& inte
         err = {ParId::none, Error::cycleTimeUnreadable, status};
         return std::nullopt;
     }
-    list.net_cyc_task_classes |= static_cast<u16>(1u << task_class);
     return handler{task_class, cycle_us};
 }
 
@@ -42,13 +41,13 @@ handler default_handler(const nc_list& list, const PlkIfInfo& interface)
                                     list.man_flags.resp_timeout_factor() != 1;
     if (nc_task_keeps_pace)
         return {static_cast<i8>(list.nc_tc), list.timing.cycle_us};
-    return {0, list.sios_tick_us};
+    return {microsecond_io_handler, list.sios_tick_us};
 }
 
 void log_handler(nc_list& list, const PlkIfInfo& interface, i8 task_class)
 {
     const plk_name device = device_name(list, interface.if_idx);
-    const char* task = task_class == 0 ? microsecond_io_task_name
+    const char* task = task_class == microsecond_io_handler ? microsecond_io_task_name
                        : task_class == static_cast<i8>(list.nc_tc)
                            ? list.cyclic_task.name
                            : list.slot_of(static_cast<unsigned>(task_class)).task.name;

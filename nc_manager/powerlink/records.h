@@ -56,11 +56,13 @@ constexpr bool have_integral_ratio(u32 one_us, u32 other_us)
 inline constexpr u8 sios_parameter_channels = 0x01;
 inline constexpr u8 sios_cam_transfer = 0x02;
 inline constexpr const char* microsecond_io_task_name = "Vrd7NetCycSIOS";
+// Stands for that task where a task class is expected.
+inline constexpr i8 microsecond_io_handler = 0;
 
 // A module's parameter lists are streamed by a task that runs at the network's pace.
 struct net_cyc_settings {
     bool active = false;
-    i8 task_class = 0; // of that task; 0 is the microsecond I/O task
+    i8 task_class = 0; // of that task, or `microsecond_io_handler`
     u16 timeout = 0;   // for a response, in its cycles
     u16 prescale = 0;  // its cycles between two requests
 };

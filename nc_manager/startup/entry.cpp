@@ -3,6 +3,7 @@
 #include "nc_manager/startup/startup.h"
 #include "nc_manager/tasks/install.h"
 #include "platform/loader.h"
+#include "nc_manager/net_cyc/microsecond_task.h"
 
 namespace vrd7::man {
 namespace {
@@ -12,6 +13,7 @@ void delete_tasks(nc_list& list)
     nc_task_delete(list.os_fn, list.nc_link_task);
     nc_task_delete(list.os_fn, list.cyclic_task);
     nc_task_delete(list.os_fn, list.idle_task);
+    delete_microsecond_task(list);
     for (task_class_slot& slot : list.task_class_slots)
         nc_task_delete(list.os_fn, slot.task);
 }

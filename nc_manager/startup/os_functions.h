@@ -60,6 +60,17 @@ struct os_fn {
     VRD7_BOUND(_TcInfoGetCycleOutputReleaseDisplacement);
     VRD7_BOUND(_KXRegDirectGetLong);
     VRD7_BOUND(_CopyQvmModuleByName);
+
+    // Only with `sios_avail`, which also vouches for `_siosGetTickUsec`, `_TcNo2Name` and `_TcGetHandle`.
+    VRD7_BOUND(_siosTakeDataTypeMutex);
+    VRD7_BOUND(_siosReleaseDataTypeMutex);
+    VRD7_BOUND(_siosCheckCycleTimeOn);
+    VRD7_BOUND(_siosActivateNotification);
+    VRD7_BOUND(_siosSubscribeNotification);
+    VRD7_BOUND(_siosUnsubscribeNotification);
+    VRD7_BOUND(_imgConsumerAlloc);
+    VRD7_BOUND(_imgConsumerAct);
+    VRD7_BOUND(_TcInfoGetCyclicPriority);
 };
 
 struct file_functions {
@@ -91,7 +102,7 @@ bool bind_to(Function*& entry, void* address)
 #define VRD7_BIND_GLOBAL(table, function, report) bind_to((table).function, get_p_global_function(#function, report))
 #define VRD7_BIND_KX(table, function, report) bind_to((table).function, get_p_kx_function(#function, report))
 
-// Binds all of the table but `ncda_wr`. False when the manager cannot work with what there is.
+// Binds all of the table but `ncda_wr` and the microsecond I/O system. False when the manager cannot work with what there is.
 bool InitKxFunct(os_fn& os);
 // Binds `ncda_wr`, and logs when it is missing.
 bool nc_read_ncda_fun(os_fn& os);

@@ -8,6 +8,7 @@
 #include "nc_manager/tasks/install.h"
 #include "nc_manager/tasks/nc_cycle.h"
 #include "nc_manager/tasks/nc_link_task.h"
+#include "nc_manager/net_cyc/handlers.h"
 
 namespace vrd7::man {
 namespace {
@@ -124,7 +125,7 @@ phase_result nc_man_init_sys2()
     prepare_nc_link(list);
 
     if (!list.has_init_error()) {
-        if (!install_cyclic_tasks(list))
+        if (!install_cyclic_tasks(list) || !decide_microsecond_io(list))
             return phase_result::failed;
         check_safe_motion_version(list);
     }

@@ -9,6 +9,7 @@
 #include "nc_manager/tasks/drive_status.h"
 #include "nc_manager/tasks/plcopen_state.h"
 #include "nc_manager/transfer/channel_object.h"
+#include "shared/hand_over.h"
 
 namespace vrd7::man {
 namespace {
@@ -71,6 +72,13 @@ void take_inputs(nc_mod& mod, unsigned channel)
     }
 }
 
+// A NetCyc handler can interrupt the NC task with new frames. A command may then have seen the response to its start
+// while the status that was taken still tells of the time before it.
+frame_age age_after_commands(const nc_mod& mod, unsigned channel, frame_age age)
+{
+    return observe(mod.cyc[channel].in.status) == mod.channels[channel].traced_status ? age : frame_age::stale;
+}
+
 void TK_begin_channel(nc_list& list, nc_mod& mod, unsigned channel, frame_age age)
 {
     refresh_network_state(mod, channel);
@@ -79,7 +87,7 @@ void TK_begin_channel(nc_list& list, nc_mod& mod, unsigned channel, frame_age ag
 
     const critical_section guard{list.cs_glvar};
     step_channel_commands(mod, channel);
-    decode_drive_status(mod, channel, age);
+    decode_drive_status(mod, channel, age_after_commands(mod, channel, age));
     if (mod.net.init)
         start_automatic_commands(mod, channel);
     show_plcopen_states(mod, channel);

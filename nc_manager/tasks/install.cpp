@@ -9,6 +9,7 @@ namespace {
 // Only until the subscription has told the task class' own.
 constexpr kx::Priority initial_priority = 2;
 constexpr u32 stack_size = 0x2000;
+constexpr u32 small_stack_size = 0x1000;
 constexpr u32 cycle_event_mask = 1;
 constexpr u8 highest_usable_task_class = 4;
 
@@ -102,6 +103,43 @@ void run_every_cycle(const nc_task_rec& task, kx::TaskBody once, void* argument)
         else
             RtkSleepTaskUsec(kx::tickMicroseconds);
     }
+}
+
+std::optional<kx::Priority> cyclic_priority_of(const os_fn& os, u8 task_class)
+{
+    char name[kx::taskClassNameSize];
+    if (os._TcNo2Name(task_class, name, sizeof name) == nullptr) {
+        log_error(0, "TcNo2Name returned NULL");
+        return std::nullopt;
+    }
+    const kx::TaskClassHandle handle = os._TcGetHandle(name);
+    if (handle == 0) {
+        log_error(0, "TcGetHandle returned NULL");
+        return std::nullopt;
+    }
+    return os._TcInfoGetCyclicPriority(handle);
+}
+
+bool create_kernel_task(nc_task_rec& task, kx::Priority priority, kx::TaskBody body, void* argument)
+{
+    if (kernel_object_exists(task.name)) {
+        log_error(0, "%s already exists", task.name);
+        return false;
+    }
+    const kx::Status status =
+        RtkCreateTask(task.name, priority, small_stack_size, small_stack_size, 0, body, argument, &task.ident);
+    if (status != kx::ok)
+        log_error(status, "CreateTask %s error", task.name);
+    return status == kx::ok;
+}
+
+bool log_installation(const nc_task_rec& task, bool installed, u32 info)
+{
+    if (installed)
+        log_information(info, "%s: Install OK", task.name);
+    else
+        log_error(info, "%s: Install error", task.name);
+    return installed;
 }
 
 void nc_task_delete(const os_fn& os, nc_task_rec& task)

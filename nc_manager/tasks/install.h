@@ -3,6 +3,8 @@
 
 #include "nc_manager/objects/records.h"
 
+#include <optional>
+
 namespace vrd7::man {
 
 // Tasks, FIFOs and critical sections share one name space.
@@ -26,6 +28,15 @@ bool install_cyclic_task(const os_fn& os, u8 task_class, nc_task_rec& task, cycl
 
 // The loop of a kernel task.
 [[noreturn]] void run_every_cycle(const nc_task_rec& task, kx::TaskBody once, void* argument);
+
+// The priority of a task class' programs. Only with `sios_avail`.
+std::optional<kx::Priority> cyclic_priority_of(const os_fn& os, u8 task_class);
+
+// A kernel task of the record's name that belongs to no task class.
+bool create_kernel_task(nc_task_rec& task, kx::Priority priority, kx::TaskBody body, void* argument);
+
+// Logs how the installation of such a task has ended, and passes `installed` on.
+bool log_installation(const nc_task_rec& task, bool installed, u32 info = 0);
 
 // An empty record is left alone.
 void nc_task_delete(const os_fn& os, nc_task_rec& task);

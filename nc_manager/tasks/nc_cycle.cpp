@@ -8,6 +8,7 @@
 #include "nc_manager/tasks/manager_state.h"
 #include "nc_manager/tasks/task_class_task.h"
 #include "shared/hand_over.h"
+#include "nc_manager/net_cyc/stream.h"
 
 namespace vrd7::man {
 namespace {
@@ -36,6 +37,8 @@ void advance_clocks(nc_list& list)
 void run_drives(nc_list& list)
 {
     for (nc_mod& mod : list.modules()) {
+        if (is_handled_by(mod, static_cast<i8>(list.nc_tc)))
+            NcNetCyc_NcMod_Funct(mod);
         if (mod.net.last_final_phase != net_phase::initialised)
             TK_begin_net_init(mod);
         TK_begin(list, mod);

@@ -5,6 +5,7 @@
 #include "nc_manager/startup/logbook.h"
 #include "nc_manager/tasks/install.h"
 #include "shared/hand_over.h"
+#include "nc_manager/net_cyc/stream.h"
 
 namespace vrd7::man {
 namespace {
@@ -129,6 +130,7 @@ void mc_cyc_us_task_TK_begin_funct(void* argument)
 {
     const auto& slot = *static_cast<const task_class_slot*>(argument);
     call_client_function(slot);
+    NcNetCyc_Global_Funct(*slot.list, static_cast<i8>(slot.task_class));
     call_mc_hook(slot);
 }
 

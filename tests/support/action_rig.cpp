@@ -27,9 +27,10 @@ TestList::TestList(const std::vector<Write>& writes, u16 flags)
     header.flags = flags;
 }
 
-ActionRig::ActionRig() : machine{withoutLibrary()}
+ActionRig::ActionRig(ListRoad road) : machine{onRoad(road, withoutLibrary())}
 {
     EXPECT_TRUE(machine.boot());
+    EXPECT_EQ(objectOf(axis).mod().plk.net_cyc.active, road != ListRoad::roundTrips);
     // The first action on a drive also switches its live-sign supervision on; have that out of the way.
     perform(virtualAxis, ncCONTROLLER, ncSWITCH_OFF);
     drive.clearLog();

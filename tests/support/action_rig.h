@@ -5,6 +5,7 @@
 #include "nc_manager/objects/records.h"
 #include "shared/par_list.h"
 #include "tests/support/test_machine.h"
+#include "tests/support/list_roads.h"
 
 namespace vrd7::host {
 
@@ -23,7 +24,7 @@ struct TestList {
 
 class ActionRig {
 public:
-    ActionRig();
+    explicit ActionRig(ListRoad road = ListRoad::roundTrips);
 
     TestMachine machine;
     Drive& drive = machine.drive();
@@ -50,5 +51,10 @@ public:
 };
 
 class ActionTest : public testing::Test, public ActionRig {};
+
+class ActionTestOnRoads : public testing::TestWithParam<ListRoad>, public ActionRig {
+protected:
+    ActionTestOnRoads() : ActionRig{GetParam()} {}
+};
 
 } // namespace vrd7::host

@@ -7,8 +7,8 @@
 namespace vrd7::host {
 namespace {
 
-using Power = AxisTest;
-using Stop = AxisTest;
+using Power = AxisTestOnRoads;
+using Stop = AxisTestOnRoads;
 using ReadStatus = AxisTest;
 using ReadAxisError = AxisTest;
 using Override = AxisTest;
@@ -81,7 +81,7 @@ TEST(PowerOn, CanBeTakenBackInEveryCycle)
     }
 }
 
-TEST_F(Power, OffAbortsTheMoveWithAQuickstop)
+TEST_P(Power, OffAbortsTheMoveWithAQuickstop)
 {
     auto& move = longMove();
     machine.release(machine.power(axis));
@@ -96,7 +96,7 @@ TEST_F(Power, OffAbortsTheMoveWithAQuickstop)
     EXPECT_EQ(machine.execute(MC_MoveAbsolute, moveTo(axis, 0)), done);
 }
 
-TEST_F(Power, ADriveFaultGivesErrorStopUntilTheReset)
+TEST_P(Power, ADriveFaultGivesErrorStopUntilTheReset)
 {
     auto& move = longMove();
     driveAxis().raiseFault();
@@ -116,7 +116,7 @@ TEST_F(Power, ADriveFaultGivesErrorStopUntilTheReset)
     EXPECT_EQ(driveAxis().position(), 50000);
 }
 
-TEST_F(Power, AResetWaitsUntilTheFaultyDriveHasStopped)
+TEST_P(Power, AResetWaitsUntilTheFaultyDriveHasStopped)
 {
     auto& run = machine.block(MC_MoveVelocity, moveAt(axis, 9000));
     EXPECT_EQ(machine.execute(run), done);
@@ -128,7 +128,7 @@ TEST_F(Power, AResetWaitsUntilTheFaultyDriveHasStopped)
     EXPECT_FALSE(driveAxis().isMoving());
 }
 
-TEST_F(Stop, HoldsTheAxisUntilExecuteFalls)
+TEST_P(Stop, HoldsTheAxisUntilExecuteFalls)
 {
     auto& move = longMove();
     auto& stop = machine.block(MC_Stop, {.Axis = &axis, .Deceleration = 5000});
@@ -149,7 +149,7 @@ TEST_F(Stop, HoldsTheAxisUntilExecuteFalls)
     EXPECT_EQ(machine.execute(stop), Error::movementNotAllowed);
 }
 
-TEST_F(Stop, StopsAMoveInEveryCycleOfItsStartEvenOnAPulse)
+TEST_P(Stop, StopsAMoveInEveryCycleOfItsStartEvenOnAPulse)
 {
     auto& move = machine.block(MC_MoveAbsolute, moveTo(axis, 5000));
     auto& stop = machine.block(MC_Stop, {.Axis = &axis});
@@ -169,7 +169,7 @@ TEST_F(Stop, StopsAMoveInEveryCycleOfItsStartEvenOnAPulse)
     }
 }
 
-TEST_F(Stop, AndTheBlocksAroundItLeaveOneTraceEventEach)
+TEST_P(Stop, AndTheBlocksAroundItLeaveOneTraceEventEach)
 {
     const auto event = [](FbId id, u16 value) { return u32{raw(id)} | u32{value} << 16; };
     auto& move = longMove();
@@ -182,7 +182,7 @@ TEST_F(Stop, AndTheBlocksAroundItLeaveOneTraceEventEach)
     EXPECT_THAT(tracedValues(TraceEvent::blockError), ElementsAre(event(FbId::moveAbsolute, 29207)));
 }
 
-TEST_F(Stop, LimitsItsDeceleration)
+TEST_P(Stop, LimitsItsDeceleration)
 {
     auto& stop = machine.block(MC_Stop, {.Axis = &axis});
     for (const f32 deceleration : {0.0F, -5.0F, 1e9F, NAN}) {
@@ -192,7 +192,7 @@ TEST_F(Stop, LimitsItsDeceleration)
     }
 }
 
-TEST_F(Stop, IsAbortedByPowerOffAndRefusedOnADisabledAxis)
+TEST_P(Stop, IsAbortedByPowerOffAndRefusedOnADisabledAxis)
 {
     longMove();
     auto& stop = machine.block(MC_Stop, {.Axis = &axis, .Deceleration = 10});
@@ -314,6 +314,9 @@ TEST_F(Override, TakesFactorsWithinTheirBounds)
     for (const auto& [velocity, acceleration, valid] : cases)
         EXPECT_EQ(machine.execute(MC_SetOverride, {&axis, velocity, acceleration}), valid ? done : Error::invalidInput);
 }
+
+INSTANTIATE_TEST_SUITE_P(Roads, Power, everyListRoad());
+INSTANTIATE_TEST_SUITE_P(Roads, Stop, everyListRoad());
 
 } // namespace
 } // namespace vrd7::host

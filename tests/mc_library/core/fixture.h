@@ -2,6 +2,7 @@
 #pragma once
 
 #include "tests/support/mc_machine.h"
+#include "tests/support/list_roads.h"
 
 #include <vrd7/mc.h>
 
@@ -62,6 +63,10 @@ struct AxisTest : testing::Test {
     VRD7AXIS_typ& axis = machine.readyAxis();
     Drive& drive = machine.drive();
     DriveAxis& driveAxis() { return machine.driveAxis("Axis"); }
+};
+
+struct AxisTestOnRoads : AxisTest, testing::WithParamInterface<ListRoad> {
+    AxisTestOnRoads() : AxisTest{onRoad(GetParam(), linearAxis())} {}
 };
 
 } // namespace vrd7::host

@@ -5,9 +5,11 @@ namespace vrd7::host {
 namespace {
 
 using enum MoveDirection;
-using Move = AxisTest;
+using Move = AxisTestOnRoads;
+using VirtualMove = testing::TestWithParam<ListRoad>;
+using PeriodicMove = testing::TestWithParam<ListRoad>;
 
-TEST_F(Move, ArrivesAndSendsOnlyWhatHasChanged)
+TEST_P(Move, ArrivesAndSendsOnlyWhatHasChanged)
 {
     auto& move = machine.block(MC_MoveAbsolute, moveTo(axis, 123.46F));
     EXPECT_EQ(machine.execute(move), done);
@@ -28,7 +30,7 @@ TEST_F(Move, ArrivesAndSendsOnlyWhatHasChanged)
     EXPECT_EQ(machine.release(move), idle);
 }
 
-TEST_F(Move, RunsToItsEndOnAPulseAndShowsDoneForOneCall)
+TEST_P(Move, RunsToItsEndOnAPulseAndShowsDoneForOneCall)
 {
     auto& move = machine.block(MC_MoveAdditive, moveBy(axis, 100));
     machine.trigger(move);
@@ -40,7 +42,7 @@ TEST_F(Move, RunsToItsEndOnAPulseAndShowsDoneForOneCall)
 }
 
 // Whenever the second edge comes, even as a pulse while the first list is under way, Done means the second target.
-TEST_F(Move, TakesANewCommandInEveryCycleOfTheOld)
+TEST_P(Move, TakesANewCommandInEveryCycleOfTheOld)
 {
     auto& move = machine.block(MC_MoveAbsolute, moveTo(axis, 0));
     for (int delay = 0; delay < 25; ++delay) {
@@ -57,7 +59,7 @@ TEST_F(Move, TakesANewCommandInEveryCycleOfTheOld)
     }
 }
 
-TEST_F(Move, WorksFromASlowerTaskClass)
+TEST_P(Move, WorksFromASlowerTaskClass)
 {
     auto& move = machine.block(MC_MoveAbsolute, moveTo(axis, 70), 2);
     move.Execute = true;
@@ -65,7 +67,7 @@ TEST_F(Move, WorksFromASlowerTaskClass)
     EXPECT_EQ(driveAxis().position(), 700);
 }
 
-TEST_F(Move, IsAbortedByANewerOneWhichAddsToItsTarget)
+TEST_P(Move, IsAbortedByANewerOneWhichAddsToItsTarget)
 {
     auto& older = longMove();
     EXPECT_EQ(machine.execute(MC_MoveAdditive, moveBy(axis, -4000)), done);
@@ -74,7 +76,7 @@ TEST_F(Move, IsAbortedByANewerOneWhichAddsToItsTarget)
     EXPECT_EQ(machine.release(older), idle);
 }
 
-TEST_F(Move, OfTwoStartedTogetherTheSecondWins)
+TEST_P(Move, OfTwoStartedTogetherTheSecondWins)
 {
     auto& first = machine.block(MC_MoveAbsolute, moveTo(axis, 900));
     auto& second = machine.block(MC_MoveAbsolute, moveTo(axis, -30));
@@ -84,7 +86,7 @@ TEST_F(Move, OfTwoStartedTogetherTheSecondWins)
     EXPECT_EQ(driveAxis().position(), -300);
 }
 
-TEST_F(Move, HoldsAVelocityUntilItIsHalted)
+TEST_P(Move, HoldsAVelocityUntilItIsHalted)
 {
     auto& run = machine.block(MC_MoveVelocity, moveAt(axis, 250, negative));
     EXPECT_EQ(machine.execute(run), done);
@@ -109,7 +111,7 @@ TEST_F(Move, HoldsAVelocityUntilItIsHalted)
     EXPECT_EQ(stateOf(axis), AxisState::standstill);
 }
 
-TEST_F(Move, HaltingAStandingAxisNeverFails)
+TEST_P(Move, HaltingAStandingAxisNeverFails)
 {
     EXPECT_EQ(machine.execute(MC_Halt, {.Axis = &axis}), done);
     drive.refuse(ParId::halt);
@@ -117,7 +119,7 @@ TEST_F(Move, HaltingAStandingAxisNeverFails)
     EXPECT_EQ(stateOf(axis), AxisState::standstill);
 }
 
-TEST_F(Move, RefusesBadInputsBeforeSendingAnything)
+TEST_P(Move, RefusesBadInputsBeforeSendingAnything)
 {
     EXPECT_EQ(machine.execute(MC_MoveAbsolute, moveTo(axis, NAN)), Error::invalidInput);
     EXPECT_EQ(machine.execute(MC_MoveAbsolute, moveTo(axis, 1, MoveDirection{109})), Error::invalidInput);
@@ -131,7 +133,7 @@ TEST_F(Move, RefusesBadInputsBeforeSendingAnything)
     EXPECT_EQ(machine.takeErrorRecords(axis).back(), (err_rec{{}, Error::movementNotAllowed, raw(FbId::gearOut)}));
 }
 
-TEST_F(Move, ThatFailsWhileItsLastMovementRunsLeavesNoMotionStateBehind)
+TEST_P(Move, ThatFailsWhileItsLastMovementRunsLeavesNoMotionStateBehind)
 {
     for (const bool refusedByDrive : {true, false}) {
         auto& move = machine.block(MC_MoveAdditive, moveBy(axis, 500));
@@ -146,7 +148,7 @@ TEST_F(Move, ThatFailsWhileItsLastMovementRunsLeavesNoMotionStateBehind)
     EXPECT_EQ(driveAxis().position(), 10000);
 }
 
-TEST_F(Move, DoesNotStartWhenExecuteFallsAfterAnError)
+TEST_P(Move, DoesNotStartWhenExecuteFallsAfterAnError)
 {
     auto& move = machine.block(MC_MoveAbsolute, moveTo(axis, 100));
     drive.refuse(Requests{ParId::startAbsolute}.once());
@@ -159,7 +161,7 @@ TEST_F(Move, DoesNotStartWhenExecuteFallsAfterAnError)
     EXPECT_EQ(driveAxis().position(), 0);
 }
 
-TEST_F(Move, TakesZeroesFromTheLimitsOrTheBasisMovementWhenToldTo)
+TEST_P(Move, TakesZeroesFromTheLimitsOrTheBasisMovementWhenToldTo)
 {
     axis.limits.dynamics.accel_neg = 7e5F;
     axis.basis_move.dynamics = {1000, 2000, 3000, 4000, 5000, 6000};
@@ -174,7 +176,7 @@ TEST_F(Move, TakesZeroesFromTheLimitsOrTheBasisMovementWhenToldTo)
     EXPECT_EQ(drive.number(ParId::moveAccelNeg), 7e5);
 }
 
-TEST_F(Move, EndsTorqueControlFirst)
+TEST_P(Move, EndsTorqueControlFirst)
 {
     recordOf(axis)->state_word = AxisState::torqueControl;
     EXPECT_EQ(machine.execute(MC_Halt, {.Axis = &axis, .Deceleration = 40}), done);
@@ -183,7 +185,7 @@ TEST_F(Move, EndsTorqueControlFirst)
                                             write(ParId::enableDecelNeg, 1e6), write(ParId::halt, 400)));
 }
 
-TEST_F(Move, StopsAtItsDistanceAfterTheTrigger)
+TEST_P(Move, StopsAtItsDistanceAfterTheTrigger)
 {
     auto& move = machine.block(MC_QV_MoveVelocityTriggStop, {.Axis = &axis,
                                                              .TriggerInput = {TriggerSource::trigger2},
@@ -200,7 +202,7 @@ TEST_F(Move, StopsAtItsDistanceAfterTheTrigger)
     EXPECT_EQ(stateOf(axis), AxisState::standstill);
 }
 
-TEST_F(Move, TellsTheDriveTheTriggerMode)
+TEST_P(Move, TellsTheDriveTheTriggerMode)
 {
     const StopTrigger trigger{TriggerSource::trigger1, TriggerEdge::falling};
     EXPECT_EQ(machine.execute(MC_QV_MoveAbsoluteTriggStop, {&axis, trigger, 5, 100, 1e4, 1e4}), done);
@@ -212,7 +214,7 @@ TEST_F(Move, TellsTheDriveTheTriggerMode)
     EXPECT_THAT(drive.writesOf(ParId::triggerStop), ElementsAre(write(ParId::triggerStop, Value::of(i32{0}, u8{21}))));
 }
 
-TEST_F(Move, GearOutLetsTheSlaveRunOnAndReportsAStopAsAnError)
+TEST_P(Move, GearOutLetsTheSlaveRunOnAndReportsAStopAsAnError)
 {
     machine.execute(MC_MoveVelocity, moveAt(axis, 100));
     recordOf(axis)->state_word = AxisState::geared;
@@ -241,9 +243,9 @@ TEST(MoveStart, NeedsAPoweredAxisAndAHomedOneUnlessItHasAPeriod)
     EXPECT_EQ(machine.execute(MC_MoveAbsolute, moveTo(machine.poweredAxis("Rotary"), 5)), done);
 }
 
-TEST(VirtualMove, UsesTheVirtualAxisParameters)
+TEST_P(VirtualMove, UsesTheVirtualAxisParameters)
 {
-    McMachine machine{virtualAxis()};
+    McMachine machine{onRoad(GetParam(), virtualAxis())};
     auto& axis = machine.readyAxis();
     EXPECT_EQ(machine.execute(MC_MoveAbsolute, moveTo(axis, 77)), done);
     EXPECT_EQ(machine.execute(MC_MoveAdditive, moveBy(axis, -100)), done);
@@ -269,10 +271,10 @@ void expectTurns(McMachine& machine, std::initializer_list<Turn> turns)
     }
 }
 
-TEST(PeriodicMove, GoesRoundTheWayItIsTold)
+TEST_P(PeriodicMove, GoesRoundTheWayItIsTold)
 {
     for (const NcObjectType type : {ncAXIS, ncV_AXIS}) {
-        McMachine machine{periodicAxis(type)};
+        McMachine machine{onRoad(GetParam(), periodicAxis(type))};
         expectTurns(machine, {{90, positive, 900},
                               {45, positive, 4050},
                               {90, negative, 900},
@@ -286,9 +288,9 @@ TEST(PeriodicMove, GoesRoundTheWayItIsTold)
     }
 }
 
-TEST(PeriodicMove, LetsTheLibraryChooseThePeriod)
+TEST_P(PeriodicMove, LetsTheLibraryChooseThePeriod)
 {
-    McMachine machine{periodicAxis()};
+    McMachine machine{onRoad(GetParam(), periodicAxis())};
     expectTurns(machine, {{90, unwrappedPositive, 900},
                           {45, unwrappedPositive, 4050},
                           {90, unwrappedNegative, 900},
@@ -301,18 +303,18 @@ TEST(PeriodicMove, LetsTheLibraryChooseThePeriod)
     expectTurns(machine, {{318, unwrappedPositive, -4020}, {315, unwrappedPositive, -450}});
 }
 
-TEST(PeriodicMove, AddsToTheTargetThatTheDriveHasChosen)
+TEST_P(PeriodicMove, AddsToTheTargetThatTheDriveHasChosen)
 {
-    McMachine machine{periodicAxis()};
+    McMachine machine{onRoad(GetParam(), periodicAxis())};
     auto& axis = machine.readyAxis();
     EXPECT_EQ(machine.execute(machine.block(MC_MoveAbsolute, moveTo(axis, 10, negative)), 100ms), busy);
     EXPECT_EQ(machine.execute(MC_MoveAdditive, moveBy(axis, -400)), done);
     EXPECT_EQ(machine.driveAxis("Axis").position(), -7500);
 }
 
-TEST(PeriodicMove, FailsWhenTheDriveDoesNotTellItsTarget)
+TEST_P(PeriodicMove, FailsWhenTheDriveDoesNotTellItsTarget)
 {
-    McMachine machine{periodicAxis()};
+    McMachine machine{onRoad(GetParam(), periodicAxis())};
     auto& axis = machine.readyAxis();
     machine.drive().refuse(ParId::targetPosition);
     EXPECT_EQ(machine.execute(MC_MoveAbsolute, moveTo(axis, 300)), Error::driveError);
@@ -320,6 +322,10 @@ TEST(PeriodicMove, FailsWhenTheDriveDoesNotTellItsTarget)
     machine.runFor(1s);
     EXPECT_EQ(stateOf(axis), AxisState::standstill);
 }
+
+INSTANTIATE_TEST_SUITE_P(Roads, Move, everyListRoad());
+INSTANTIATE_TEST_SUITE_P(Roads, VirtualMove, everyListRoad());
+INSTANTIATE_TEST_SUITE_P(Roads, PeriodicMove, everyListRoad());
 
 } // namespace
 } // namespace vrd7::host

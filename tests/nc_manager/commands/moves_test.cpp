@@ -5,7 +5,7 @@ namespace {
 
 using namespace testing;
 
-class Moves : public ActionTest {
+class Moves : public ActionTestOnRoads {
 protected:
     Moves() { makeReady(); }
 
@@ -15,7 +15,7 @@ protected:
     }
 };
 
-TEST_F(Moves, BothAxesAreHomedMovedAndStopped)
+TEST_P(Moves, BothAxesAreHomedMovedAndStopped)
 {
     for (VRD7AXIS_typ* record : {&axis, &virtualAxis}) {
         record->homing.position = 500;
@@ -41,7 +41,7 @@ TEST_F(Moves, BothAxesAreHomedMovedAndStopped)
     }
 }
 
-TEST_F(Moves, EachStartHasItsParIdAndData)
+TEST_P(Moves, EachStartHasItsParIdAndData)
 {
     for (VRD7AXIS_typ* record : {&axis, &virtualAxis}) {
         record->basis_move.target = -70;
@@ -68,7 +68,7 @@ TEST_F(Moves, EachStartHasItsParIdAndData)
     }
 }
 
-TEST_F(Moves, EachStopHasItsParIdAndUsesItsConfigurationOnce)
+TEST_P(Moves, EachStopHasItsParIdAndUsesItsConfigurationOnce)
 {
     const std::tuple<VRD7AXIS_typ&, StopMode, Write> cases[] = {
         {axis, StopMode::stopEntry, write(ParId{176}, 2)},
@@ -97,7 +97,7 @@ TEST_F(Moves, EachStopHasItsParIdAndUsesItsConfigurationOnce)
     EXPECT_EQ(writtenIds().back(), 191);
 }
 
-TEST_F(Moves, AStartWithInitSendsTriggerStopAndGroupFirst)
+TEST_P(Moves, AStartWithInitSendsTriggerStopAndGroupFirst)
 {
     axis.trigger_stop.distance = 300;
     axis.trigger_stop.event = 20;
@@ -107,7 +107,7 @@ TEST_F(Moves, AStartWithInitSendsTriggerStopAndGroupFirst)
     EXPECT_EQ(axis.trigger_stop.init + axis.basis_move.init, 2);
 }
 
-TEST_F(Moves, AStartThatFailsAnywhereGivesTheMovementBack)
+TEST_P(Moves, AStartThatFailsAnywhereGivesTheMovementBack)
 {
     axis.trigger_stop.event = 20;
     perform(axis, ncMOVE_NEGATIVE, ncSTART);
@@ -123,7 +123,7 @@ TEST_F(Moves, AStartThatFailsAnywhereGivesTheMovementBack)
     EXPECT_EQ(machine.submit(&axis, ncMOVE_POSITIVE, ncSTART), ncOK);
 }
 
-TEST_F(Moves, AStopThatGetsNoAnswerLeavesTheAxisUsable)
+TEST_P(Moves, AStopThatGetsNoAnswerLeavesTheAxisUsable)
 {
     perform(axis, ncMOVE_POSITIVE, ncSTART);
     objectOf(axis).cfg().stop = {.mode = StopMode::withDecel, .lock_count = 1, .decel = 1e6F};
@@ -137,7 +137,7 @@ TEST_F(Moves, AStopThatGetsNoAnswerLeavesTheAxisUsable)
     EXPECT_TRUE(comesToRest(axis));
 }
 
-TEST_F(Moves, AHomedAxisIsNotHomedAgainUntilTheNewResultsAreRead)
+TEST_P(Moves, AHomedAxisIsNotHomedAgainUntilTheNewResultsAreRead)
 {
     perform(axis, ncHOMING, ncSTART);
     ASSERT_TRUE(machine.runUntil([&] { return axis.homing.homed == 1; }));
@@ -151,7 +151,7 @@ TEST_F(Moves, AHomedAxisIsNotHomedAgainUntilTheNewResultsAreRead)
     EXPECT_EQ(axis.homing.ref_pulse_distance, 2.5F);
 }
 
-TEST_F(Moves, AMovementIsBusyOnlyWhileItsOwnAxisHoldsTheSlot)
+TEST_P(Moves, AMovementIsBusyOnlyWhileItsOwnAxisHoldsTheSlot)
 {
     TestList list{{write(ParId::startPositive, 100)}, ParListHeader::movement};
     list.header.done = 1;
@@ -165,6 +165,8 @@ TEST_F(Moves, AMovementIsBusyOnlyWhileItsOwnAxisHoldsTheSlot)
     performList(list.header);
     EXPECT_EQ(axis.move, (AxisMove{MoveMode::byDrive, 0}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Roads, Moves, everyListRoad());
 
 } // namespace
 } // namespace vrd7::host

@@ -6,11 +6,11 @@ namespace {
 
 using namespace testing;
 
-constexpr int cyclesOfTheLongestCommand = 26;
+constexpr int cyclesOfTheLongestCommand = 40;
 
-class StopRace : public ActionRig, public TestWithParam<std::tuple<u32, u32>> {
+class StopRace : public ActionRig, public TestWithParam<std::tuple<u32, u32, ListRoad>> {
 protected:
-    StopRace() { makeReady(); }
+    StopRace() : ActionRig{std::get<ListRoad>(GetParam())} { makeReady(); }
 
     const u32 commandClass = std::get<0>(GetParam());
     const u32 stopClass = std::get<1>(GetParam());
@@ -94,6 +94,17 @@ TEST_P(StopRace, AgainstAMovementListThatHasYielded)
     }
 }
 
+// Nothing of this list is held back, so its starts are part of a stream that must not go on after the stop.
+TEST_P(StopRace, AgainstAListOfStarts)
+{
+    for (int cycles = 0; cycles < cyclesOfTheLongestCommand; ++cycles) {
+        SCOPED_TRACE(cycles);
+        TestList list{std::vector(8, valuesAndStart.back()), ParListHeader::movement | ParListHeader::holdBack};
+        race(cycles, [&] { submitList(axis, list); });
+        EXPECT_EQ(list.header.done + list.header.refused, 1);
+    }
+}
+
 TEST_P(StopRace, AgainstListsOfBothAxesWhichGoOnAfterwards)
 {
     for (int cycles = 0; cycles < cyclesOfTheLongestCommand; ++cycles) {
@@ -122,7 +133,7 @@ TEST_P(StopRace, AgainstTheStartOfASetupRun)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(TaskClasses, StopRace, Combine(Values(ncClass, slowClass), Values(ncClass, slowClass)));
+INSTANTIATE_TEST_SUITE_P(TaskClasses, StopRace, Combine(Values(ncClass, slowClass), Values(ncClass, slowClass), everyListRoad()));
 
 } // namespace
 } // namespace vrd7::host

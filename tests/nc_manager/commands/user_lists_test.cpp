@@ -4,7 +4,7 @@ namespace vrd7::host {
 namespace {
 
 using namespace testing;
-using Lists = ActionTest;
+using Lists = ActionTestOnRoads;
 
 constexpr ParId gain = ParId::positionGain;
 constexpr ParId swEnd = ParId::swEndPos;
@@ -21,7 +21,7 @@ std::array<u32, 4> resultOf(const ParListHeader& header)
     return {header.done, header.error, header.refused, header.sent_cnt};
 }
 
-TEST_F(Lists, EveryFormatIsWrittenAndRead)
+TEST_P(Lists, EveryFormatIsWrittenAndRead)
 {
     f32 gainValue = 1.5F;
     i32 endValue = -7;
@@ -52,7 +52,7 @@ TEST_F(Lists, EveryFormatIsWrittenAndRead)
     EXPECT_EQ(load<i32>(plain.entries[1].value), 123456789);
 }
 
-TEST_F(Lists, AShadowFollowsOnlyWhatTheDriveHasTaken)
+TEST_P(Lists, AShadowFollowsOnlyWhatTheDriveHasTaken)
 {
     TestList list{{write(swEnd, 1), write(swEnd, 2), write(swEnd, 3)}};
     i32 shadows[3][3] = {{-1, -1, -1}, {-1}, {-1}};
@@ -63,6 +63,8 @@ TEST_F(Lists, AShadowFollowsOnlyWhatTheDriveHasTaken)
     EXPECT_EQ(shadows[0][0], -1);
 
     list.header.format = ParListFormat::shadowed;
+    list.header.flags = ParListHeader::holdBack;
+    list.header.held_back = 1;
     drive.refuse(Requests::nth(2), driveError::warning);
     drive.clearLog();
     performList(list.header);
@@ -72,7 +74,7 @@ TEST_F(Lists, AShadowFollowsOnlyWhatTheDriveHasTaken)
     EXPECT_THAT(resultOf(list.header), ElementsAre(0, 1, 0, 0));
 }
 
-TEST_F(Lists, ABadHeaderIsReportedAndFreesTheMovementSlot)
+TEST_P(Lists, ABadHeaderIsReportedAndFreesTheMovementSlot)
 {
     ParListEntry entry{.par_id = gain};
     const std::pair<ParListHeader, int> cases[] = {
@@ -96,7 +98,7 @@ TEST_F(Lists, ABadHeaderIsReportedAndFreesTheMovementSlot)
     EXPECT_THAT(drive.log(), IsEmpty());
 }
 
-TEST_F(Lists, ABadEntryEndsTheListWithItsIndex)
+TEST_P(Lists, ABadEntryEndsTheListWithItsIndex)
 {
     const ParId unknown{2047};
     i32 value = 0;
@@ -130,7 +132,7 @@ TEST_F(Lists, ABadEntryEndsTheListWithItsIndex)
     EXPECT_EQ(admitted.done, 1);
 }
 
-TEST_F(Lists, AReadListGoesOnAfterAWarningAndFailsAtItsEnd)
+TEST_P(Lists, AReadListGoesOnAfterAWarningAndFailsAtItsEnd)
 {
     for (const Error answer : {driveError::warning, driveError::fault}) {
         i32 first = 5, second = 5;
@@ -148,7 +150,7 @@ TEST_F(Lists, AReadListGoesOnAfterAWarningAndFailsAtItsEnd)
     }
 }
 
-TEST_F(Lists, TheHeaderIsClearedAndRememberedInTheAcceptingCall)
+TEST_P(Lists, TheHeaderIsClearedAndRememberedInTheAcceptingCall)
 {
     TestList list{{write(swEnd, 1)}};
     std::fill_n(mutableBytesOf(list.header).begin(), 8, 0xFF);
@@ -160,7 +162,7 @@ TEST_F(Lists, TheHeaderIsClearedAndRememberedInTheAcceptingCall)
     EXPECT_EQ(list.header.done, 1);
 }
 
-TEST_F(Lists, ANetworkInitialisationEndsTheCommandsItDropsAsFailed)
+TEST_P(Lists, ANetworkInitialisationEndsTheCommandsItDropsAsFailed)
 {
     TestList list{{write(swEnd, 1), write(ParId::startPositive, 1)}, ParListHeader::movement};
     axis.service.data_address = &list.header;
@@ -176,6 +178,8 @@ TEST_F(Lists, ANetworkInitialisationEndsTheCommandsItDropsAsFailed)
     performList(list.header);
     EXPECT_EQ(list.header.done, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Roads, Lists, everyListRoad());
 
 } // namespace
 } // namespace vrd7::host
