@@ -3,6 +3,7 @@
 #include "nc_manager/commands/exchange.h"
 #include "nc_manager/objects/critical_section.h"
 #include "nc_manager/transfer/hprio.h"
+#include "nc_manager/transfer/parallel_cam.h"
 
 namespace vrd7::man {
 namespace {
@@ -56,6 +57,7 @@ Status accept_transfer(const action_request& request)
         xfer.sequence_busy = 1;
         xfer.sequence_watch = 0;
     }
+    xfer.parallel_allowed = suits_parallel_transfer(axis);
     clear_results(xfer);
     request_transfer(axis);
     return ncOK;

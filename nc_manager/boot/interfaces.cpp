@@ -2,9 +2,9 @@
 
 #include "nc_manager/errors/error_records.h"
 #include "nc_manager/errors/net_trace.h"
+#include "nc_manager/net_cyc/handlers.h"
 #include "nc_manager/objects/records.h"
 #include "nc_manager/powerlink/interface.h"
-#include "nc_manager/net_cyc/handlers.h"
 
 namespace vrd7::man {
 namespace {

@@ -2,12 +2,12 @@
 
 #include "nc_manager/channels/cyclic.h"
 #include "nc_manager/commands/executor.h"
+#include "nc_manager/net_cyc/stream.h"
 #include "nc_manager/objects/critical_section.h"
 #include "nc_manager/objects/records.h"
 #include "nc_manager/transfer/channel_object.h"
 #include "nc_manager/transfer/hprio.h"
 #include "shared/hand_over.h"
-#include "nc_manager/net_cyc/stream.h"
 
 namespace vrd7::man {
 namespace {

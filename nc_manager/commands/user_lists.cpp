@@ -4,9 +4,9 @@
 #include "nc_manager/commands/list_runner.h"
 #include "nc_manager/commands/movement_slot.h"
 #include "nc_manager/errors/error_records.h"
+#include "nc_manager/net_cyc/stream.h"
 #include "shared/actions.h"
 #include "shared/hand_over.h"
-#include "nc_manager/net_cyc/stream.h"
 
 namespace vrd7::man {
 namespace {

@@ -3,6 +3,7 @@
 #include "nc_manager/net_cyc/stream.h"
 #include "nc_manager/startup/logbook.h"
 #include "nc_manager/tasks/install.h"
+#include "nc_manager/transfer/parallel_cam.h"
 #include "shared/hand_over.h"
 
 namespace vrd7::man {
@@ -83,6 +84,8 @@ void wait_for(kx::Ident semaphore)
         wait_for(list.sios.output_semaphore);
         copy_outputs(list);
         publish(list.sios.outputs_ready, true);
+        if (list.parallel_cam.has_task())
+            transfer_cam_parallel_control(list);
     }
 }
 
@@ -101,9 +104,9 @@ bool subscribe(nc_list& list)
         log_error(0, "ImgConsumerAlloc returned NULL");
         return false;
     }
-    const kx::Status status =
-        list.os_fn._siosSubscribeNotification(consumer_name, kx::notifyEveryTick, NcNetCyc_SIOS_StartCB,
-                                              NcNetCyc_SIOS_ReadyCB, NcNetCyc_SIOS_RelOutCB, &list, &list.sios.notification);
+    const kx::Status status = list.os_fn._siosSubscribeNotification(
+        consumer_name, kx::notifyEveryTick, NcNetCyc_SIOS_StartCB, NcNetCyc_SIOS_ReadyCB, NcNetCyc_SIOS_RelOutCB, &list,
+        &list.sios.notification);
     if (status != kx::ok)
         log_error(status, "SiosSubscribeNotification error");
     return status == kx::ok;
@@ -112,7 +115,8 @@ bool subscribe(nc_list& list)
 bool create_task(nc_list& list)
 {
     const std::optional<kx::Priority> priority = cyclic_priority_of(list.os_fn, 1);
-    return priority && create_kernel_task(list.sios.task, *priority + above_first_task_class, run_microsecond_task, &list);
+    return priority &&
+           create_kernel_task(list.sios.task, *priority + above_first_task_class, run_microsecond_task, &list);
 }
 
 bool activate(nc_list& list)
@@ -132,7 +136,8 @@ bool NcNetCyc_SIOS_GetArFunct(nc_list& list)
     os_fn& os = list.os_fn;
     return VRD7_BIND_KX(os, _siosGetTickUsec, silent) && VRD7_BIND_KX(os, _siosTakeDataTypeMutex, silent) &&
            VRD7_BIND_KX(os, _siosReleaseDataTypeMutex, silent) && VRD7_BIND_KX(os, _siosCheckCycleTimeOn, silent) &&
-           VRD7_BIND_KX(os, _siosActivateNotification, silent) && VRD7_BIND_KX(os, _siosSubscribeNotification, silent) &&
+           VRD7_BIND_KX(os, _siosActivateNotification, silent) &&
+           VRD7_BIND_KX(os, _siosSubscribeNotification, silent) &&
            VRD7_BIND_KX(os, _siosUnsubscribeNotification, silent) && VRD7_BIND_KX(os, _imgConsumerAlloc, silent) &&
            VRD7_BIND_KX(os, _imgConsumerAct, silent) && VRD7_BIND_KX(os, _TcNo2Name, silent) &&
            VRD7_BIND_KX(os, _TcGetHandle, silent) && VRD7_BIND_KX(os, _TcInfoGetCyclicPriority, silent);

@@ -116,6 +116,7 @@ struct nc_mod : nc_mod_head {
     bool network_control_requested = false; // by the first NC action: the NC task is to switch the live sign on
     bool reserved_par_ids_allowed = false;  // for every request, not only for those that ask for them
     bool trace_downloads = false;           // each parameter of a data-block download goes into the network trace
+    u16 parallel_cam_count = 0;             // running transfers; changed under `cs_glvar`, read without
     nc_action_rec action_rec{};
 
     plk_station plk;
@@ -168,11 +169,12 @@ struct nc_list : nc_list_head {
     std::span<PlkIfInfo> plk_ifs;          // by the index of the POWERLINK interface
     std::span<nwc_brc_rec> plk_broadcasts; // likewise
     coupling_state coupling;
-    bool skv_found = false; // some drive has a safe motion controller
+    bool skv_found = false;  // some drive has a safe motion controller
     bool sios_avail = false; // the controller has a microsecond I/O system that may be used
-    u8 sios_mode = 0;       // see sios_parameter_channels
+    u8 sios_mode = 0;        // see sios_parameter_channels
     u32 sios_tick_us = 0;
     microsecond_task_state sios;
+    parallel_cam_state parallel_cam;
 
     MutableBytes buffer;      // for the idle task, of the length that vrd7cfg gives
     par_init_list trace_list; // what the idle task writes to a drive before a trace

@@ -1,9 +1,9 @@
+#include "nc_manager/net_cyc/microsecond_task.h"
 #include "nc_manager/startup/element.h"
 #include "nc_manager/startup/logbook.h"
 #include "nc_manager/startup/startup.h"
 #include "nc_manager/tasks/install.h"
 #include "platform/loader.h"
-#include "nc_manager/net_cyc/microsecond_task.h"
 
 namespace vrd7::man {
 namespace {
@@ -16,6 +16,7 @@ void delete_tasks(nc_list& list)
     delete_microsecond_task(list);
     for (task_class_slot& slot : list.task_class_slots)
         nc_task_delete(list.os_fn, slot.task);
+    nc_task_delete(list.os_fn, list.parallel_cam.task);
 }
 
 void report_not_started(phase_result result)

@@ -1,6 +1,7 @@
 #include "nc_manager/boot/phase.h"
 #include "nc_manager/config/text_helpers.h"
 #include "nc_manager/errors/error_records.h"
+#include "nc_manager/net_cyc/handlers.h"
 #include "nc_manager/powerlink/pdo_mapping.h"
 #include "nc_manager/startup/element.h"
 #include "nc_manager/startup/logbook.h"
@@ -8,7 +9,7 @@
 #include "nc_manager/tasks/install.h"
 #include "nc_manager/tasks/nc_cycle.h"
 #include "nc_manager/tasks/nc_link_task.h"
-#include "nc_manager/net_cyc/handlers.h"
+#include "nc_manager/transfer/parallel_cam.h"
 
 namespace vrd7::man {
 namespace {
@@ -125,7 +126,7 @@ phase_result nc_man_init_sys2()
     prepare_nc_link(list);
 
     if (!list.has_init_error()) {
-        if (!install_cyclic_tasks(list) || !decide_microsecond_io(list))
+        if (!install_cyclic_tasks(list) || !decide_microsecond_io(list) || !set_up_parallel_cam_transfer(list))
             return phase_result::failed;
         check_safe_motion_version(list);
     }

@@ -3,24 +3,17 @@
 #include "nc_manager/boot/monitor.h"
 #include "nc_manager/coupling/relay_copy.h"
 #include "nc_manager/errors/net_trace.h"
+#include "nc_manager/net_cyc/stream.h"
 #include "nc_manager/tasks/drive_cycle.h"
 #include "nc_manager/tasks/install.h"
 #include "nc_manager/tasks/manager_state.h"
+#include "nc_manager/tasks/profiler.h"
 #include "nc_manager/tasks/task_class_task.h"
+#include "nc_manager/transfer/parallel_cam.h"
 #include "shared/hand_over.h"
-#include "nc_manager/net_cyc/stream.h"
 
 namespace vrd7::man {
 namespace {
-
-// The phases of a cycle as the profiler shows them.
-enum class profiler_mark : u32 { begin_hook = 0x8001 };
-
-void mark(const nc_list& list, profiler_mark phase)
-{
-    if (list.os_fn._UserLogEvent != nullptr)
-        list.os_fn._UserLogEvent(1, raw(phase), nullptr, 0);
-}
 
 void advance_clocks(nc_list& list)
 {
@@ -69,6 +62,8 @@ void nc_appl_task_TK_begin_funct(void* argument)
         run_drives(list);
     }
     call_begin_hook(list);
+    if (!observe(list.sios.installed) || !list.parallel_cam.has_task())
+        transfer_cam_parallel_control(list);
 }
 
 void nc_appl_task_TK_begin(void* list)

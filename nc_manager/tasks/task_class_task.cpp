@@ -2,10 +2,10 @@
 
 #include "nc_manager/config/text_helpers.h"
 #include "nc_manager/errors/net_trace.h"
+#include "nc_manager/net_cyc/stream.h"
 #include "nc_manager/startup/logbook.h"
 #include "nc_manager/tasks/install.h"
 #include "shared/hand_over.h"
-#include "nc_manager/net_cyc/stream.h"
 
 namespace vrd7::man {
 namespace {

@@ -16,9 +16,7 @@ class framed_writer {
 public:
     framed_writer(const drive_port& port, ParId opening, u16 index, u32 length) : port_{port}, opening_{opening}
     {
-        constexpr std::size_t header_size = 12;
-        ByteWriter{frame_}.write(index).write(length);
-        filled_ = header_size;
+        filled_ = copyBytes(frame_, framed_header{index, length}.bytes);
     }
 
     bool write(Bytes data)

@@ -6,6 +6,13 @@
 
 namespace vrd7::man {
 
+// What the first request begins with.
+struct framed_header {
+    framed_header(u16 index, u32 length) { ByteWriter{bytes}.write(index).write(length); }
+
+    u8 bytes[12]{};
+};
+
 // Downloads what the job's `user_record()` describes, and leaves the outcome in the job. For the idle task.
 void download_framed(transfer_job& job);
 

@@ -5,6 +5,7 @@
 #include "nc_manager/errors/error_records.h"
 #include "nc_manager/objects/critical_section.h"
 #include "nc_manager/transfer/channel_object.h"
+#include "nc_manager/transfer/parallel_cam.h"
 #include "nc_manager/transfer/setup_tables.h"
 #include "nc_manager/transfer/transfers.h"
 #include "shared/hand_over.h"
@@ -51,6 +52,12 @@ void request_work(nc_obj& axis, u16 flag)
 {
     axis.chan().work.set(flag);
     take_next_work(axis.channel_object());
+}
+
+bool runs_parallel_transfer(const nc_obj& object)
+{
+    return object.hprio.queued && object.hprio.state == command_state::transfer &&
+           job_of(object).xfer().parallel_allowed != 0;
 }
 
 bool is_upload(const nc_obj& object)
@@ -166,12 +173,14 @@ void request_setup_save(nc_obj& axis)
 void step_hprio_work(nc_obj& channel_object)
 {
     nc_command& command = channel_object.hprio;
+    if (runs_parallel_transfer(channel_object) && transfer_cam_parallel(job_of(channel_object)))
+        command.step = idle_step::finished;
     if (command.queued && observe(command.step) == idle_step::finished) {
         end_job(job_of(channel_object), command.state);
         release_slot(command);
     }
     take_next_work(channel_object);
-    if (command.queued && observe(command.step) == idle_step::not_posted)
+    if (command.queued && observe(command.step) == idle_step::not_posted && !runs_parallel_transfer(channel_object))
         transfer_hprio_mod_cmd_to_nc_idle_task(channel_object);
 }
 
@@ -191,8 +200,14 @@ void rzt_hprio_command_execute(nc_list& list, nc_mod* mod)
         const critical_section guard{list.cs_glvar};
         list.hprio_message_posted = false;
     }
-    while (nc_obj* const object = next_in_fifo(list))
+    for (;;) {
+        if (mod != nullptr)
+            wait_for_parallel_cam_transfers(*mod);
+        nc_obj* const object = next_in_fifo(list);
+        if (object == nullptr)
+            return;
         carry_out(*object);
+    }
 }
 
 void rzt_hprio_command_not_in_fifo_execute(nc_obj& channel_object)

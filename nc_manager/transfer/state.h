@@ -3,6 +3,7 @@
 #pragma once
 
 #include "nc_manager/channels/request.h"
+#include "nc_manager/tasks/state.h"
 #include "shared/axis_cfg.h"
 #include "shared/mod_obj_user.h"
 #include "shared/transfer_records.h"
@@ -64,6 +65,16 @@ struct channel_object_state {
     bool has(u16 flag) const { return (flags & flag) != 0; }
     void set(u16 flag) { flags |= flag; }
     void clear(u16 flag) { flags &= static_cast<u16>(~flag); }
+};
+
+struct parallel_cam_state {
+    bool switched_on = false; // for POWERLINK drives; all others always use it
+    nc_task_rec task;
+    kx::Ident fifo = 0;
+    bool woken = false;      // the task has a round to make
+    u16 powerlink_count = 0; // running transfers; changed under `cs_glvar`, read without
+
+    bool has_task() const { return task.ident != 0; }
 };
 
 } // namespace vrd7::man

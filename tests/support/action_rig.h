@@ -4,8 +4,8 @@
 
 #include "nc_manager/objects/records.h"
 #include "shared/par_list.h"
-#include "tests/support/test_machine.h"
 #include "tests/support/list_roads.h"
+#include "tests/support/test_machine.h"
 
 namespace vrd7::host {
 

@@ -1,8 +1,8 @@
 // What the tests of the axis blocks share: machines with one axis, and moves whose ramps hardly matter.
 #pragma once
 
-#include "tests/support/mc_machine.h"
 #include "tests/support/list_roads.h"
+#include "tests/support/mc_machine.h"
 
 #include <vrd7/mc.h>
 

@@ -133,7 +133,8 @@ TEST_P(StopRace, AgainstTheStartOfASetupRun)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(TaskClasses, StopRace, Combine(Values(ncClass, slowClass), Values(ncClass, slowClass), everyListRoad()));
+INSTANTIATE_TEST_SUITE_P(TaskClasses, StopRace,
+                         Combine(Values(ncClass, slowClass), Values(ncClass, slowClass), everyListRoad()));
 
 } // namespace
 } // namespace vrd7::host

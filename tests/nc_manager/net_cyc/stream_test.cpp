@@ -88,9 +88,8 @@ TEST_P(Stream, KeepsTheShadowsOfTheEntriesBeforeABadOne)
 
 TEST_P(Stream, HoldsTheTailBackUntilAllBeforeItIsTaken)
 {
-    const std::tuple<u16, u16, std::size_t> cases[] = {{ParListHeader::movement, 0, 7},
-                                                       {ParListHeader::holdBack, 3, 5},
-                                                       {ParListHeader::holdBack, 1000, 1}};
+    const std::tuple<u16, u16, std::size_t> cases[] = {
+        {ParListHeader::movement, 0, 7}, {ParListHeader::holdBack, 3, 5}, {ParListHeader::holdBack, 1000, 1}};
     for (const auto& [flags, heldBack, refused] : cases) {
         CountingList list{8};
         list.header.flags = flags;
