@@ -35,7 +35,7 @@ struct Outcome {
 
 inline constexpr Outcome idle{Outcome::idle};
 inline constexpr Outcome busy{Outcome::busy};
-inline constexpr Outcome done{Outcome::done}; // also Valid, Status, Enabled, InVelocity and InSync
+inline constexpr Outcome done{Outcome::done}; // also Valid, Status, Enabled, InVelocity, InSync and InGear
 inline constexpr Outcome aborted{Outcome::aborted};
 
 void PrintTo(Outcome outcome, std::ostream* out);
@@ -60,8 +60,8 @@ Outcome outcomeOf(const Instance& block)
         else                                                                                                           \
             return false;                                                                                              \
     }(block)
-    const bool reached =
-        VRD7_SHOWS(Valid) || VRD7_SHOWS(Status) || VRD7_SHOWS(Enabled) || VRD7_SHOWS(InVelocity) || VRD7_SHOWS(InSync);
+    const bool reached = VRD7_SHOWS(Valid) || VRD7_SHOWS(Status) || VRD7_SHOWS(Enabled) || VRD7_SHOWS(InVelocity) ||
+                         VRD7_SHOWS(InSync) || VRD7_SHOWS(InGear);
     const bool isDone = VRD7_SHOWS(Done);
     const bool isAborted = VRD7_SHOWS(CommandAborted);
     const bool isBusy = VRD7_SHOWS(Busy);

@@ -33,15 +33,12 @@ void breakLocks(AxisView axis)
 
 void renewShadows(AxisView axis)
 {
-    const AxisDynamics& bounds = axis.isReal() ? axis.user().limits.dynamics : axis.user().basis_move.dynamics;
     axis->aut_shadow = aut_default;
-    for (AutStateShadow& state : axis->aut_shadow.states) {
-        state.max_speed = bounds.speed_pos;
-        state.max_accel1 = bounds.accel_pos;
-        state.max_accel2 = bounds.accel_pos;
-    }
+    for (AutStateShadow& state : axis->aut_shadow.states)
+        state = defaultAutState(axis.dynamicLimits());
     axis->shadows = {};
     axis->coupling.aut_data_owner = FbId::none;
+    axis->coupling.aut_shadow_invalid = false;
 }
 
 InitState awaitDrive(AxisView axis)

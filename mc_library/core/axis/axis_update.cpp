@@ -160,6 +160,7 @@ void setAxisStateAfterUpdateError(AxisView axis)
         stillPending = true;
         break;
     case AxisState::discreteMotion:
+    case AxisState::camPositioning:
     case AxisState::cammed:
         stillPending = moving && (axis.isIn(AxisState::discreteMotion) || axis->move_owner == FbId::camIn);
         if (!moving)

@@ -40,6 +40,9 @@ public:
     bool isOnCan() const { return user().header.if_kind == InterfaceKind::can; }
     bool sharesChannelWith(AxisView other) const { return obj_->mc_mod == other->mc_mod; }
 
+    // A virtual axis has no limits but its basis-movement values.
+    const AxisDynamics& dynamicLimits() const { return isReal() ? user().limits.dynamics : user().basis_move.dynamics; }
+
     bool isOnNetwork() const { return user().network.init != 0; }
     // It has been in service, and its drive has left the network.
     bool isLost() const { return !isOnNetwork() && obj_->state_word != AxisState::notInitialised; }

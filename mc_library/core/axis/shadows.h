@@ -2,6 +2,7 @@
 // updates a shadow when the drive has taken the value. An axis has one shadow for a ParID, whichever block writes it.
 #pragma once
 
+#include "shared/axis.h"
 #include "shared/par_ids.h"
 
 #include <cstring>
@@ -58,9 +59,15 @@ struct AutStateShadow {
     f32 max_speed = 0.0F;
     f32 max_accel1 = 0.0F;
     f32 max_accel2 = 0.0F;
-    i32 jolt_time = 0;
+    f32 jolt_time = 0.0F;
     AutEventShadow events[5];
 };
+
+// A state as the drive resets it, which takes the limits of the compensation from those of the axis.
+constexpr AutStateShadow defaultAutState(const AxisDynamics& limits)
+{
+    return {.max_speed = limits.speed_pos, .max_accel1 = limits.accel_pos, .max_accel2 = limits.accel_pos};
+}
 
 // The cam automat of an axis, in drive units. The defaults are those of a drive that has just started.
 struct AutDataShadow {

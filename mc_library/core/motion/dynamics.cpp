@@ -5,10 +5,6 @@
 namespace vrd7::mc {
 namespace {
 
-// Values up to these count as not given.
-constexpr f64 negligibleSpeed = 0.5;
-constexpr f64 negligibleRamp = 0.1;
-
 f32 decelerationOf(const AxisDynamics& dynamics, bool negative)
 {
     return negative ? dynamics.decel_neg : dynamics.decel_pos;

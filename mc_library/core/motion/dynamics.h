@@ -6,6 +6,10 @@
 
 namespace vrd7::mc {
 
+// Values up to these count as not given.
+inline constexpr f64 negligibleSpeed = 0.5;
+inline constexpr f64 negligibleRamp = 0.1;
+
 // Replaces a deceleration that is as good as 0, or NaN, and caps one above the axis' limit, as `dyn_option` says.
 void CopyDecelLimit(AxisView axis, f32& deceleration);
 

@@ -325,6 +325,12 @@ private:
             visit(instance.InVelocity);
         if constexpr (VRD7_HAS(instance, InSync))
             visit(instance.InSync);
+        if constexpr (VRD7_HAS(instance, InGear))
+            visit(instance.InGear);
+        if constexpr (VRD7_HAS(instance, StartSync))
+            visit(instance.StartSync);
+        if constexpr (VRD7_HAS(instance, EndOfProfile))
+            visit(instance.EndOfProfile);
         if constexpr (VRD7_HAS(instance, CommandAborted))
             visit(instance.CommandAborted);
     }

@@ -4,8 +4,10 @@
 #include <vrd7/actual_values.h>
 #include <vrd7/axis_control.h>
 #include <vrd7/axis_status.h>
+#include <vrd7/cam_automat.h>
 #include <vrd7/cam_position.h>
 #include <vrd7/cam_table.h>
+#include <vrd7/coupling.h>
 #include <vrd7/digital_io.h>
 #include <vrd7/move.h>
 #include <vrd7/network_coupling.h>

@@ -1,0 +1,184 @@
+// The couplings of a slave to a master, through a gear or a cam. The slave's drive runs the coupling, and gets the
+// master's position over the network if the master is on another drive channel. The master is the set position of
+// `Master` or, with a `MasterParID`, that parameter of the master's drive; master values are then in the parameter's
+// units, and a `Master` of null stands for the slave's own drive.
+//
+// A coupling does not end when Execute falls, and Busy stays. It ends when another block takes the slave, such as
+// MC_GearOut, MC_CamOut, MC_Stop or a move, and the block then reports CommandAborted.
+//
+// Errors of all these blocks:
+//   movementNotAllowed        the slave is in a state in which this coupling cannot start
+//   controllerOff, notHomed   a real slave must be powered, and homed unless it has a period
+//   invalidInput              an input is out of range, or the drive refused it
+//   syncMoveNotPossible       the slave went into ErrorStop, or its drive refused the start
+//   masterParIdChanged        MasterParID was changed while the block worked
+//   positionTransferAborted   the master's drive has stopped sending its position
+//   listTransferFailed        the drive refused to report the coupling's state, or to halt
+// and those of the network channels, if none is left. When the last three or axisChanged arise while the slave is
+// coupled, the block halts it and reports the error when it stands.
+#pragma once
+
+#include <vrd7/block.h>
+
+namespace vrd7 {
+
+// Brings the slave to a ratio of the master's speed, and keeps it there. A new edge, or another instance with the same
+// master, changes the ratio on the fly.
+//
+// Errors: invalidMasterSpeed  the master moves backwards, or is too fast for the ratio to be scaled
+struct MC_GearIn_typ {
+    In<AxisRef> Master;
+    In<AxisRef> Slave;
+    In<i16> RatioNumerator;   // the slave's part, in drive units; negative to reverse it
+    In<u16> RatioDenominator; // the master's part
+    In<f32> Acceleration;     // units/s^2, with which the slave reaches the ratio; for 0 see PLCopen parameter 1012
+    In<f32> Deceleration;     // units/s^2, with which it leaves torque control
+    In<ParId> MasterParID;
+    In<f32> MasterMaxVelocity; // units/s; 0 for the master's present speed
+    Out<vrd7::Error> ErrorID;
+    Private<Ticket> data_ticket;
+    Private<AxisRef> master_latched, axis_latched;
+    Private<i32> slave_factor, master_factor;
+    Private<f32> acc_drv, dec_drv;
+    Private<ParId> master_par_id_latched;
+    Private<vrd7::Error> deferred_error;
+    Private<f32> master_max_speed;
+    Private<vrd7::Error> int_ErrorID;
+    Private<u16> state_off, reserved;
+    Private<Ticket> master_list_ticket;
+    Private<u8> send_idx, receive_idx, step;
+    Private<Ticket> list_ticket;
+    Private<u8> move_no;
+    Private<Ticket> send_ticket, receive_ticket;
+    Private<u8> settle_echo;
+    In<bool> Execute;
+    Out<bool> InGear; // the slave has reached the ratio
+    Out<bool> Busy;
+    Out<bool> CommandAborted;
+    Out<bool> Error;
+    Private<bool> exec_mem, int_in_gear, int_aborted, int_error, settling;
+};
+VRD7_FIELD_AT(MC_GearIn_typ, ErrorID, 28);
+VRD7_FIELD_AT(MC_GearIn_typ, Execute, 79);
+VRD7_FIELD_AT(MC_GearIn_typ, settling, 88);
+
+extern "C" void MC_GearIn(MC_GearIn_typ* instance);
+
+// The way that a slave with a period takes to its sync position.
+enum class GearSyncMode : u8 { shortest = 3, positive = 4, negative = 5, withinPeriod = 6 };
+
+// Gears a standing slave to the master so that it reaches the ratio at a given pair of positions.
+//
+// Errors: invalidMasterSpeed        as for MC_GearIn
+//         masterSyncPositionPassed  the master is too far on; if the slave has been started, it is being stopped
+//         discreteMoveNotPossible,
+//         driveError                the slave went into ErrorStop before or while it was started
+struct MC_GearInPos_typ {
+    In<AxisRef> Master;
+    In<AxisRef> Slave;
+    In<i16> RatioNumerator;
+    In<u16> RatioDenominator;
+    In<f32> MasterSyncPosition; // master units
+    In<f32> SlaveSyncPosition;  // units
+    In<GearSyncMode> SyncMode;
+    In<f32> MasterStartDistance; // master units: the slave starts this far before MasterSyncPosition
+    In<f32> Velocity;            // units/s, at most, until the slave is in sync
+    In<f32> Acceleration;        // units/s^2, likewise
+    In<ParId> MasterParID;
+    In<f32> MasterMaxVelocity; // units/s; 0 for the master's present speed
+    Out<vrd7::Error> ErrorID;
+    Private<AxisRef> master_latched, axis_latched;
+    Private<i32> slave_factor, master_factor;
+    Private<GearSyncMode> mode_latched;
+    Private<Ticket> data_ticket, list_ticket;
+    Private<i32> start_distance, master_sync, slave_sync;
+    Private<f32> vel_drv, acc_drv;
+    Private<ParId> master_par_id_latched;
+    Private<f32> master_max_speed;
+    Private<vrd7::Error> int_ErrorID;
+    Private<i32> master_value;
+    Private<u16> master_type;
+    Private<Ticket> receive_ticket, send_ticket;
+    Private<u16> state_off, reserved;
+    Private<Ticket> master_list_ticket;
+    Private<u8> send_idx, receive_idx, step, move_no;
+    Private<vrd7::Error> deferred_error;
+    In<bool> Execute;
+    Out<bool> StartSync; // the slave is on its way to the sync position
+    Out<bool> InSync;
+    Out<bool> Busy;
+    Out<bool> CommandAborted;
+    Out<bool> Error;
+    Private<bool> exec_mem, int_start_sync, int_in_sync, int_aborted, int_error, late;
+};
+VRD7_FIELD_AT(MC_GearInPos_typ, ErrorID, 44);
+VRD7_FIELD_AT(MC_GearInPos_typ, Execute, 120);
+VRD7_FIELD_AT(MC_GearInPos_typ, late, 131);
+
+extern "C" void MC_GearInPos(MC_GearInPos_typ* instance);
+
+// What the offsets of MC_CamIn count from.
+enum class CamStartMode : u8 {
+    absolute = 0, // the start of the axes' periods, or their position 0
+    relative = 1, // where the axes are
+    direct = 7,   // the slave stays where it is and starts at once, MasterOffset into the cam
+};
+
+// CamTableIDs for the drive's own straight line, which needs no download.
+inline constexpr u8 linearCamOnce = 254;
+inline constexpr u8 linearCamPeriodic = 255;
+
+// Moves the slave to its offset, with its basis-movement values, and lets it follow a cam from the moment at which the
+// master passes its own offset. A cam that is not periodic ends after one pass, and Busy falls. A new edge, or another
+// instance with the same master, changes cam and scaling at the end of the running pass.
+//
+// Errors: invalidCamTableId  CamTableID is out of range
+//         driveError         the slave went into ErrorStop when it was sent to its offset
+struct MC_CamIn_typ {
+    In<AxisRef> Master;
+    In<AxisRef> Slave;
+    In<f32> MasterOffset;  // master units
+    In<f32> SlaveOffset;   // units
+    In<f32> MasterScaling; // factors on the cam's two axes, rounded to whole numbers
+    In<f32> SlaveScaling;
+    In<CamStartMode> StartMode;
+    In<u8> CamTableID; // 1 to 14, as from MC_CamTableSelect, or one of the two above
+    In<ParId> MasterParID;
+    Out<vrd7::Error> ErrorID;
+    Private<Ticket> data_ticket, list_ticket;
+    Private<u8> sync_latch;
+    Private<AxisRef> master_latched, axis_latched;
+    Private<i32> master_offset, slave_offset, master_factor, slave_factor;
+    Private<u16> cam_index;
+    Private<CamStartMode> mode_latched;
+    Private<ParId> master_par_id_latched;
+    Private<vrd7::Error> int_ErrorID;
+    Private<i32> pass_start, master_value;
+    Private<u16> master_type;
+    Private<u16> state_off;
+    Private<u8> state_group;
+    Private<Ticket> receive_ticket;
+    Private<u16> cam_index_off;
+    Private<u8> cam_index_group;
+    Private<Ticket> send_ticket;
+    Private<u16> pass_start_off;
+    Private<u8> pass_start_group;
+    Private<Ticket> master_list_ticket;
+    Private<u8> send_idx, receive_idx, step, move_no;
+    Private<vrd7::Error> deferred_error;
+    Private<u8> prev_move_no;
+    In<bool> Execute;
+    Out<bool> InSync; // the slave follows this cam
+    Out<bool> Busy;
+    Out<bool> CommandAborted;
+    Out<bool> Error;
+    Out<bool> EndOfProfile; // for one call after each pass
+    Private<bool> exec_mem, periodic, int_in_sync, int_aborted, int_error, int_end_of_profile;
+};
+VRD7_FIELD_AT(MC_CamIn_typ, ErrorID, 28);
+VRD7_FIELD_AT(MC_CamIn_typ, Execute, 97);
+VRD7_FIELD_AT(MC_CamIn_typ, int_end_of_profile, 108);
+
+extern "C" void MC_CamIn(MC_CamIn_typ* instance);
+
+} // namespace vrd7

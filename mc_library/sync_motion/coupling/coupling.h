@@ -1,0 +1,284 @@
+// The steps that the blocks share which couple a slave through its cam automat. In the order of a start: latch the
+// axes, claim the slave, link it to the master, have the automat's state read, send the program, take the slave over
+// when the drive has it, and watch. docs/writing-a-block.md shows how a block puts them together.
+//
+// Beyond what the frame and the link ask for, the instance has `move_no` and `deferred_error`, and its steps are
+//     idle, claim, link = firstLinkStep, ..., ended, stop = firstStopStep, error = errorStep
+// A block needs the members and steps only of the functions that it calls.
+#pragma once
+
+#include "mc_library/core/cyclic/setup.h"
+#include "mc_library/drive_services/network/master_link.h"
+#include "mc_library/sync_motion/automat/automat_list.h"
+#include "mc_library/sync_motion/coupling/master.h"
+#include "mc_library/sync_motion/coupling/stop_coupling.h"
+
+namespace vrd7::mc {
+
+inline constexpr PairCheck samePair = PairCheck::sameMaster | PairCheck::sameSlave;
+inline constexpr PairCheck readyToCouple = samePair | PairCheck::slaveControllerOn | PairCheck::slaveHomed;
+inline constexpr PairCheck readyToLink = readyToCouple | PairCheck::masterInitialised | PairCheck::slaveInitialised;
+inline constexpr PairCheck stillLinked = samePair | PairCheck::masterSendingPosition;
+
+// Standstill, and the movements of a single axis from which the automat can take over.
+constexpr bool mayCoupleFrom(AxisState state)
+{
+    using enum AxisState;
+    return isAnyOf(state, standstill, discreteMotion, halting, discreteEventMove, continuousMotion, continuousEventMove,
+                   torqueControl, cyclicSetValues);
+}
+
+// Whether every cyclic value of the channel has been read anew since its `rx_echo` was `echo`. Ask in every call, and
+// keep a yes: the counter wraps.
+inline bool haveValuesSettled(AxisView slave, u8 echo)
+{
+    const CyclicData& cyclic = slave.channel().cyclic;
+    return static_cast<i8>(cyclic.rx_echo - echo - cyclic.group_cnt) >= 0;
+}
+
+// What follows from the answer to a list that starts or changes a coupling.
+struct CouplingAnswer {
+    PairCheck checks; // what must hold meanwhile
+    AxisState state;  // of the slave when the list is done
+    Error inErrorStop;
+};
+
+template <typename Record, typename Steps>
+struct Coupling : Block<Record> {
+    using Step = Steps;
+    using Block<Record>::Block, Block<Record>::fb, Block<Record>::id, Block<Record>::axis, Block<Record>::master;
+
+    static constexpr NetworkCheck networkCheck = NetworkCheck::afterSteps;
+
+    MasterView followed() const { return {master, fb.master_par_id_latched}; }
+
+    // The latest value of a read that setUpReads() has made.
+    template <typename T>
+    T received(u16 bufOff) const
+    {
+        return axis.channel().cyclic.template received<T>(bufOff);
+    }
+    u8 automatState() const { return received<u8>(fb.state_off); }
+
+    // start() for a pair. A master parameter without a `Master` is one of the slave's own drive.
+    bool startPair()
+    {
+        fb.deferred_error = Error::none;
+        if (!this->start())
+            return false;
+        const bool onOwnDrive = fb.MasterParID != ParId::none && fb.Master == nullptr;
+        if (!this->latchMaster(onOwnDrive ? fb.Slave : fb.Master))
+            return false;
+        fb.master_par_id_latched = fb.MasterParID;
+        return this->require(
+            CheckResult{axesLinkable(fb.master_latched, fb.axis_latched) ? Error::none : Error::invalidAxis});
+    }
+
+    // The new edge of an instance that watches its coupling.
+    Next restart()
+    {
+        wasWatching_ = fb.Slave == fb.axis_latched && axis.isOwnedBy(id, fb.move_no);
+        return Step::idle;
+    }
+
+    // The end of the idle step, for a block that can change its coupling on the fly. The instance that runs the
+    // coupling has its link and its reads, and goes to `Step::reclaim`; any other makes them first.
+    Next startOrChange(AxisState coupled)
+    {
+        if (!axis.isIn(coupled))
+            return Step::claim;
+        if (!runsSameCoupling(coupled))
+            return this->fail(Error::movementNotAllowed);
+        return wasWatching_ ? Step::reclaim : Step::claim;
+    }
+
+    // Once linked: whether that coupling is still there to be changed.
+    bool canChange(AxisState coupled) const
+    {
+        return runsSameCoupling(coupled) && axis->coupling.aut_master_par_id == linkedParId(*this);
+    }
+
+    // `mayStart` is asked about the slave's state. The master's speed is noted for the shift blocks.
+    template <typename MayStart>
+    Next claim(MayStart mayStart, AxisState pending, f32 masterMaxSpeed, Step next)
+    {
+        fb.Busy = true;
+        const LockGuard record{axis->lockMcObj};
+        if (!record)
+            return endCall;
+        if (!mayStart(axis->state_word))
+            return this->fail(Error::movementNotAllowed);
+        if constexpr (VRD7_HAS(fb, prev_move_no))
+            fb.prev_move_no = fb.move_no;
+        fb.move_no = axis.claim(id, pending);
+        axis->coupling.master_par_id = fb.master_par_id_latched;
+        const bool atLeastStanding = followed().isAxis() || masterMaxSpeed > standstillSpeed;
+        axis->coupling.master_max_speed = atLeastStanding ? masterMaxSpeed : standstillSpeed;
+        return next;
+    }
+
+    // For all link steps.
+    Next link(Step next)
+    {
+        fb.Busy = true;
+        return this->require(readyToLink) ? linkMaster(*this, next, Step::ended) : endCall;
+    }
+
+    Next setUpReads(std::initializer_list<CyclicReadItem> items, Step next)
+    {
+        fb.Busy = true;
+        if (!this->require(samePair))
+            return endCall;
+        const SetupResult setup = CyclicReadInit(*this, items, {.movement_list = true});
+        return setup.outcome == SetupOutcome::aborted ? loseSlave() : afterSetup(*this, setup, next);
+    }
+
+    // These two steps put the master's present position into `master_value`; they also need `master_type`.
+    Next askMasterValue(Step await, Step next)
+    {
+        if (followed().isAxis()) {
+            fb.master_value = master.user().monitor.position;
+            return next;
+        }
+        return afterRead(MasterValueRead::request(followed(), fb.master_list_ticket, fb.master_type, id), await);
+    }
+
+    Next awaitMasterValue(Step next)
+    {
+        fb.Busy = true;
+        return afterRead(MasterValueRead::poll(followed(), fb.master_list_ticket, fb.master_type, fb.master_value),
+                         next);
+    }
+
+    // The head of a step between the claim and the list's answer. If there is a result, the step returns it.
+    std::optional<Next> obstacleToStart(Error inErrorStop = Error::syncMoveNotPossible)
+    {
+        fb.Busy = true;
+        if (!this->require(readyToCouple))
+            return endCall;
+        if (axis.isIn(AxisState::errorStop))
+            return failInErrorStop(inErrorStop);
+        if (!axis.isClaimedBy(id, fb.move_no))
+            return loseSlave();
+        return std::nullopt;
+    }
+
+    // Sends a program or its change.
+    Next send(AutomatList& list, ListOptions options, AxisState pending, Step await)
+    {
+        if (!list.sendAsOwner(id, options))
+            return endCall;
+        axis->pending_state = pending;
+        axis->coupling.master = fb.master_latched;
+        return nextCall(await);
+    }
+
+    // Waits for an AutomatList and takes the slave over. The list cannot be called back, so a check that fails
+    // meanwhile waits for it too, and then stops what it has started. `onFailure` names the error of a failed list.
+    template <typename OnFailure>
+    Next awaitList(const CouplingAnswer& answer, OnFailure onFailure, Step next)
+    {
+        fb.Busy = true;
+        if (!hasDeferredError())
+            fb.deferred_error = this->check(answer.checks).error;
+        const LockGuard record{axis->lockMcObj};
+        if (!record)
+            return endCall;
+        switch (pollAutomatList(axis, fb.list_ticket)) {
+        case ListOutcome::pending: return endCall;
+        case ListOutcome::refused: return hasDeferredError() ? this->fail(fb.deferred_error) : loseSlave();
+        case ListOutcome::failed: return this->fail(deferredErrorOr(onFailure()));
+        case ListOutcome::done: break;
+        }
+        if (axis.confirm(id, fb.move_no, answer.state))
+            axis->state_fix_pending = false;
+        if (hasDeferredError())
+            return nextCall(Step::stop);
+        return axis.isIn(AxisState::errorStop) ? failInErrorStop(answer.inErrorStop) : nextCall(next);
+    }
+
+    // The usual `onFailure`. A slave that moves goes on with what it did before.
+    Error explainFailedStart()
+    {
+        if (axis.isMoving())
+            return Error::invalidInput;
+        giveUpSlave();
+        return Error::syncMoveNotPossible;
+    }
+
+    void giveUpSlave()
+    {
+        if (axis->move_owner == id || axis.isClaimedBy(id, fb.move_no))
+            endCoupling(axis);
+    }
+
+    // The head of a step in which the block owns the slave. If there is a result, the step returns it.
+    std::optional<Next> endOfOwnership()
+    {
+        fb.Busy = true;
+        if (!axis.isOwnedBy(id, fb.move_no))
+            return loseSlave();
+        if (axis.isIn(AxisState::errorStop))
+            return failInErrorStop(Error::syncMoveNotPossible);
+        return std::nullopt;
+    }
+
+    // The same while the automat runs, where it also takes the inputs and the master's position to hold.
+    std::optional<Next> endOfCoupling()
+    {
+        const Error error = this->check(stillLinked).error;
+        return error != Error::none ? failAfterStop(error) : endOfOwnership();
+    }
+
+    Next failAfterStop(Error error)
+    {
+        fb.deferred_error = error;
+        return Step::stop;
+    }
+
+    // For all stop steps. A new edge waits for their end, or the slave would run on.
+    Next stop()
+    {
+        fb.Busy = true;
+        switch (StopCoupling({axis, fb.step, fb.list_ticket, fb.move_no}, id)) {
+        case StopResult::busy: return endCall;
+        case StopResult::failed: return this->fail(Error::listTransferFailed);
+        case StopResult::stopped: break;
+        }
+        return this->fail(fb.deferred_error);
+    }
+
+    Next loseSlave() { return this->abort(Step::ended, axis->move_owner2); }
+
+    // The axis of a lost drive is in ErrorStop too, but that is not the reason to give.
+    Next failInErrorStop(Error error)
+    {
+        if (axis.isOwnedBy(id, fb.move_no))
+            axis.disown();
+        return axis.isLost() ? this->failQuietly(Error::communicationLost) : this->fail(error);
+    }
+
+    // The error step of a block with Execute.
+    Next holdErrorUntilEdge() const { return this->newEdge() ? Next{Step::idle} : this->holdError(); }
+
+private:
+    bool runsSameCoupling(AxisState coupled) const
+    {
+        return axis.isIn(coupled) && axis->move_owner == id && axis.isMoving() &&
+               axis->coupling.master == fb.master_latched && axis->coupling.master_par_id == fb.master_par_id_latched;
+    }
+
+    Next afterRead(MasterValueRead::Outcome outcome, Step next)
+    {
+        if (outcome == MasterValueRead::failed)
+            return this->fail(Error::invalidInput);
+        return outcome == MasterValueRead::done ? Next{next} : endCall;
+    }
+
+    bool hasDeferredError() const { return fb.deferred_error != Error::none; }
+    Error deferredErrorOr(Error error) const { return hasDeferredError() ? fb.deferred_error : error; }
+
+    bool wasWatching_ = false; // within one call
+};
+
+} // namespace vrd7::mc

@@ -1,0 +1,50 @@
+// What the gear blocks share. Their automat waits in state 0, brings the slave to the ratio in state 1 and keeps it
+// there in state 2; none of the states has a cam of the table.
+#pragma once
+
+#include "mc_library/sync_motion/coupling/coupling.h"
+#include "mc_library/sync_motion/coupling/gear_arithmetic.h"
+
+namespace vrd7::mc {
+
+enum GearState : u8 { gearWaiting, gearEntering, gearEngaged };
+
+inline constexpr AutomatUse gearAutomat{.states = 3, .functionMode = 2};
+
+template <typename Record, typename Steps>
+struct Gear : Coupling<Record, Steps> {
+    using Base = Coupling<Record, Steps>;
+    using Base::Base, Base::fb, Base::axis, Base::master, Base::followed;
+
+    // Takes `master_max_speed` and the two factors from the inputs, or answers what is wrong with them.
+    Error latchRatio()
+    {
+        fb.master_max_speed = followed().rateToDrive(fb.MasterMaxVelocity);
+        if (followed().runsBackward())
+            return Error::invalidMasterSpeed;
+        if (fb.RatioDenominator == 0)
+            return Error::invalidInput;
+        const f32 fastest = followed().isAxis() ? master.dynamicLimits().speed_pos : fb.master_max_speed;
+        const std::optional<GearFactors> factors =
+            CalculateGearFactors(axis->mc_node->rate_factor, fastest, fb.RatioDenominator, fb.RatioNumerator);
+        if (!factors)
+            return Error::invalidMasterSpeed;
+        fb.master_factor = factors->master;
+        fb.slave_factor = factors->slave;
+        return Error::none;
+    }
+
+    Next readAutomatState(Steps next)
+    {
+        return this->setUpReads({{axis.parIds().autActualState, 1, &fb.state_off}}, next);
+    }
+
+    AutCommonValue maxMasterSpeed() const
+    {
+        return aut::maxMasterSpeed(followed().maxSpeedForAutomat(fb.master_max_speed));
+    }
+    AutStateValue masterFactor() const { return aut::masterFactor(fb.master_factor); }
+    AutStateValue slaveFactor() const { return aut::slaveFactor(fb.slave_factor); }
+};
+
+} // namespace vrd7::mc

@@ -1,0 +1,85 @@
+#include "mc_library/sync_motion/coupling/stop_coupling.h"
+
+#include "mc_library/sync_motion/automat/automat_list.h"
+
+namespace vrd7::mc {
+namespace {
+
+StopResult goOnWith(const StopCouplingRec& record, StopStep step)
+{
+    record.step = raw(step);
+    return StopResult::busy;
+}
+
+bool isStillRunning(const StopCouplingRec& record, FbId id)
+{
+    const AxisView slave = record.slave;
+    return slave.isOwnedBy(id, record.move_no) && slave.isMoving() && !slave.isIn(AxisState::errorStop);
+}
+
+StopResult sendHalt(const StopCouplingRec& record, FbId id)
+{
+    const AxisView slave = record.slave;
+    AutomatList list{slave, record.list_ticket};
+    if (!list)
+        return StopResult::busy;
+    // A block that was about to change a coupling on the fly has only claimed it so far.
+    if (slave->move_owner == id && slave.isClaimedBy(id, record.move_no))
+        slave->abort_cnt = record.move_no;
+    // The halt must not hit the movement of a block that has taken the slave in the meantime.
+    if (!isStillRunning(record, id))
+        return goOnWith(record, StopStep::awaitStandstill);
+
+    if (isAnyOf(id, FbId::camIn, FbId::gearIn))
+        list.resetSignals(AutSignals::all);
+    addHalt(list, slave);
+    return list.send(id, {.movement = true}) ? goOnWith(record, StopStep::awaitHalt) : StopResult::busy;
+}
+
+StopResult awaitHalt(const StopCouplingRec& record)
+{
+    switch (pollAutomatList(record.slave, record.list_ticket)) {
+    case ListOutcome::pending: return StopResult::busy;
+    case ListOutcome::failed: return StopResult::failed;
+    case ListOutcome::refused: return StopResult::stopped;
+    case ListOutcome::done: break;
+    }
+    return goOnWith(record, StopStep::awaitStandstill);
+}
+
+StopResult awaitStandstill(const StopCouplingRec& record, FbId id)
+{
+    const LockGuard lock{record.slave->lockMcObj};
+    if (!lock || isStillRunning(record, id))
+        return StopResult::busy;
+    if (record.slave.isOwnedBy(id, record.move_no))
+        endCoupling(record.slave);
+    return StopResult::stopped;
+}
+
+} // namespace
+
+StopResult StopCoupling(const StopCouplingRec& record, FbId id)
+{
+    switch (StopStep{record.step}) {
+    case StopStep::sendHalt: return sendHalt(record, id);
+    case StopStep::awaitHalt: return awaitHalt(record);
+    case StopStep::awaitStandstill: break;
+    }
+    return awaitStandstill(record, id);
+}
+
+void addHalt(ListBuilder& list, AxisView slave)
+{
+    list.add(slave.parIds().halt, slave.dynamicLimits().decel_pos);
+}
+
+void endCoupling(AxisView slave)
+{
+    slave.disown();
+    if (plcopenState(slave->state_word) == AxisState::synchronizedMotion)
+        slave.enter(AxisState::standstill);
+    slave->plcopen.commanded_velocity = 0.0F;
+}
+
+} // namespace vrd7::mc

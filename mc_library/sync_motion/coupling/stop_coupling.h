@@ -1,0 +1,41 @@
+// The deferred stop: a block that finds an error while its slave is coupled halts the slave, waits until it stands, and
+// only then reports the error.
+#pragma once
+
+#include "mc_library/core/runtime/list_transaction.h"
+
+namespace vrd7::mc {
+
+// The caller keeps it as its own step.
+enum class StopStep : u8 { sendHalt = 200, awaitHalt, awaitStandstill };
+
+inline constexpr u8 firstStopStep = raw(StopStep::sendHalt);
+
+template <typename Step>
+constexpr bool isStopStep(Step step)
+{
+    return raw(step) >= firstStopStep && raw(step) <= raw(StopStep::awaitStandstill);
+}
+
+struct StopCouplingRec {
+    AxisView slave;
+    u8& step;
+    Ticket& list_ticket;
+    u8 move_no;
+};
+
+enum class StopResult : u16 {
+    stopped = 0, // or a fault, a stop or another movement has ended the coupling
+    busy = 0xFFFE,
+    failed = 0xFFFF, // the drive refused the halt, and the slave may still be coupled
+};
+
+StopResult StopCoupling(const StopCouplingRec& record, FbId id);
+
+// A halt with the axis' deceleration limit, for a block whose list has more to undo.
+void addHalt(ListBuilder& list, AxisView slave);
+
+// The owner's slave has come to rest. Under lockMcObj.
+void endCoupling(AxisView slave);
+
+} // namespace vrd7::mc

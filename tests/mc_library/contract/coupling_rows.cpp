@@ -1,0 +1,22 @@
+// The rows of the blocks that couple a slave to a master.
+#include "tests/mc_library/contract/block_row.h"
+
+#include <vrd7/coupling.h>
+
+namespace vrd7::host {
+namespace {
+
+std::vector<BlockRow> couplingBlocks()
+{
+    return {
+        row(FbId::gearIn, MC_GearIn, {.RatioNumerator = 1, .RatioDenominator = 1, .Acceleration = 9}),
+        row(FbId::gearInPos, MC_GearInPos,
+            {.RatioNumerator = 1, .RatioDenominator = 1, .MasterSyncPosition = 9, .Velocity = 9, .Acceleration = 9}),
+        row(FbId::camIn, MC_CamIn, {.MasterScaling = 1, .SlaveScaling = 1, .CamTableID = linearCamPeriodic}),
+    };
+}
+
+const bool registered = addBlocks(couplingBlocks);
+
+} // namespace
+} // namespace vrd7::host
