@@ -127,6 +127,7 @@ private:
         if (!rateFactor)
             return ChannelState::failed;
         node.rate_factor = *rateFactor;
+        axis->init_req_busy = false; // a reset of either axis can bring a set-up back here while its list is under way
         forgetReceptions(channel);
         if (axis.user().network.restart != 0 || !channel.was_set_up) {
             forgetDriveContents(channel);

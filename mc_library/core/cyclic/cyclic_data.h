@@ -16,6 +16,7 @@ struct CyclReadSlot {
     u8 size = 0;
     bool valid = false;      // the drive has been configured for it; it is then never released
     bool group_open = false; // it was the first of its group
+    bool repeat = false;     // of a value that is in every group, and counts as one
     void* dest = nullptr;    // gets a copy of each value, once the slot is valid
 };
 
@@ -89,7 +90,7 @@ struct CyclicData {
     MuxSlotState mux_slot_state = MuxSlotState::notSetUp;
     u8 tx_len = 0;        // data bytes of the output frame
     u8 rx_len = 0;        // of the input frame; 0 when the drive sends none
-    u8 read_cnt = 0;      // the ParIDs that are read
+    u8 read_cnt = 0;      // the values that are read
     u8 can_entry_idx = 0; // on CAN, the interface's send entry that the write slots use
     u8 tx_map[256] = {};  // the size of the value that starts at each data byte; 0 where it is free
 

@@ -155,7 +155,7 @@ void runChannels(McList& list)
 {
     bool maySetUp = true;
     for (McNode& node : list.nodes) {
-        for (u8 index = 0; index < node.channels.size(); ++index) {
+        for (u8 index = 0; index < node.nc_mod->chan_cnt; ++index) {
             const McMod& channel = node.channels[index];
             if (channel.mc_disabled || channel.real_obj->nc_obj->fb_blocked != 0)
                 continue;

@@ -36,18 +36,20 @@ std::optional<u16> freeBufferOffset(AxisView axis, u8 group, u8 size)
 }
 
 // The group has room. The exchange may come in between, so the slot is complete before it is counted.
-void appendReadSlot(AxisView axis, u8 group, CyclReadSlot slot, bool mayOpenGroup)
+void appendReadSlot(AxisView axis, u8 group, CyclReadSlot slot)
 {
     CyclicData& data = axis.channel().cyclic;
     ReadGroupCounts& counts = data.group_cnts[group];
     slot.frame_pos = counts.used;
     slot.buf_off = freeBufferOffset(axis, group, slot.size).value_or(0);
-    slot.group_open = mayOpenGroup && group >= data.group_cnt;
+    slot.group_open = !slot.repeat && group >= data.group_cnt;
     data.read_slots[profileOf(axis).group_slots * group + counts.values()] = slot;
 
     u8& count = countOfSize(counts, slot.size);
     publish(count, static_cast<u8>(count + 1));
     counts.used += slot.size;
+    if (!slot.repeat)
+        ++data.read_cnt;
     if (slot.group_open)
         publish(data.group_cnt, static_cast<u8>(group + 1));
 }
@@ -57,17 +59,11 @@ void removeReadSlot(CyclicData& data, u8 group, CyclReadSlot& slot)
     ReadGroupCounts& counts = data.group_cnts[group];
     --countOfSize(counts, slot.size);
     counts.used -= slot.size;
+    if (!slot.repeat)
+        --data.read_cnt;
     if (slot.group_open && data.group_cnt != 0)
         --data.group_cnt;
     slot = {};
-}
-
-bool isRead(AxisView axis, ParId parId)
-{
-    for (u8 group = 0; group < profileOf(axis).groups; ++group)
-        if (findReadSlot(axis, group, parId) != nullptr)
-            return true;
-    return false;
 }
 
 ReadPlace placeOf(AxisView axis, u8 group, const CyclReadSlot& slot)
@@ -87,15 +83,14 @@ ReadPlace allocateInOneGroup(AxisView axis, const CyclReadSlot& wanted)
     }
     for (u8 group = 0; group < profileOf(axis).groups; ++group) {
         if (groupHasRoom(axis, group, wanted.size)) {
-            appendReadSlot(axis, group, wanted, true);
-            ++axis.channel().cyclic.read_cnt;
+            appendReadSlot(axis, group, wanted);
             return placeOf(axis, group, readSlotsOf(axis, group).back());
         }
     }
     return {Error::cyclicReadFull};
 }
 
-ReadPlace allocateInEveryGroup(AxisView axis, const CyclReadSlot& wanted)
+ReadPlace allocateInEveryGroup(AxisView axis, CyclReadSlot wanted)
 {
     const u8 groups = profileOf(axis).groups;
     u8 holding = 0;
@@ -112,13 +107,12 @@ ReadPlace allocateInEveryGroup(AxisView axis, const CyclReadSlot& wanted)
 
     // The other groups are not asked for until they have a value of their own.
     for (u8 group = 0; group < groups; ++group) {
+        wanted.repeat = group != 0;
         if (holding == 0)
-            appendReadSlot(axis, group, wanted, group == 0);
+            appendReadSlot(axis, group, wanted);
         else if (wanted.dest != nullptr)
             findReadSlot(axis, group, wanted.par_id)->dest = wanted.dest;
     }
-    if (holding == 0)
-        ++axis.channel().cyclic.read_cnt;
     return placeOf(axis, 0, *findReadSlot(axis, 0, wanted.par_id));
 }
 
@@ -279,9 +273,7 @@ ReadPlace CycReadPMAlloc(AxisView axis, ParId parId, u8 size, u8 group)
         return {Error::parIdTooLarge};
     if (!groupHasRoom(axis, group, size))
         return {Error::cyclicReadFull};
-    if (!isRead(axis, parId))
-        ++axis.channel().cyclic.read_cnt;
-    appendReadSlot(axis, group, {.par_id = parId, .size = size}, true);
+    appendReadSlot(axis, group, {.par_id = parId, .size = size});
     return placeOf(axis, group, readSlotsOf(axis, group).back());
 }
 
@@ -292,10 +284,7 @@ Error CycReadPMDeAlloc(AxisView axis, u8 group, ParId parId)
         return Error::none;
     if (slot != &readSlotsOf(axis, group).back())
         return Error::cyclicConfigFailed;
-    CyclicData& data = axis.channel().cyclic;
-    removeReadSlot(data, group, *slot);
-    if (!isRead(axis, parId))
-        --data.read_cnt;
+    removeReadSlot(axis.channel().cyclic, group, *slot);
     return Error::none;
 }
 

@@ -118,6 +118,29 @@ TEST(Channel, OpensTheMultiplexerInASecondAttempt)
     EXPECT_THAT(machine.drive().writes(), Contains(write(ParId::cyclicWriteParId, 234)));
 }
 
+TEST(Channel, OpensTheMultiplexerWhenItsSetUpWasCutShort)
+{
+    for (const bool byNetworkLoss : {true, false}) {
+        McMachine machine;
+        machine.start();
+        VRD7AXIS_typ& axis = machine.axis("Axis");
+        mc::McMod& channel = recordOf(axis).channel();
+        ASSERT_TRUE(machine.runUntil([&] { return channel.cyc_state == mc::ChannelState::awaitMultiplexer; }));
+        if (byNetworkLoss) {
+            loseNetwork(machine, false);
+            regainNetwork(machine, false);
+        } else {
+            channel.cyc_state = mc::ChannelState::awaitNetwork; // as the reset of a failed axis does
+        }
+        Engines engines{machine};
+        for (u8 index = 0; index < 3; ++index) {
+            machine.drive().setValue(wordPar(index), 10 + index);
+            ASSERT_EQ(engines.read(wordPar(index), 2), done);
+            EXPECT_EQ(engines.data.received<u16>(engines.place), 10 + index);
+        }
+    }
+}
+
 TEST(Channel, StartsAfreshAfterARestartOfTheDrive)
 {
     McMachine machine;

@@ -104,6 +104,7 @@ TEST(CyclicRead, PutsAValueIntoEveryGroupOnRequest)
     ASSERT_EQ(engines.read({{realPars[0], 4, &engines.place, nullptr, nullptr, &second}}), done);
     EXPECT_EQ(machine.drive().writes().size(), 3 * 8);
     EXPECT_EQ(engines.data.group_cnt, 2);
+    EXPECT_EQ(engines.data.read_cnt, 4);
 
     machine.drive().setValue(realPars[0], 0);
     machine.runCycles(3);
