@@ -88,7 +88,7 @@ struct ShiftState {
 struct CouplingState {
     FbId aut_data_owner = FbId::none; // whose cam automat list the drive accepted last
     bool aut_shadow_invalid = false;  // `aut_shadow` may hold values that the drive never got
-    bool aut_reset_sent = false;      // the list under way makes it valid again
+    bool aut_valid_when_done = false; // the list under way makes it valid again
     AxisRef master = nullptr;
     ParId master_par_id = ParId::none;     // none: the position of `master`
     ParId aut_master_par_id = ParId::none; // what the automat was told to follow

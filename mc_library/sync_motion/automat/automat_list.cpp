@@ -15,7 +15,7 @@ AutomatList::AutomatList(AxisView slave, Ticket& ticket) : ListTransaction{slave
 {
     if (!*this)
         return;
-    slave->coupling.aut_reset_sent = false;
+    slave->coupling.aut_valid_when_done = false;
     forced_ = slave->coupling.aut_shadow_invalid;
 }
 
@@ -58,7 +58,7 @@ void AutomatList::noteReset()
 {
     axis_->coupling.aut_shadow_invalid = true;
     if (!resets_)
-        setWhenSent(axis_->coupling.aut_reset_sent, true);
+        setWhenSent(axis_->coupling.aut_valid_when_done, true);
     resets_ = true;
 }
 
@@ -149,12 +149,16 @@ void AutomatList::beginOnlineChange(AutParLock lock)
 
 bool AutomatList::endOnlineChange()
 {
-    const bool changed = size() != sizeAfterLock_;
-    if (changed)
-        add(axis_.parIds().autParLock, AutParLock::open);
-    else
+    if (size() == sizeAfterLock_) {
         dropLast();
-    return changed;
+        return false;
+    }
+    add(axis_.parIds().autParLock, AutParLock::open);
+    // A list that ends half way leaves values in the shadow that the running automat has not taken.
+    CouplingState& coupling = axis_->coupling;
+    setWhenSent(coupling.aut_valid_when_done, !coupling.aut_shadow_invalid);
+    setWhenSent(coupling.aut_shadow_invalid, true);
+    return true;
 }
 
 bool AutomatList::sendAsOwner(FbId id, ListOptions options)
@@ -172,9 +176,9 @@ ListOutcome pollAutomatList(AxisView slave, Ticket& ticket)
     const ListOutcome outcome = listOutcome(slave);
     if (outcome == ListOutcome::pending)
         return outcome;
-    if (outcome == ListOutcome::done && slave->coupling.aut_reset_sent)
+    if (outcome == ListOutcome::done && slave->coupling.aut_valid_when_done)
         slave->coupling.aut_shadow_invalid = false;
-    slave->coupling.aut_reset_sent = false;
+    slave->coupling.aut_valid_when_done = false;
     releaseParList(slave, ticket);
     return outcome;
 }

@@ -91,7 +91,7 @@ private:
     bool resets_ = false;
 };
 
-// pollList() for an AutomatList: when one that resets data is done, the shadow is valid again.
+// pollList() for an AutomatList: when one that resets data or changes them online is done, the shadow is valid again.
 ListOutcome pollAutomatList(AxisView slave, Ticket& ticket);
 
 // After a reset that has failed nobody knows what the drive holds.

@@ -123,7 +123,7 @@ TEST_F(CamIn, StartsDirectlyWithinTheCam)
     EXPECT_NEAR(slave.monitor.position, 180 - 80, 1);
 }
 
-TEST_F(CamIn, StartsRelativeToAMasterParameterOfAnyType)
+TEST_F(CamIn, StartsRelativeToAWholeOrAFractionalMasterParameter)
 {
     for (const auto& [parId, value] : {std::pair{spareParameter, -70000.0}, {ParId::enableDecelPos, -12.7}}) {
         drive.setValue(parId, value);

@@ -69,6 +69,18 @@ TEST_F(GearIn, ChangesTheRatioOnTheFly)
     EXPECT_NEAR(slaveModel.speed(), 5000, 200);
 }
 
+TEST_F(GearIn, RepeatsAChangeThatTheDriveGotOnlyInPart)
+{
+    runMasterAt(1000);
+    auto& gear = machine.block(MC_GearIn, this->gear());
+    ASSERT_EQ(machine.execute(gear), done);
+    gear.RatioNumerator = 1;
+    drive.refuse(Requests{ParId::autSetSignal}.once());
+    ASSERT_EQ(machine.execute(gear), Error::invalidInput);
+    ASSERT_EQ(machine.execute(gear), done);
+    EXPECT_NEAR(slaveModel.speed(), 5000, 200);
+}
+
 TEST_F(GearIn, ASecondInstanceTakesOverWithTheChannelsOfTheCoupling)
 {
     // The coupling gets neither the first send channel nor the first place among the cyclic values.
@@ -177,6 +189,15 @@ TEST_F(GearIn, LeavesTorqueControlBeforeItStarts)
     EXPECT_THAT(
         writesFrom(1180),
         ElementsAreArray(writes({{1180, 3000}, {1181, 3000}, {1380, 259}, {1180, 1e6}, {1181, 1e6}, {502, 260}})));
+}
+
+TEST_F(GearIn, WorksFromASlowTask)
+{
+    runMasterAt(1000);
+    auto& gear = machine.block(MC_GearIn, this->gear(), 4);
+    gear.Execute = true;
+    ASSERT_TRUE(machine.runUntil([&] { return gear.InGear; }, 3s));
+    EXPECT_NEAR(slaveModel.speed(), 15000, 400);
 }
 
 TEST_F(GearIn, TwoDrivesCoupleToEachOtherInTheSameCycle)
