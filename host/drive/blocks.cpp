@@ -32,7 +32,7 @@ const Buffer* Blocks::stored(ParId id, u16 index) const
 
 void Blocks::pin(ParId id, u16 index, Buffer data)
 {
-    readers_.erase(id);
+    readers_.erase({id, index});
     stored_[{id, index}] = std::move(data);
 }
 
@@ -44,7 +44,7 @@ u16 Blocks::presentIndex(ParId id) const
 
 std::optional<Buffer> Blocks::content(ParId id) const
 {
-    if (const auto reader = readers_.find(id); reader != readers_.end())
+    if (const auto reader = readers_.find({id, presentIndex(id)}); reader != readers_.end())
         return reader->second();
     if (const Buffer* data = stored(id, presentIndex(id)))
         return *data;

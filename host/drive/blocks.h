@@ -16,7 +16,8 @@ public:
     explicit Blocks(Parameters& parameters);
 
     // Reads get the block from here, not from storage.
-    void onRead(ParId id, Reader reader) { readers_[id] = std::move(reader); }
+    void onRead(ParId id, Reader reader) { onRead(id, 0, std::move(reader)); }
+    void onRead(ParId id, u16 index, Reader reader) { readers_[{id, index}] = std::move(reader); }
     // Sees a completed write before it is stored. A refusal answers its last segment.
     void onWrite(ParId id, Writer writer) { writers_[id] = std::move(writer); }
     // Transfers of `id` concern the block whose index stands in `index` when they begin; others have index 0.
@@ -55,7 +56,7 @@ private:
     u32 bytesLeft() const;
 
     Parameters& parameters_;
-    std::map<ParId, Reader> readers_;
+    std::map<std::pair<ParId, u16>, Reader> readers_;
     std::map<ParId, Writer> writers_;
     std::map<ParId, ParId> indexParIds_;
     std::map<std::pair<ParId, u16>, Buffer> stored_;

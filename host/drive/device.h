@@ -11,9 +11,13 @@ namespace vrd7::host {
 
 enum class BootState : u16 { bootLoader = 16, operatingSystem = 32 };
 
+inline constexpr u16 furtherEncoderCount = 4;
+
 // What is connected to a channel.
 struct ChannelHardware {
     Encoder encoder;
+    // The virtual encoder, then encoders 1 to 3.
+    std::array<Encoder, furtherEncoderCount> furtherEncoders;
     StatusBits inputs{StatusBits::maskOf(StatusBit::enableInput)};
     // Status bits that a test holds.
     StatusBits heldSet;

@@ -81,8 +81,9 @@ VRD7AXIS_typ& McMachine::readyAxis(std::string_view name)
     VRD7AXIS_typ& variable = poweredAxis(name);
     if (variable.header.obj_type == ncAXIS && variable.homing.homed == 0) {
         const mc::AxisView record = recordOf(variable);
-        const auto isReferenced = [record] { return record->init_state == mc::InitState::referenced; };
-        expect(action(&variable, ncHOMING, ncSTART) == ncOK && runUntil(isReferenced), name, "homed");
+        MC_Home_typ& home = block(MC_Home, {.Axis = &variable, .HomingMode = HomingMode::direct});
+        expect(execute(home) == done && release(home) == idle && record->init_state == mc::InitState::referenced, name,
+               "homed");
     }
     for (const DriveDescription& described : description().drives) {
         for (const AxisDescription& candidate : described.axes) {

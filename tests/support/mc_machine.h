@@ -10,6 +10,7 @@
 #include "tests/support/test_machine.h"
 
 #include <vrd7/axis_control.h>
+#include <vrd7/homing.h>
 
 namespace vrd7::mc {
 

@@ -14,6 +14,7 @@ void Channel::addUnits()
     VRD7_DRIVE_UNIT(addAxisBasics);
     VRD7_DRIVE_UNIT(addDigitalInputs);
     VRD7_DRIVE_UNIT(addEncoderInterface);
+    VRD7_DRIVE_UNIT(addFurtherEncoders);
     VRD7_DRIVE_UNIT(addBasisMoves);
     VRD7_DRIVE_UNIT(addStops);
     VRD7_DRIVE_UNIT(addHoming);
@@ -21,6 +22,7 @@ void Channel::addUnits()
     VRD7_DRIVE_UNIT(addCyclicData);
     VRD7_DRIVE_UNIT(addNetworkCoupling);
     VRD7_DRIVE_UNIT(addFunctionBlocks);
+    VRD7_DRIVE_UNIT(addBitBlocks);
     VRD7_DRIVE_UNIT(addCamsAndSequences);
     VRD7_DRIVE_UNIT(addTraceRecorder);
     VRD7_DRIVE_UNIT(addCamAutomats);

@@ -31,15 +31,10 @@ bool hasBecomeReferenced(AxisView axis)
     return axis->home_done || (axis.isHomed() && !axis.isIn(AxisState::homing) && axis->endless.endless_rec == nullptr);
 }
 
-bool hasEncoder(AxisView axis)
-{
-    return axis.isReal() && !axis.isSimulated();
-}
-
 void restartBookkeeping(AxisView axis)
 {
     const i32 position = axis.user().monitor.position;
-    const bool homingSetTheOffset = hasEncoder(axis) && axis->endless.endless_rec != nullptr;
+    const bool homingSetTheOffset = axis.hasEncoder() && axis->endless.endless_rec != nullptr;
     if (!homingSetTheOffset)
         ModuloInit(axis->modulo, position);
     Modulo(axis->modulo, position);
@@ -59,7 +54,7 @@ void followReferenced(AxisView axis)
     const i32 position = axis.user().monitor.position;
     Modulo(axis->modulo, position);
     if (axis->endless.endless_valid)
-        updateEndlessRecord(axis->endless, axis->modulo, position, !hasEncoder(axis));
+        updateEndlessRecord(axis->endless, axis->modulo, position, !axis.hasEncoder());
 }
 
 void abortOwner(AxisView axis)

@@ -37,6 +37,7 @@ public:
     bool isReal() const { return user().header.obj_type == ncAXIS; }
     bool isVirtual() const { return !isReal(); }
     bool isSimulated() const { return user().simulation.on != 0 || user().simulation.mode != 0; }
+    bool hasEncoder() const { return isReal() && !isSimulated(); }
     bool isOnCan() const { return user().header.if_kind == InterfaceKind::can; }
     bool sharesChannelWith(AxisView other) const { return obj_->mc_mod == other->mc_mod; }
 

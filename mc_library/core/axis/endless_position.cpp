@@ -48,14 +48,31 @@ u32 CalculateChecksum(std::span<const u8> bytes)
     return ~crc;
 }
 
+void countWrap(EndlessCopy& copy, const EndlessPosition& endless, i32 direction)
+{
+    const i32 carry = addFraction(copy.acc_rem, direction, endless.mt_range_rem, endless.enc_units_den);
+    copy.offset = addSteps(copy.offset, direction, endless.mt_range, carry);
+}
+
+void countWrapInPeriod(EndlessCopy& copy, const EndlessPosition& endless, u32 period, i32 direction)
+{
+    const i32 carry = addFraction(copy.acc_rem, direction, endless.mt_period_step_rem, endless.enc_units_den);
+    const i64 sum = copy.period_acc + i64{direction} * endless.mt_period_step + carry;
+    copy.period_acc = withinPeriod(sum, period);
+}
+
+void countWrap(ExtEndlessCopy& copy, const ExtEncoder& encoder, i32 direction)
+{
+    const i32 carry = addFraction(copy.remainder, direction, encoder.ext_range_rem, encoder.ext_den);
+    copy.position -= direction * encoder.ext_range + carry;
+    copy.offset = addSteps(copy.offset, direction, static_cast<i32>(encoder.ext_range), carry);
+}
+
 void HandleEncoderOverflow(EndlessPosition& endless)
 {
     EndlessCopy& copy = endless.endless_rec->first;
-    const i32 direction = wrapPhase(copy, endless.mt_range);
-    if (direction == 0)
-        return;
-    const i32 carry = addFraction(copy.acc_rem, direction, endless.mt_range_rem, endless.enc_units_den);
-    copy.offset = addSteps(copy.offset, direction, endless.mt_range, carry);
+    if (const i32 direction = wrapPhase(copy, endless.mt_range); direction != 0)
+        countWrap(copy, endless, direction);
 }
 
 void ModuloMT(EndlessPosition& endless, u32 period)
@@ -66,11 +83,7 @@ void ModuloMT(EndlessPosition& endless, u32 period)
         return;
     const i32 offsetCarry = addFraction(endless.mt_offset_rem, direction, endless.mt_range_rem, endless.enc_units_den);
     endless.mt_offset = addSteps(endless.mt_offset, direction, endless.mt_range, offsetCarry);
-
-    const i32 carry = addFraction(copy.acc_rem, direction, endless.mt_period_step_rem, endless.enc_units_den);
-    copy.period_acc = addSteps(copy.period_acc, direction, endless.mt_period_step, carry);
-    if (direction > 0 ? copy.period_acc >= static_cast<i32>(period) : copy.period_acc < 0)
-        copy.period_acc = addSteps(copy.period_acc, -direction, static_cast<i32>(period));
+    countWrapInPeriod(copy, endless, period, direction);
 }
 
 void updateEndlessRecord(EndlessPosition& endless, const ModuloRec& modulo, i32 position, bool modelled)
@@ -96,11 +109,8 @@ void HandleEncoderOverflowExtEncoder(ExtEncoder& encoder)
     ExtEndlessCopy& copy = encoder.record->first;
     const i64 lowest = encoder.ext_dir == ExtEncoder::inverse ? -encoder.ext_range : 0;
     const i32 direction = copy.position > lowest + encoder.ext_range ? 1 : copy.position < lowest ? -1 : 0;
-    if (direction == 0)
-        return;
-    const i32 carry = addFraction(copy.remainder, direction, encoder.ext_range_rem, encoder.ext_den);
-    copy.position -= direction * encoder.ext_range + carry;
-    copy.offset = addSteps(copy.offset, direction, static_cast<i32>(encoder.ext_range), carry);
+    if (direction != 0)
+        countWrap(copy, encoder, direction);
 }
 
 void ValidateChecksumEndlessPosExtEnc(ExtEncoder& encoder)

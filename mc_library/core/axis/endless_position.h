@@ -72,6 +72,24 @@ bool restore(PermanentRecord<Copy>& record)
     return true;
 }
 
+// Where an absolute encoder stands and how it counts, as the drive sends it.
+struct EncoderBlock {
+    static constexpr u32 inverse = 255;
+
+    u32 increment;  // within the revolution
+    u32 revolution; // below `revolution_range`
+    i32 position;   // what the drive makes of the two, homing included
+    u32 revolution_range;
+    u32 ratio_revolutions; // so many revolutions make
+    u32 ratio_units;       // so many drive units
+    u32 increments_per_revolution;
+    u32 count_direction;
+
+    bool isInverse() const { return count_direction == inverse; }
+    bool hasScaling() const { return ratio_revolutions != 0 && increments_per_revolution != 0; }
+};
+VRD7_SIZE_IS(EncoderBlock, 32);
+
 // The endless position of an axis. A homing sets the range; each `_rem` is a fraction over `enc_units_den`.
 struct EndlessPosition {
     EndlessRecord* endless_rec = nullptr;
@@ -84,7 +102,14 @@ struct EndlessPosition {
     u32 enc_units_den = 0; // 0 until a homing has set the range
     i32 mt_offset = 0;     // with a period: position minus phase
     i32 mt_offset_rem = 0;
+    u32 enc_units_num = 0; // drive units per `enc_units_den` revolutions
+    u32 enc_revs = 0;      // the revolutions of `mt_range`: the encoder's, or a part of them that fits a position
+    EncoderBlock enc_block{};
 };
+
+// Enter one wrap of the encoder, upward (direction 1) or downward (-1): without a period, and with one.
+void countWrap(EndlessCopy& copy, const EndlessPosition& endless, i32 direction);
+void countWrapInPeriod(EndlessCopy& copy, const EndlessPosition& endless, u32 period, i32 direction);
 
 // Bring `enc_phase` of the record back into the encoder's range: without a period, and with one.
 void HandleEncoderOverflow(EndlessPosition& endless);
@@ -104,9 +129,15 @@ struct ExtEncoder {
     i32 ext_range_rem = 0;
     u16 buf_off = 0; // of the raw value in the channel's receive buffer
     i32 ext_last_raw = 0;
-    i32 ext_den = 0;
+    u32 ext_den = 0;
     i32 ext_dir = 0; // 0 keeps the position in 0 .. range, `inverse` in -range .. 0
+
+    u8 enc_home_cnt = 0; // the number of the homing that was started last
+    EncoderBlock enc_block{};
 };
+
+// Enters one wrap of the encoder, and takes it off the position.
+void countWrap(ExtEndlessCopy& copy, const ExtEncoder& encoder, i32 direction);
 
 void HandleEncoderOverflowExtEncoder(ExtEncoder& encoder);
 void ValidateChecksumEndlessPosExtEnc(ExtEncoder& encoder);

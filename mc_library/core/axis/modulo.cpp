@@ -23,4 +23,19 @@ void ModuloInit(ModuloRec& modulo, i32 position)
     modulo.period_offset = wrappingSub(position, modulo.pos_in_period);
 }
 
+void ModuloSetOffset(ModuloRec& modulo, i32 actual, i32 target)
+{
+    modulo.pos_in_period = modulo.cmd_pos = target;
+    modulo.period_offset = modulo.cmd_offset = wrappingSub(actual, target);
+}
+
+void restartAtHomedPosition(ModuloRec& modulo, i32 position)
+{
+    const bool periodic = modulo.isPeriodic();
+    modulo.cmd_offset = periodic ? position - position % static_cast<i32>(modulo.period) : 0;
+    modulo.cmd_pos = position;
+    modulo.period_offset = periodic ? wrappingSub(position, withinPeriod(position, modulo.period)) : 0;
+    Modulo(modulo, position);
+}
+
 } // namespace vrd7::mc

@@ -39,8 +39,21 @@ struct ModuloRec {
     f32 toUser(i32 value) const { return static_cast<f32>(value) * inv_units; }
 };
 
+// The remainder from 0 up, also of a negative position.
+constexpr i32 withinPeriod(i64 position, u32 period)
+{
+    const i64 rest = position % period;
+    return static_cast<i32>(rest < 0 ? rest + period : rest);
+}
+
 // Starts the bookkeeping at a position and forgets the last target.
 void ModuloInit(ModuloRec& modulo, i32 position);
+
+// Shifts the period, so that the drive's position `actual` is `target` within it.
+void ModuloSetOffset(ModuloRec& modulo, i32 actual, i32 target);
+
+// Takes the position that a homing has given the axis as its last target, and follows it from there.
+void restartAtHomedPosition(ModuloRec& modulo, i32 position);
 
 // Follows the position, which moves by less than one period between two calls.
 inline void Modulo(ModuloRec& modulo, i32 position)

@@ -53,4 +53,7 @@ struct McObj;
 // Takes the parameters from the axis record and puts the options back to their defaults.
 void setPLCopenParameters(McObj& obj, const VRD7AXIS_typ& user);
 
+// Takes only those anew that depend on the axis' units and period.
+void rescalePLCopenParameters(McObj& obj, const VRD7AXIS_typ& user);
+
 } // namespace vrd7::mc

@@ -25,14 +25,13 @@ std::optional<f32> rateFactorOf(const nc_mod_head& drive, const AxisHardware& ha
 }
 
 // A task class that is faster than the drive is served skips cycles.
-u8 dividerOf(const nc_mod_head& drive, const CycDataChan& frames)
+void setExchangeRate(CyclicData& data, const nc_mod_head& drive, const CycDataChan& frames)
 {
     const u32 taskUs = library.p_nc_list->task_classes[frames.user_input.task_class].tc_cycle_us;
     const u32 driveUs = drive.cycle_us * drive.prescale;
-    if (taskUs == 0 || driveUs <= taskUs)
-        return 1;
-    const u32 divider = (driveUs + taskUs - 1) / taskUs;
-    return static_cast<u8>(divider < 255 ? divider : 255);
+    const u32 divider = taskUs == 0 || driveUs <= taskUs ? 1 : (driveUs + taskUs - 1) / taskUs;
+    data.divider = data.divider_cnt = static_cast<u8>(divider < 255 ? divider : 255);
+    data.exchange_us = taskUs * data.divider > driveUs ? taskUs * data.divider : driveUs;
 }
 
 void forgetReceptions(McMod& channel)
@@ -136,7 +135,7 @@ private:
                 std::memset(frames.user_output.data, 0, frames.user_output.length);
         }
         channel.was_set_up = true;
-        channel.cyclic.divider = channel.cyclic.divider_cnt = dividerOf(*node.nc_mod, frames);
+        setExchangeRate(channel.cyclic, *node.nc_mod, frames);
         return ChannelState::sendTelegram;
     }
 

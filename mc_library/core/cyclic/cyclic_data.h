@@ -70,7 +70,8 @@ struct CyclicData {
         std::memcpy(write_slots[slot].value, &value, sizeof value);
     }
 
-    u8 divider = 1; // the exchange runs in every so many cycles of its task class
+    u32 exchange_us = 0; // from one frame to the next
+    u8 divider = 1;      // the exchange runs in every so many cycles of its task class
     u8 divider_cnt = 1;
     u8 group_cnt = 0;  // the groups that are asked for in turn: so many frames pass until every value is new
     u8 mux_idx = 0;    // the group that the last output frame asked for

@@ -9,6 +9,7 @@
 #include <vrd7/cam_table.h>
 #include <vrd7/coupling.h>
 #include <vrd7/digital_io.h>
+#include <vrd7/homing.h>
 #include <vrd7/move.h>
 #include <vrd7/network_coupling.h>
 #include <vrd7/par_id.h>
