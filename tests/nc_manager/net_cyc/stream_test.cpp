@@ -62,6 +62,21 @@ TEST_P(Stream, SendsAnEntryEveryTwoBusCyclesThroughAWrapOfTheCounter)
     EXPECT_EQ(machine.controller().missedTickCount(), 0);
 }
 
+TEST_P(Stream, RunsNoMoreThan16RequestsAheadOfADriveThatFallsBehind)
+{
+    CountingList list{40};
+    for (u32 request = 1; request <= 40; ++request)
+        drive.delay(Requests::nth(request), 4 * request * busCycle);
+    submit(list.header);
+    std::ptrdiff_t mostAhead = 0;
+    ASSERT_TRUE(machine.runUntil([&] {
+        const std::ptrdiff_t answered = 40 - std::count(list.shadows, list.shadows + 40, 0);
+        mostAhead = std::max(mostAhead, std::ssize(drive.writes()) - answered);
+        return list.header.done != 0;
+    }));
+    EXPECT_EQ(mostAhead, 16);
+}
+
 TEST_P(Stream, EndsAfterAnErrorResponseOnceAllThatIsUnderWayIsAnswered)
 {
     CountingList list{20};
