@@ -11,6 +11,7 @@ inline constexpr u8 off = 0;
 inline constexpr u8 finished = 1;
 inline constexpr u8 recording = 2;
 inline constexpr u8 startRequested = 20;
+inline constexpr u8 heldByDiagnostics = 21; // the user's multi-axis trace, while that of the diagnostics service runs
 
 constexpr bool isActive(u8 status)
 {

@@ -88,7 +88,7 @@ struct mtrc_bin_hdr {
     u16 length = 48; // of this header and, in a parameter trace, of the channel names behind it
     u16 sw_version = 0;
     mtrc_kind kind = mtrc_kind::network_trace;
-    u16 variant = 1;
+    u16 variant = 1; // in a parameter trace, the number of drive blocks
     u8 reserved[22] = {};
 };
 VRD7_SIZE_IS(mtrc_bin_hdr, 48);

@@ -40,7 +40,7 @@ bool is_immediate(const action_request& request)
 Status refusal_of(const action_request& request)
 {
     for (const action_table table :
-         {immediate_actions(), stop_actions(), command_actions(), channel_object_actions()}) {
+         {immediate_actions(), stop_actions(), command_actions(), channel_object_actions(), trace_object_actions()}) {
         for (const action_row& row : table) {
             if (row.subjects.has(request.subject) && row.types.has(request.object.obj_type))
                 return Status::actionNotAllowed;
@@ -130,7 +130,8 @@ Status dispatch_command(const action_request& request, first_step when)
         return object.chan().enabled ? Status::objectNotReady : Status::channelDisabled;
     if (object.cmd.taken)
         return Status::busy;
-    const action_row* row = find_row(command_actions(), request);
+    const bool is_trace = object.obj_type == ncMULTI_AX_TRACE_OBJECT;
+    const action_row* row = find_row(is_trace ? trace_object_actions() : command_actions(), request);
     if (row == nullptr) {
         row = find_row(channel_object_actions(), request);
         return row != nullptr ? dispatch_to_channel_object(*row, request, when) : refusal_of(request);
@@ -139,11 +140,11 @@ Status dispatch_command(const action_request& request, first_step when)
     const Status status = accept(*row, request, object.cmd);
     if (!object.cmd.taken)
         return status;
-    if (object.is_axis()) {
+    if (is_trace) {
+        object.cmd.queued = true; // the step of the trace object looks for this itself
+    } else {
         copy_service_area(object);
         queue_command(object, when);
-    } else {
-        object.cmd.queued = true; // the step of the trace object looks for this itself
     }
     return ncOK;
 }

@@ -76,6 +76,15 @@ action_table stop_actions();
 action_table command_actions();
 // These too, and the channel object carries them out. A transfer gives the slot of its axis back inside the call.
 action_table channel_object_actions();
+// These take the command slot of a trace object.
+action_table trace_object_actions();
+
+// Turns a trace command that is being accepted into the report of an error.
+inline void only_report(nc_command& command, Error number)
+{
+    command.state = command_state::trace_error;
+    command.value = errorNumber(number);
+}
 
 // The word that holds the address of the axis record a request works on: the axis' own, or with
 // `actionFlag::secondStruct` one that the caller names. Null when the caller has named none.

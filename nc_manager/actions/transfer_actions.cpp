@@ -63,12 +63,6 @@ Status accept_transfer(const action_request& request)
     return ncOK;
 }
 
-void only_report(nc_command& command, Error number)
-{
-    command.state = command_state::trace_error;
-    command.value = errorNumber(number);
-}
-
 Status accept_trace_start(const action_request& request)
 {
     u8& status = request.object.channel_record().trace_status;

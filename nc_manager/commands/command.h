@@ -67,6 +67,11 @@ enum class command_state : u16 {
     trace_error = 604, // reports the error whose number is the command's value
     trace_status = 605,
     transfer = 606,
+
+    // A trace object has these, and start, stop, error and status from above.
+    trace_save_data = 609,
+    trace_load_config = 610,
+    trace_save_config = 611,
 };
 
 // The steps of a command that the idle task carries out as a whole.

@@ -89,6 +89,14 @@ void release_slot(nc_command& slot)
     slot.taken = false;
 }
 
+bool queue_own_command(nc_command& slot, command_state state)
+{
+    if (!take_slot(slot, state))
+        return false;
+    slot.queued = true;
+    return true;
+}
+
 void queue_command(nc_obj& axis, first_step when)
 {
     channel_commands& channel = axis.chan().commands;
@@ -161,8 +169,10 @@ void drop_commands(nc_mod& mod)
         drop(axis, axis.cmd);
         drop(axis, axis.hprio);
     }
-    for (nc_obj& object : mod.channel_objects())
+    for (nc_obj& object : mod.channel_objects()) {
         drop_waiting_hprio_work(object);
+        object.chan().work.drive_was_reset = true;
+    }
     for (nc_chan_blk& channel : mod.channels) {
         drop_stream(channel);
         channel.cmd_err = {};

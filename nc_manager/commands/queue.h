@@ -21,6 +21,9 @@ enum class first_step : u8 { in_nc_task, at_once };
 [[nodiscard]] bool take_slot(nc_command& slot, command_state state, u16 value = 0, u16 subject = 0);
 void release_slot(nc_command& slot);
 
+// For a channel or trace object, which steps its commands itself. False while the slot is taken.
+bool queue_own_command(nc_command& slot, command_state state);
+
 // Queue the command in a slot that the caller has taken.
 void queue_command(nc_obj& axis, first_step when);
 void queue_hprio_command(nc_obj& axis, first_step when);

@@ -3,6 +3,7 @@
 
 #include "shared/nc_records.h"
 
+#include <span>
 #include <string_view>
 
 namespace vrd7::man {
@@ -41,5 +42,14 @@ struct nc_depl_rec {
 
     bool is_axis() const { return obj_type == ncAXIS || obj_type == ncV_AXIS; }
 };
+
+inline const nc_depl_rec* find_deployed(std::span<const nc_depl_rec> deployment, std::string_view name)
+{
+    for (const nc_depl_rec& record : deployment) {
+        if (record.name == name)
+            return &record;
+    }
+    return nullptr;
+}
 
 } // namespace vrd7::man

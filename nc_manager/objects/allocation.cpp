@@ -80,15 +80,6 @@ Status alloc_of_drive(nc_list& list, AllocRequest request, void*& out)
     }
 }
 
-const nc_depl_rec* find_deployed(const nc_list& list, std::string_view name)
-{
-    for (const nc_depl_rec& record : list.cfg.deployment) {
-        if (record.name == name)
-            return &record;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 Status ncalloc_hw(u16 net, u16 node, u16 type, u16 sub, void** out, nc_list_head* head)
@@ -108,7 +99,8 @@ Status ncalloc_hw(u16 net, u16 node, u16 type, u16 sub, void** out, nc_list_head
 Status ncaccess_hw(u16 mode, const char* name, void** out, nc_list_head* head)
 {
     *out = nullptr;
-    const nc_depl_rec* const record = name != nullptr ? find_deployed(*static_cast<nc_list*>(head), name) : nullptr;
+    const nc_list& list = *static_cast<nc_list*>(head);
+    const nc_depl_rec* const record = name != nullptr ? find_deployed(list.cfg.deployment, name) : nullptr;
     if (record == nullptr)
         return Status::noSuchObject;
     if (record->object == nullptr)

@@ -1,5 +1,7 @@
 #include "nc_manager/objects/records.h"
 
+#include "shared/text.h"
+
 namespace vrd7::man {
 
 nc_list* p_nc_list_GLOBAL = nullptr;
@@ -20,6 +22,12 @@ nc_mod* nc_list::find_module(ModuleKind kind, unsigned if_idx, unsigned node_nr)
             return &mod;
     }
     return nullptr;
+}
+
+std::string_view interface_name(const nc_mod& mod)
+{
+    const nc_cfg_summary& cfg = mod.list->cfg;
+    return textOf(mod.configured_kind() == ModuleKind::zwi ? cfg.zwi[mod.if_idx].name : cfg.plk[mod.if_idx].name);
 }
 
 found_object object_of_handle(const void* handle)

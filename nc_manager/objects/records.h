@@ -19,6 +19,7 @@
 #include "nc_manager/startup/os_functions.h"
 #include "nc_manager/tasks/idle_message.h"
 #include "nc_manager/tasks/state.h"
+#include "nc_manager/trace/state.h"
 #include "nc_manager/transfer/par_init.h"
 #include "nc_manager/transfer/state.h"
 #include "platform/anchor.h"
@@ -178,6 +179,7 @@ struct nc_list : nc_list_head {
 
     MutableBytes buffer;      // for the idle task, of the length that vrd7cfg gives
     par_init_list trace_list; // what the idle task writes to a drive before a trace
+    mutrc_state mutrc;
 
     nc_fifo<std::span<nc_idle_msg>> hprio_fifo; // commands that the idle task takes between two steps of other work
     bool hprio_message_posted = false;          // the idle task has been told of them; both under `cs_glvar`
@@ -250,6 +252,9 @@ inline nc_obj& nc_obj::channel_object() const
 {
     return mod().channel_object(channel);
 }
+
+// As the configuration names the interface of a drive.
+std::string_view interface_name(const nc_mod& mod);
 
 // The object behind an address from another module, or why there is none.
 struct found_object {

@@ -13,6 +13,7 @@ inline constexpr u32 neg_hw_limit = 1u << 2;
 inline constexpr u32 trigger1 = 1u << 3;
 inline constexpr u32 trigger2 = 1u << 4;
 inline constexpr u32 enable = 1u << 5;
+inline constexpr u32 trace_triggered = 1u << 6;
 inline constexpr u32 controller_on = 1u << 8;
 inline constexpr u32 homed = 1u << 9;
 inline constexpr u32 monitor = 1u << 18;

@@ -20,7 +20,7 @@ enum class idle_code : u32 {
     network_init = 8,                 // nc_mod, the step to start from
     read_boot_state = 9,              // nc_mod
     save_init_par = 10,               // nc_obj, request
-    multi_axis_trace_command = 11,    // trace object, its user record
+    multi_axis_trace_command = 11,    // trace object
     save_network_trace = 12,          // nc_mod, nc_obj or none, NetTraceSave
     create_data_module = 13,          // request, nc_obj or none
     reset_network_trace = 14,         // none

@@ -11,6 +11,7 @@
 #include "nc_manager/storage/requests.h"
 #include "nc_manager/tasks/idle_message.h"
 #include "nc_manager/tasks/task_class_task.h"
+#include "nc_manager/trace/commands.h"
 #include "nc_manager/transfer/drive_trace.h"
 #include "nc_manager/transfer/hprio.h"
 #include "nc_manager/transfer/setup_tables.h"
@@ -71,6 +72,7 @@ void handle(nc_list& list, const nc_idle_msg& message)
         install_task_class_function(list, *first.as<TaskClassFunctionRequest>(), *second.as<err_rec>());
         break;
     case idle_code::channel_object_command: rzt_command_execute(*second.as<nc_obj>()); break;
+    case idle_code::multi_axis_trace_command: rzt_mutrc_command_execute(*first.as<nc_obj>()); break;
     case idle_code::hprio_fifo: rzt_hprio_command_execute(list, nullptr); break;
     case idle_code::hprio_command: rzt_hprio_command_not_in_fifo_execute(*second.as<nc_obj>()); break;
     case idle_code::load_init_par: serve_load_init_par(*first.as<nc_obj>()); break;

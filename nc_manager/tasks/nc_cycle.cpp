@@ -9,6 +9,7 @@
 #include "nc_manager/tasks/manager_state.h"
 #include "nc_manager/tasks/profiler.h"
 #include "nc_manager/tasks/task_class_task.h"
+#include "nc_manager/trace/commands.h"
 #include "nc_manager/transfer/parallel_cam.h"
 #include "shared/hand_over.h"
 
@@ -60,6 +61,7 @@ void nc_appl_task_TK_begin_funct(void* argument)
         nw_coupling_copy_function(list, static_cast<i8>(list.nc_tc));
         call_client_function(list.slot_of(list.nc_tc));
         run_drives(list);
+        mutrc_command_execute(list);
     }
     call_begin_hook(list);
     if (!observe(list.sios.installed) || !list.parallel_cam.has_task())

@@ -59,20 +59,12 @@ void complete_command(nc_obj& object)
     release_slot(object.cmd);
 }
 
-bool queue_trace_command(nc_obj& object, command_state state)
-{
-    if (!take_slot(object.cmd, state))
-        return false;
-    object.cmd.queued = true;
-    return true;
-}
-
 void poll_when_due(nc_obj& object)
 {
     u32& countdown = work_of(object).poll_countdown;
     if (countdown != 0)
         --countdown;
-    if (countdown == 0 && object.mod().net.init && queue_trace_command(object, command_state::trace_status))
+    if (countdown == 0 && object.mod().net.init && queue_own_command(object.cmd, command_state::trace_status))
         countdown = object.mod().timing.cycles_in_100ms;
 }
 
@@ -84,7 +76,7 @@ void upload_when_buffer_is_free(nc_obj& object)
         return;
     if (!object.mod().net.init)
         abort_upload(work, Error::cyclicDataTimeout);
-    else if (!queue_trace_command(object, command_state::trace_data_upload))
+    else if (!queue_own_command(object.cmd, command_state::trace_data_upload))
         return;
     work.clear(channel_flag::upload_trace_block);
 }
@@ -158,8 +150,7 @@ bool rzt_cmd_trace_upload(nc_obj& object, const drive_port& port)
     if (status.buffer_size < acyc_data_size)
         return fail(port.err, Error::transferBufferTooSmall);
     u32 length = 0;
-    if (!rzt_request(port, par_write(ParId::abortBlockRead)) ||
-        !rzt_request(port, par_read(ParId::traceData), mutableBytesOf(length)))
+    if (!open_trace_data(port, length))
         return false;
 
     status.length = length;
@@ -310,6 +301,12 @@ bool rzt_init_execute(const drive_port& port, par_init_list& list)
             return false;
     }
     return true;
+}
+
+bool open_trace_data(const drive_port& port, u32& length)
+{
+    return rzt_request(port, par_write(ParId::abortBlockRead)) &&
+           rzt_request(port, par_read(ParId::traceData), mutableBytesOf(length));
 }
 
 void note_trace_start(nc_obj& channel_object)

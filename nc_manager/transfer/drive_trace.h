@@ -39,6 +39,9 @@ void list_trace_configuration(par_init_list& list, const DriveTraceConfig& confi
 // Writes the entries from `list.index` on, each with rzt_request.
 bool rzt_init_execute(const drive_port& port, par_init_list& list);
 
+// Opens the recorded data for reading, whatever block was open before.
+bool open_trace_data(const drive_port& port, u32& length);
+
 // After a start command: the next status that is read goes into the network trace, whatever the last one was.
 void note_trace_start(nc_obj& channel_object);
 

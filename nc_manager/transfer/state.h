@@ -58,6 +58,7 @@ struct channel_object_state {
 
     bool trace_command_succeeded = false; // the idle task's verdict; its error record may hold a warning all the same
     u32 poll_countdown = 0;               // NC cycles until the trace status is read
+    bool drive_was_reset = false; // a network initialisation has begun since a multi-axis trace took the recorder
     // The caller's records, as they were named when the upload was accepted.
     trc_upl_status* upload_status = nullptr;
     trc_upl_buf* upload_buffers = nullptr;
