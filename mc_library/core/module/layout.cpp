@@ -1,5 +1,6 @@
 // Builds McList: one block of memory, sized from the NC manager's drives and linked to their NC objects.
 #include "mc_library/core/module/lifecycle.h"
+#include "mc_library/sync_motion/cam_calculation/work_area.h"
 #include "platform/logbook.h"
 #include "platform/memory.h"
 #include "shared/text.h"
@@ -74,6 +75,7 @@ void layOut(McList& list, void* block, const Counts& counts)
     list.can_ifs = carver.take<McCanIf>(counts.canInterfaces);
     list.plk_zwi_ifs = carver.take<PlkZwiIfEle>(counts.otherInterfaces);
     list.can_nodes = carver.take<McCanNodeItem>(counts.canDrives);
+    list.cam_work_area = carver.take<TAip>(1).data();
     list.block_size = carver.size();
 }
 

@@ -8,6 +8,8 @@
 
 namespace vrd7::mc {
 
+struct TAip;
+
 // Each guards the command area of a trace from a command to its end.
 struct TrcObjLocks {
     PlainLock net_trace;
@@ -39,7 +41,8 @@ struct McList {
     McObjMsgRecord msg_record;
     ParStructReq par_struct_req{}; // the one request to write a data module
     KeyedLock par_struct_sema;
-    KeyedLock lockMcEquSys; // the work areas of the cam calculation
+    TAip* cam_work_area = nullptr; // with the equation system
+    KeyedLock lockMcEquSys;        // guards that area
 };
 
 struct Library {
