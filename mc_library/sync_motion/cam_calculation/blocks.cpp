@@ -14,6 +14,8 @@ struct Calculation : Block<Instance> {
     enum class Step : u8 { idle, calculate, done = doneStep, error = errorStep };
     static constexpr NetworkCheck networkCheck = NetworkCheck::byBlock;
 
+    using Block<Instance>::Block;
+
     Next run(Step step)
     {
         Self& self = static_cast<Self&>(*this);

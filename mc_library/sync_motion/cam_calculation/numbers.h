@@ -45,13 +45,13 @@ constexpr u32 fallingFactorial(u32 n, u32 factors)
 // A derivative of a polynomial at a distance from its start. Derivative 0 is the value.
 f64 evalPolyDerivative(std::span<const f32> coefficients, f64 distance, u32 derivative);
 
-struct CamPeriods {
+struct WholePeriods {
     u32 master;
     i32 slave;
 };
 
 // The master's end is cut to a whole number and the slave's rise rounded, halves away from zero. Nothing when a profile
 // cannot have these periods.
-std::optional<CamPeriods> periodsOf(f32 masterEnd, f32 slaveRise);
+std::optional<WholePeriods> periodsOf(f32 masterEnd, f32 slaveRise);
 
 } // namespace vrd7::mc
