@@ -36,7 +36,8 @@ std::optional<Correction> createPolynom(McEquSys& system, const Excess& excess, 
         for (u32 power = count; power < 2 * count; ++power)
             system.CMmaSetCoefficient(derivative, power - count,
                                       fallingFactorial(power, derivative) * std::pow(length, power - derivative));
-        system.CMmaSetRightHandSide(derivative, excess.atEnd[derivative] - carriedFromStart(excess, length, derivative));
+        system.CMmaSetRightHandSide(derivative,
+                                    excess.atEnd[derivative] - carriedFromStart(excess, length, derivative));
     }
     if (!system.CMmaCalculate())
         return std::nullopt;

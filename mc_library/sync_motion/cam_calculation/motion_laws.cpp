@@ -155,7 +155,8 @@ LawValue modifiedSine(const LawParameters& law, f64 x)
     const f64 lead = single((start - end) * slopeShare * lambda);
     const f64 trough = single(-2 * pi * pi * (1 - end - lead) / (rest * (pi + 4)));
     if (x < lambda)
-        return modifiedSineFirstHalf(lambda, start, single((end - start) * pi / (2 * lambda) - rest * trough / lambda), x);
+        return modifiedSineFirstHalf(lambda, start, single((end - start) * pi / (2 * lambda) - rest * trough / lambda),
+                                     x);
     const f64 radius = rest / (2 * pi);
     const f64 gain = -radius * trough;
     if (x < lambda + 3 * rest / 4) {

@@ -27,13 +27,13 @@ f64 evalPolyDerivative(std::span<const f32> coefficients, f64 distance, u32 deri
     return sum;
 }
 
-std::optional<WholePeriods> periodsOf(f32 masterEnd, f32 slaveRise)
+std::optional<CamPeriods> periodsOf(f32 masterEnd, f32 slaveRise)
 {
     const auto master = truncated<u32>(masterEnd);
     const auto slave = truncated<i32>(std::round(slaveRise));
     if (!master || *master == 0 || !slave)
         return std::nullopt;
-    return WholePeriods{*master, *slave};
+    return CamPeriods{*master, *slave};
 }
 
 } // namespace vrd7::mc

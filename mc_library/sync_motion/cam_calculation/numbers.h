@@ -2,6 +2,7 @@
 #pragma once
 
 #include "mc_library/sync_motion/cam_profile/evaluation.h"
+#include "mc_library/sync_motion/cam_table/cam_table.h"
 
 #include <limits>
 #include <optional>
@@ -45,13 +46,8 @@ constexpr u32 fallingFactorial(u32 n, u32 factors)
 // A derivative of a polynomial at a distance from its start. Derivative 0 is the value.
 f64 evalPolyDerivative(std::span<const f32> coefficients, f64 distance, u32 derivative);
 
-struct WholePeriods {
-    u32 master;
-    i32 slave;
-};
-
 // The master's end is cut to a whole number and the slave's rise rounded, halves away from zero. Nothing when a profile
 // cannot have these periods.
-std::optional<WholePeriods> periodsOf(f32 masterEnd, f32 slaveRise);
+std::optional<CamPeriods> periodsOf(f32 masterEnd, f32 slaveRise);
 
 } // namespace vrd7::mc

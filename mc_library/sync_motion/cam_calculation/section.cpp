@@ -205,7 +205,9 @@ bool isRestToRest(const CamSectionCalc& section)
 
 Error CalcStraightLine(const CamSectionCalc& section, Polynomials polynomials)
 {
-    const auto fits = [&](const SupportPoint& at) { return std::abs(normalisedSlope(section, at) - 1) <= camTolerance; };
+    const auto fits = [&](const SupportPoint& at) {
+        return std::abs(normalisedSlope(section, at) - 1) <= camTolerance;
+    };
     if (!isRestToRest(section) && (section.isDwell() || !fits(section.start) || !fits(section.end)))
         return Error::invalidBoundary;
     const f32 start = section.start.slave.position;
@@ -283,8 +285,15 @@ Error CalcHarmComb(const CamSectionCalc& section, Polynomials polynomials)
 
 // In the order of CamLaw.
 constexpr Error (*generators[])(const CamSectionCalc&, Polynomials) = {
-    nullptr,        CalcStraightLine, CalcQuadraticParabola, CalcSimpleSineCurve, Calc5thOrderPolynomial,
-    CalcInclinedSineCurve, CalcModAccTrap, CalcModSineCurve, CalcHarmComb,
+    nullptr,
+    CalcStraightLine,
+    CalcQuadraticParabola,
+    CalcSimpleSineCurve,
+    Calc5thOrderPolynomial,
+    CalcInclinedSineCurve,
+    CalcModAccTrap,
+    CalcModSineCurve,
+    CalcHarmComb,
 };
 
 } // namespace

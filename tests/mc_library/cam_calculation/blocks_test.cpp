@@ -54,8 +54,10 @@ TEST_F(CamCalculationBlocks, FromPointsWaitsForTheWorkAreaAndAlwaysGivesItBack)
 {
     const f32 slaves[] = {0, 10, 40};
     CamProfileData profile{};
-    const MC_QV_CalcCamFromPoints_typ inputs{
-        .SlavePositionsAddress = slaves, .PointCount = 3, .CamProfileAddress = &profile, .Options = {.MasterPeriod = 20}};
+    const MC_QV_CalcCamFromPoints_typ inputs{.SlavePositionsAddress = slaves,
+                                             .PointCount = 3,
+                                             .CamProfileAddress = &profile,
+                                             .Options = {.MasterPeriod = 20}};
     auto& block = machine.block(MC_QV_CalcCamFromPoints, inputs);
     auto& orphan = machine.block(MC_QV_CalcCamFromPoints, inputs);
     Ticket otherTask{};
@@ -92,13 +94,19 @@ TEST_F(CamCalculationBlocks, PointsFromCamGivesWhatRebuildsTheProfile)
     // y = 2 x + 3 x^2 / 10^3 - x^3 / 10^6. A period of 1000 in 13 steps overshoots in single precision.
     install("Cubic", {1000, 4000, {{1000, {0, 2, 3e-3, -1e-6}}}});
     f32 slaves[14]{};
-    auto& toPoints = machine.block(MC_QV_CalcPointsFromCam, {.DataObjectName = "Cubic", .SlavePositions = slaves, .NumberOfPoints = 14});
+    auto& toPoints = machine.block(MC_QV_CalcPointsFromCam,
+                                   {.DataObjectName = "Cubic", .SlavePositions = slaves, .NumberOfPoints = 14});
     ASSERT_EQ(machine.trigger(toPoints), done);
     machine.runCycles(2);
-    EXPECT_THAT(toPoints.Options, FieldsAre(CamInterpolation::cubicSpline, 0, 0, 1000, 2, FloatEq(6e-3), FloatEq(5), testing::FloatNear(0, 1e-9)));
+    EXPECT_THAT(toPoints.Options, FieldsAre(CamInterpolation::cubicSpline, 0, 0, 1000, 2, FloatEq(6e-3), FloatEq(5),
+                                            testing::FloatNear(0, 1e-9)));
 
     CamProfileData profile{};
-    ASSERT_EQ(machine.execute(MC_QV_CalcCamFromPoints, {.SlavePositionsAddress = slaves, .PointCount = 14, .CamProfileAddress = &profile, .Options = toPoints.Options}), done);
+    ASSERT_EQ(machine.execute(MC_QV_CalcCamFromPoints, {.SlavePositionsAddress = slaves,
+                                                        .PointCount = 14,
+                                                        .CamProfileAddress = &profile,
+                                                        .Options = toPoints.Options}),
+              done);
     for (f32 x = 0; x <= 1000; x += 5)
         EXPECT_NEAR(mc::camSlavePosition(&profile, x, {}).value, x * (2 + x * (3e-3 - x * 1e-6)), 1) << x;
 
@@ -110,9 +118,15 @@ TEST_F(CamCalculationBlocks, PointsFromCamTakesGivenPositionsAndRoundsTheLast)
 {
     const f32 masters[] = {0, 100, 700};
     f32 slaves[4] = {9, 9, 9, 9};
-    EXPECT_EQ(machine.execute(MC_QV_CalcPointsFromCam, {.DataObjectName = "Hook", .MasterPositions = masters, .SlavePositions = slaves, .NumberOfPoints = 3}), done);
+    EXPECT_EQ(
+        machine.execute(
+            MC_QV_CalcPointsFromCam,
+            {.DataObjectName = "Hook", .MasterPositions = masters, .SlavePositions = slaves, .NumberOfPoints = 3}),
+        done);
     EXPECT_THAT(slaves, ElementsAre(0, FloatEq(-24), -76, 9));
-    EXPECT_EQ(machine.execute(MC_QV_CalcPointsFromCam, {.DataObjectName = "Hook", .SlavePositions = slaves, .NumberOfPoints = 3}), done);
+    EXPECT_EQ(machine.execute(MC_QV_CalcPointsFromCam,
+                              {.DataObjectName = "Hook", .SlavePositions = slaves, .NumberOfPoints = 3}),
+              done);
     EXPECT_THAT(slaves, ElementsAre(0, testing::FloatNear(0, 1e-4), -500, 9));
 }
 
@@ -120,9 +134,9 @@ TEST_F(CamCalculationBlocks, PointsFromCamRefusesBadPositions)
 {
     using Masters = std::array<f32, 3>;
     const std::pair<Masters, Error> cases[] = {
-        {{1, 2, 3}, Error::invalidBoundary},       {{0, 2, 3.5}, Error::invalidBoundary},
-        {{0, 3, 3}, Error::masterNotMonotonic},    {{0, mc::notANumber, 3}, Error::masterNotMonotonic},
-        {{-1, 2, 3}, Error::invalidInput},         {{0, 2, 1001}, Error::invalidInput},
+        {{1, 2, 3}, Error::invalidBoundary},    {{0, 2, 3.5}, Error::invalidBoundary},
+        {{0, 3, 3}, Error::masterNotMonotonic}, {{0, mc::notANumber, 3}, Error::masterNotMonotonic},
+        {{-1, 2, 3}, Error::invalidInput},      {{0, 2, 1001}, Error::invalidInput},
     };
     f32 slaves[3];
     auto& block = machine.block(MC_QV_CalcPointsFromCam, {.DataObjectName = "Hook", .NumberOfPoints = 2});
@@ -147,8 +161,8 @@ TEST_F(CamCalculationBlocks, SectionsFromCamGivesAPointForEachPolynomialAndTheEn
                                     FieldsAre(1000, -500, -1.415F, 0, 0, CamLaw::endOfProfile, 0)));
 
     // y = x^2 + x^6 / 64
-    install("TwelveLetter", {2, 5, {{2, {0, 0, 1, 0, 0, 0, 1.0 / 64}}}});
-    ASSERT_EQ(machine.execute(MC_QV_CalcSectionsFromCam, {.DataObjectName = "TwelveLetter", .Sections = points}), done);
+    install("Sextic", {2, 5, {{2, {0, 0, 1, 0, 0, 0, 1.0 / 64}}}});
+    ASSERT_EQ(machine.execute(MC_QV_CalcSectionsFromCam, {.DataObjectName = "Sextic", .Sections = points}), done);
     EXPECT_THAT(points[0], FieldsAre(0, 0, 0, 2, 0, CamLaw::fifthOrderPolynomial, 0));
     EXPECT_THAT(points[1], FieldsAre(2, 5, 7, 9.5, 0, CamLaw::endOfProfile, 0));
     EXPECT_EQ(machine.execute(MC_QV_CalcSectionsFromCam, {.DataObjectName = "Hook"}), Error::invalidDataAddress);

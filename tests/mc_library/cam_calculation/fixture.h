@@ -35,7 +35,8 @@ private:
 // One polynomial of a profile.
 struct Piece {
     Piece(const CamProfileData& profile, u32 index)
-        : polynomial{profile.polynomials[index]}, start{profile.masterStartOf(index)},
+        : polynomial{profile.polynomials[index]},
+          start{profile.masterStartOf(index)},
           length{polynomial.master_end - start}
     {
     }

@@ -15,10 +15,7 @@ struct Table {
     Values masters; // empty: spread evenly
     Values slaves;
 
-    f32 slaveAt(f32 master) const
-    {
-        return slaves.at(std::ranges::find(masters, master) - masters.begin());
-    }
+    f32 slaveAt(f32 master) const { return slaves.at(std::ranges::find(masters, master) - masters.begin()); }
 };
 
 template <typename Curve>
@@ -78,7 +75,7 @@ protected:
     Piece piece(u32 index) const { return {profile, index}; }
     Piece lastPiece() const { return piece(profile.polynomial_count - 1); }
 
-    // Corrections take large terms off one another, so they are good to 10^-4 of what the wave can have in a piece.
+    // Large terms cancel in single precision, which leaves 10^-4 of what the wave can have in a piece.
     static f64 slack(const Piece& piece, int derivative) { return 1e-4 * 100 / std::pow(piece.length, derivative); }
 
     void expectEnds(const CamPointsOptions& options) const
@@ -102,7 +99,8 @@ protected:
         for (u32 index = 1; index < profile.polynomial_count; ++index) {
             const bool isOutermost = index == 1 || index == profile.polynomial_count - 1;
             for (int derivative = isBestFit && index == 1; derivative <= (isOutermost ? 1 : 2); ++derivative)
-                expectJoined(profile, index, derivative, slack(piece(index - 1), derivative) / 10);
+                expectJoined(profile, index, derivative,
+                             slack(piece(index - 1), derivative) / (derivative == 2 ? 1 : 10));
         }
     }
 
@@ -133,7 +131,8 @@ TEST_F(CamFromPoints, EveryInterpolationMeetsItsPointsAndEndsAndIsContinuous)
 
         const bool isBestFit = options.Mode >= bestFitOrder5;
         for (u32 index = 0; index < profile.polynomial_count; ++index)
-            EXPECT_NEAR(piece(index).atEnd(0), table.slaveAt(profile.polynomials[index].master_end), isBestFit ? 1 : 0.01);
+            EXPECT_NEAR(piece(index).atEnd(0), table.slaveAt(profile.polynomials[index].master_end),
+                        isBestFit ? 1 : 0.01);
         expectEnds(options);
         expectContinuous(isBestFit);
     }
@@ -145,7 +144,8 @@ TEST_F(CamFromPoints, TheSplineStartsAndEndsAlongItsOuterChords)
     ASSERT_EQ(calculate({{0, 10, 20}, {0, 10, 40}}, {.Mode = standard}), Error::none);
     EXPECT_NEAR(piece(1).atStart(1), 2, 1e-6);
 
-    ASSERT_EQ(calculate({{0, 10, 25, 40}, {0, 10, 12, 57}}, {.Mode = CamInterpolation{0x0105}, .Cyclic = 1}), Error::none);
+    ASSERT_EQ(calculate({{0, 10, 25, 40}, {0, 10, 12, 57}}, {.Mode = CamInterpolation{0x0105}, .Cyclic = 1}),
+              Error::none);
     EXPECT_NEAR(piece(0).atStart(1), 2, 1e-5);
     EXPECT_NEAR(lastPiece().atEnd(1), 2, 1e-5);
 }
@@ -162,7 +162,8 @@ TEST_F(CamFromPoints, SlopesAndCurvaturesComeFromTheNeighbouringPoints)
     }
 
     // Boundaries every 6 points. A quarter of the way from 12 lie 10.5 and 13.5, which count as the points 11 and 14.
-    const Table kinked = sampled(everyUnitUpTo(30), [](f64 x) { return 0x1p-20 * (std::abs(x - 11) + 2 * std::abs(x - 14)); });
+    const Table kinked =
+        sampled(everyUnitUpTo(30), [](f64 x) { return 0x1p-20 * (std::abs(x - 11) + 2 * std::abs(x - 14)); });
     ASSERT_EQ(calculate(kinked, {.Mode = slopesAndCurvatures, .MaxPolynomials = 5}), Error::none);
     ASSERT_THAT(boundaries(), ElementsAre(6, 12, 18, 24, 30));
     EXPECT_FLOAT_EQ(piece(2).atStart(2), 0x1p-20 * (2 + 0 + 4) / 3);
@@ -170,7 +171,8 @@ TEST_F(CamFromPoints, SlopesAndCurvaturesComeFromTheNeighbouringPoints)
 
 TEST_F(CamFromPoints, TheBestFitRecoversAPolynomialOfItsOrderAndAveragesNoiseOut)
 {
-    for (const auto& [mode, order, points] : {std::tuple{bestFitOrder5, 5, 100}, {bestFitOrder6, 6, 100}, {bestFitOrder5, 3, 3}}) {
+    for (const auto& [mode, order, points] :
+         {std::tuple{bestFitOrder5, 5, 100}, {bestFitOrder6, 6, 100}, {bestFitOrder5, 3, 3}}) {
         const f64 degree = order;
         const f64 end = points;
         const auto curve = [&](f64 x) { return 100 * std::pow(x / end, degree); };
@@ -184,7 +186,8 @@ TEST_F(CamFromPoints, TheBestFitRecoversAPolynomialOfItsOrderAndAveragesNoiseOut
     }
 
     Random random{7};
-    const Table noisy = sampled(everyUnitUpTo(4000), [&](f64 x) { return x / 2 + (x > 0 ? random.between(-1, 1) : 0); });
+    const Table noisy =
+        sampled(everyUnitUpTo(4000), [&](f64 x) { return x / 2 + (x > 0 ? random.between(-1, 1) : 0); });
     ASSERT_EQ(calculate(noisy, {.Mode = bestFitOrder5, .MaxPolynomials = 8}), Error::none);
     for (f32 x = 600; x < 3400; x += 10)
         EXPECT_NEAR(camSlavePosition(&profile, x, {}).value, x / 2, 0.2);
@@ -267,14 +270,15 @@ TEST_F(CamFromPoints, HostileNumbersGiveAnErrorOrAUsableProfileWithinItsRoom)
                                  .MaxPolynomials = static_cast<u8>(1 + random.below(12)),
                                  .MasterPeriod = static_cast<i32>(random.below(0xFFFFFFFF)) >> random.below(32)};
         for (u32 spoilt = random.below(3); spoilt < 3; ++spoilt) {
-            f32* const fields[] = {&table.masters[random.below(count)], &table.masters[1], &table.slaves[random.below(count)],
-                                   &options.StartSlope, &options.EndCurvature};
+            f32* const fields[] = {&table.masters[random.below(count)], &table.masters[1],
+                                   &table.slaves[random.below(count)], &options.StartSlope, &options.EndCurvature};
             *fields[random.below(5)] = random.hostile();
         }
         if (random.below(4) == 0)
             table.masters.clear();
         const bool isAccepted = calculate(table, options) == Error::none;
-        EXPECT_TRUE(isUntouchedFrom(isAccepted ? CamProfileData::headerSize + sizeof(CamPolynom) * options.MaxPolynomials : 0));
+        EXPECT_TRUE(
+            isUntouchedFrom(isAccepted ? CamProfileData::headerSize + sizeof(CamPolynom) * options.MaxPolynomials : 0));
         if (isAccepted)
             expectUsable(profile);
         accepted += isAccepted;

@@ -144,7 +144,8 @@ TEST(CamFromSections, EveryLawMeetsItsPointsAndRunsSmoothlyBetweenThem)
     Random random{2143};
     for (const Variant& variant : variants) {
         for (int round = 0; round < 100 && variant.law != straightLine && !HasFailure(); ++round) {
-            SCOPED_TRACE(testing::Message{} << "law " << raw(variant.law) << ", given " << variant.given << ", round " << round);
+            SCOPED_TRACE(testing::Message{} << "law " << raw(variant.law) << ", given " << variant.given << ", round "
+                                            << round);
             const RandomSection section{random, variant.law, variant.given, round % 2 == 0};
             const CamProfileData profile = calculated(section.points());
             ASSERT_EQ(profile.polynomial_count, 1 + variant.polynomials);
@@ -182,12 +183,9 @@ TEST(CamFromSections, TheQuinticTakesAnyDerivativesAndTheOtherLawsOnlyTheirOwn)
 TEST(CamFromSections, LawsHaveThePeaksThatVdi2143Lists)
 {
     const std::tuple<CamLaw, f64, f64> peaks[] = {
-        {straightLine, 1, 0},
-        {quadraticParabola, 2, 4},
-        {simpleSine, 1.571, 4.935},
-        {fifthOrderPolynomial, 1.875, 5.774},
-        {inclinedSine, 2, 6.283},
-        {modifiedAccelerationTrapezoid, 2, 4.888},
+        {straightLine, 1, 0},         {quadraticParabola, 2, 4},
+        {simpleSine, 1.571, 4.935},   {fifthOrderPolynomial, 1.875, 5.774},
+        {inclinedSine, 2, 6.283},     {modifiedAccelerationTrapezoid, 2, 4.888},
         {modifiedSine, 1.760, 5.528},
     };
     for (const auto& [law, velocity, acceleration] : peaks) {
@@ -197,7 +195,8 @@ TEST(CamFromSections, LawsHaveThePeaksThatVdi2143Lists)
             const Piece piece{profile, index};
             for (int step = 0; step <= 100; ++step)
                 for (const int derivative : {0, 1, 2})
-                    highest[derivative] = std::max(highest[derivative], piece.at(piece.length * step / 100, derivative));
+                    highest[derivative] =
+                        std::max(highest[derivative], piece.at(piece.length * step / 100, derivative));
         }
         EXPECT_THAT(highest, testing::Pointwise(testing::DoubleNear(0.005), {1.0, velocity, acceleration})) << raw(law);
     }
@@ -205,10 +204,11 @@ TEST(CamFromSections, LawsHaveThePeaksThatVdi2143Lists)
 
 TEST(CamFromSections, RelativePointsAndTurningPointsCountFromThePointBefore)
 {
-    const CamProfileData absolute =
-        calculated({point(0, 5, straightLine), point(90, 15, simpleSine, 120), point(200, 15.5, modifiedSine), point(360, 105)});
-    const CamProfileData chained = calculated({relative(point(0, 5, straightLine)), relative(point(90, 10, simpleSine, 30)),
-                                               relative(point(110, 0.5, modifiedSine)), point(360, 105)});
+    const CamProfileData absolute = calculated(
+        {point(0, 5, straightLine), point(90, 15, simpleSine, 120), point(200, 15.5, modifiedSine), point(360, 105)});
+    const CamProfileData chained =
+        calculated({relative(point(0, 5, straightLine)), relative(point(90, 10, simpleSine, 30)),
+                    relative(point(110, 0.5, modifiedSine)), point(360, 105)});
     EXPECT_EQ(std::memcmp(&absolute, &chained, sizeof absolute), 0);
     EXPECT_EQ(absolute.master_period, 360U);
     EXPECT_EQ(absolute.slave_period, 100);
@@ -256,11 +256,17 @@ TEST(CamFromSections, NamesTheFaultAndWhereItIsAndKeepsTheOldHeader)
         {"huge slave period", {lead, point(10, 3e9)}, Error::invalidLastPointPosition, 1},
         {"backwards", {lead, from(straightLine), point(100, 20)}, Error::masterNotMonotonic, 1},
         {"NaN master", {lead, point(notANumber, 20)}, Error::masterNotMonotonic, 0},
-        {"vanishing distance", {lead, from(straightLine), relative(point(1e-6, 1, straightLine)), end}, Error::masterNotMonotonic, 1},
+        {"vanishing distance",
+         {lead, from(straightLine), relative(point(1e-6, 1, straightLine)), end},
+         Error::masterNotMonotonic,
+         1},
         {"vanishing gap", {lead, from(modifiedSine, 100.00001), end}, Error::masterNotMonotonic, 1},
         {"NaN slave", {lead, from(straightLine), point(200, notANumber)}, Error::invalidBoundary, 1},
         {"infinite slope", {with(infinity, 0, lead), end}, Error::invalidBoundary, 0},
-        {"too steep a line", {point(0, 0, straightLine), point(0.001, 3e38, straightLine), end}, Error::invalidBoundary, 0},
+        {"too steep a line",
+         {point(0, 0, straightLine), point(0.001, 3e38, straightLine), end},
+         Error::invalidBoundary,
+         0},
         {"foreign slope", {lead, with(1, 0, from(straightLine)), with(1.001, 0, end)}, Error::invalidBoundary, 1},
         {"sloped dwell", {with(1, 0, point(0, 0, straightLine)), with(1, 0, point(1, 0))}, Error::invalidBoundary, 0},
         {"weak sine", {lead, with(0, 0.02, from(simpleSine)), reversal}, Error::invalidBoundary, 1},
@@ -273,7 +279,10 @@ TEST(CamFromSections, NamesTheFaultAndWhereItIsAndKeepsTheOldHeader)
         {"turns at the start", {lead, from(simpleSine, 100), end}, Error::turningPointOutsideSection, 1},
         {"turns at the end", {lead, from(inclinedSine, 200), end}, Error::turningPointOutsideSection, 1},
         {"turns at its length", {lead, relative(from(inclinedSine, 100)), end}, Error::turningPointOutsideSection, 1},
-        {"mirrored onto the end", {with(0, 1, point(0, 0, harmonicCombination, 1e-6)), end}, Error::turningPointOutsideSection, 0},
+        {"mirrored onto the end",
+         {with(0, 1, point(0, 0, harmonicCombination, 1e-6)), end},
+         Error::turningPointOutsideSection,
+         0},
         {"dwell", {lead, from(modifiedSine), point(200, 10)}, Error::identicalSlavePositions, 1},
     };
     for (const auto& [name, points, error, index] : cases) {
@@ -281,7 +290,8 @@ TEST(CamFromSections, NamesTheFaultAndWhereItIsAndKeepsTheOldHeader)
         const SectionStatus status = CalculateCamFromSections(points.data(), profile);
         EXPECT_EQ(status.error, error) << name;
         EXPECT_EQ(status.index, index) << name;
-        EXPECT_THAT((std::tuple{profile.master_period, profile.slave_period, profile.polynomial_count}), testing::FieldsAre(1, 2, 3));
+        EXPECT_THAT((std::tuple{profile.master_period, profile.slave_period, profile.polynomial_count}),
+                    testing::FieldsAre(1, 2, 3));
     }
 }
 
