@@ -183,6 +183,7 @@ void leaveService(AxisView axis)
     axis->init_state = InitState::awaitDrive;
     axis->init_req_busy = false;
     axis->power_on = false;
+    axis->home_done = false;
     if (!axis.isIn(AxisState::notInitialised))
         enterErrorStop(axis);
 }

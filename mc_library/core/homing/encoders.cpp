@@ -3,16 +3,17 @@
 #include "mc_library/core/runtime/list_transaction.h"
 #include "shared/bytes.h"
 #include "shared/hand_over.h"
+#include "shared/hardware_type.h"
 
 namespace vrd7::mc {
 
 EncoderLayout encoderLayoutOf(AxisView axis)
 {
     switch (axis.user().hardware.type) {
-    case 0:
-    case 1: return EncoderLayout::cards;
-    case 0x80: return EncoderLayout::secondOnly;
-    case 0x81: return EncoderLayout::cardsOnZwi;
+    case 0: // the drive has not said yet
+    case hardware_type::first_generation: return EncoderLayout::cards;
+    case hardware_type::zwi: return EncoderLayout::secondOnly;
+    case hardware_type::simulated: return EncoderLayout::simulated;
     default: return EncoderLayout::builtIn;
     }
 }
@@ -24,7 +25,7 @@ std::optional<u8> encoderIndex(EncoderLayout layout, u8 encoder, u8 lastBuiltIn)
     };
     switch (layout) {
     case EncoderLayout::cards: return within(2, 4, encoder - 1);
-    case EncoderLayout::cardsOnZwi: return within(1, 4, encoder == 1 ? 1 : encoder - 1);
+    case EncoderLayout::simulated: return within(1, 4, encoder == 1 ? 1 : encoder - 1);
     case EncoderLayout::secondOnly: return within(2, 2, encoder);
     case EncoderLayout::builtIn: break;
     }

@@ -22,7 +22,7 @@ inline constexpr u8 corrected = 0x80; // goes with `absolute` and `distanceCoded
 // How a drive numbers its further encoders, by its hardware type.
 enum class EncoderLayout : u8 {
     cards,      // 2 to 4 are the plug-in cards that the ParIDs call encoders 1 to 3
-    cardsOnZwi, // the same, and 1 is taken for 2
+    simulated,  // the same, and 1 is taken for 2
     secondOnly, // it has only what the ParIDs call encoder 2
     builtIn,    // 0 is the virtual encoder, and the ParIDs number the others likewise
 };

@@ -98,6 +98,8 @@ struct Home : Block<MC_Home_typ> {
     // After an error, the block stays in its error step until it has given the axis back.
     void afterSteps()
     {
+        if (fb.reference_stands && isAnyOf(Step{fb.step}, Step::ended, Step::error))
+            resumeBookkeeping();
         if (fb.step != errorStep || !fb.has_axis)
             return;
         if (!ownsAxis()) {
@@ -124,8 +126,8 @@ private:
 
     Next awaitAxis()
     {
-        if (const CheckResult init = initDone(axis); !init.passed())
-            return init.waiting ? endCall : failQuietly(init.error);
+        if (!awaitInit())
+            return endCall;
         const std::optional<i32> position = axis->modulo.toDrive(fb.position_latched);
         if (!position)
             return fail(Error::invalidInput);
@@ -181,6 +183,7 @@ private:
             homing().position = fb.drive_position;
         if (McNcaction(axis, ncHOMING, asTheyStand ? ncINIT_START : ncSTART, id) != Status::ok)
             return endCall;
+        fb.reference_stands = false;
         return takeAxis() ? nextCall(Step::awaitHoming) : giveWay();
     }
 
@@ -234,6 +237,8 @@ private:
         const LockGuard record{axis->lockMcObj};
         if (!record || !requestEncoderBlock(axis, fb.list_ticket, 0, endless().enc_block, id))
             return endCall;
+        if (!fb.has_axis)
+            fb.reference_stands = axis->init_state == InitState::referenced && endless().enc_units_den != 0;
         return takeAxis() ? nextCall(Step::awaitEncoder) : giveWay();
     }
 
@@ -263,7 +268,19 @@ private:
         const bool fromEncoder = axis.hasEncoder();
         homing().mode = fromEncoder ? driveHoming::absolute : driveHoming::direct;
         homing().position = fromEncoder ? restoreOffset(endless(), period()) : endless().endless_rec->first.enc_phase;
-        return McNcaction(axis, ncHOMING, ncSTART, id) == Status::ok ? nextCall(Step::awaitRestore) : endCall;
+        if (McNcaction(axis, ncHOMING, ncSTART, id) != Status::ok)
+            return endCall;
+        fb.reference_stands = false;
+        return nextCall(Step::awaitRestore);
+    }
+
+    // A restore that ends before the drive has been told leaves the axis homed, and free to move: its record, which
+    // rests during a homing, must follow it again.
+    void resumeBookkeeping()
+    {
+        fb.reference_stands = false;
+        if (axis && axis.isOnNetwork())
+            publish(axis->home_done, true);
     }
 
     Next shiftPeriod()

@@ -48,7 +48,7 @@ void addStatusGatherer(ListBuilder& list, const DriveFb& bit, EncoderLayout layo
     list.add(bit[ParId::bitOperandB2], i32{1});
     list.add(bit[ParId::bitInput1], secondOnly ? ParId::constantZero : encoderParIds[0].homed);
     list.add(bit[ParId::bitInput2], encoderParIds[secondOnly ? 2 : 1].homed);
-    if (isAnyOf(layout, EncoderLayout::cards, EncoderLayout::cardsOnZwi)) {
+    if (isAnyOf(layout, EncoderLayout::cards, EncoderLayout::simulated)) {
         list.add(bit[ParId::bitOperandA3], i32{1});
         list.add(bit[ParId::bitOperandA4], i32{1});
         list.add(bit[ParId::bitOperandB3], i32{2});

@@ -2,6 +2,7 @@
 #include "mc_library/core/homing/encoders.h"
 #include "mc_library/core/runtime/block.h"
 #include "shared/hand_over.h"
+#include "shared/hardware_type.h"
 
 #include <vrd7/homing.h>
 
@@ -67,16 +68,16 @@ struct InitEndlessPosVrdEnc : Block<MC_QV_InitEndlessPosVrdEnc_typ> {
     void afterSteps() { fb.DataValid = fb.Done && fb.int_data_valid; }
 
 private:
-    static constexpr u8 typeWithoutEndless = 4;
     static constexpr u8 lastEncoder = std::extent_v<decltype(McMod::ext_encoders)> - 1;
 
     Next chooseEncoder()
     {
         const u8 type = axis.user().hardware.type;
         const EncoderLayout layout = encoderLayoutOf(axis);
-        if (axis.isVirtual() || layout == EncoderLayout::secondOnly || type == typeWithoutEndless)
+        if (axis.isVirtual() || layout == EncoderLayout::secondOnly || type == hardware_type::last_with_one_channel)
             return fail(Error::wrongAxisType);
-        const bool hasFirstOnly = type >= 5 && type <= 7;
+        const bool hasFirstOnly =
+            type >= hardware_type::first_with_two_channels && type <= hardware_type::third_with_two_channels;
         const std::optional<u8> index = encoderIndex(layout, fb.Encoder, lastEncoder);
         if (!index || (hasFirstOnly && *index != 1))
             return fail(Error::invalidInput);

@@ -56,6 +56,7 @@ struct MC_Home_typ {
     Private<u8> step;
     Private<u8> move_no;
     Private<bool> has_axis;
+    Private<bool> reference_stands;
     Private<f32> position_latched;
     In<bool> Execute;
     Out<bool> Done;

@@ -270,6 +270,26 @@ TEST(EndlessPosition, ARestoreThatIsStoppedOrStartedOverCountsAWrapOnce)
     }
 }
 
+TEST(EndlessPosition, GoesOnFollowingAnAxisThatStaysHomedThroughAFailedRestore)
+{
+    Rig rig{linear};
+    ASSERT_EQ(rig.home(), done);
+    rig.machine.poweredAxis();
+    auto& stop = rig.machine.block(MC_Stop, {.Axis = &rig.axis});
+    rig.machine.trigger(rig.restoring);
+    ASSERT_EQ(rig.machine.execute(stop), done);
+    ASSERT_EQ(outcomeOf(rig.restoring), aborted);
+    rig.machine.release(stop);
+    rig.travel(50'000);
+    ASSERT_TRUE(rig.restoresTruly());
+
+    rig.machine.drive().refuse(ParId::encoderDataBlock);
+    ASSERT_EQ(rig.restore(), Error::driveError);
+    rig.machine.drive().behave();
+    rig.travel(50'000);
+    ASSERT_TRUE(rig.restoresTruly());
+}
+
 TEST(EndlessPosition, OfAnAxisWithoutAnEncoderIsItsLastPosition)
 {
     for (const NcObjectType type : {ncV_AXIS, ncAXIS}) {
@@ -285,7 +305,8 @@ TEST(EndlessPosition, OfAnAxisWithoutAnEncoderIsItsLastPosition)
             machine.runCycles(5);
         };
         start();
-        MC_Home_typ& first = machine.volatileBlock(MC_Home, {.Axis = &axis, .Position = 10, .HomingMode = HomingMode::direct});
+        MC_Home_typ& first =
+            machine.volatileBlock(MC_Home, {.Axis = &axis, .Position = 10, .HomingMode = HomingMode::direct});
         ASSERT_EQ(machine.execute(first), done);
         travelInSteps(machine, 8000, 500, [&](i32 step) { machine.driveAxis("Axis").displace(step); });
         machine.blackOut(Outage::both, [&] { machine.drive().encoder().turn(77); });

@@ -125,7 +125,8 @@ TEST_F(EncoderHoming, AnEndlessPositionSurvivesRandomTravelAndOutages)
     Encoder& encoder = shaft(2);
     encoder.revolutionRange = 16;
     std::mt19937_64 random{11};
-    for (const EncoderScaling scaling : {EncoderScaling{500, 1, false}, {500, 1, true}, {1000, 3, false}, {1000, 3, true}}) {
+    for (const EncoderScaling scaling :
+         {EncoderScaling{500, 1, false}, {500, 1, true}, {1000, 3, false}, {1000, 3, true}}) {
         const i64 range = 16 * scaling.units / scaling.revolutions;
         encoder.setScaling(scaling);
         ASSERT_EQ(machine.execute(init), done);
@@ -152,6 +153,17 @@ TEST_F(EncoderHoming, AnEndlessPositionSurvivesRandomTravelAndOutages)
                         scaling.revolutions == 1 ? 0 : 2);
         }
     }
+}
+
+TEST_F(EncoderHoming, OnASimulatedDriveTheRecordIsTheLastPosition)
+{
+    axis.simulation.mode = 1;
+    ASSERT_EQ(machine.execute(init), done);
+    ASSERT_EQ(machine.execute(home(3, direct, 100)), done);
+    travelInSteps(machine, 50, 50, [this](i32 step) { shaft(2).turn(step); });
+    ASSERT_EQ(machine.execute(home(3, restore)), done);
+    EXPECT_EQ(drive.writesOf(ParId::encoder2StartHoming).back(), write(ParId::encoder2StartHoming, 150));
+    EXPECT_THAT(drive.reads(), Not(Contains(ParId::encoderDataBlock)));
 }
 
 TEST(EncoderNumbers, DependOnTheHardwareType)
@@ -181,7 +193,8 @@ TEST(EncoderNumbers, DependOnTheHardwareType)
         auto& data = machine.controller().make<EndlessEncoderData>();
         for (u8 number = 0; number < 6; ++number) {
             SCOPED_TRACE(testing::Message{} << "type " << int{expected.type} << ", encoder " << int{number});
-            auto& init = machine.block(MC_QV_InitEndlessPosVrdEnc, {.Axis = &axis, .Encoder = number, .DataAddress = &data});
+            auto& init =
+                machine.block(MC_QV_InitEndlessPosVrdEnc, {.Axis = &axis, .Encoder = number, .DataAddress = &data});
             auto& home = machine.block(MC_QV_HomeVrdEncoder, {.Axis = &axis, .Encoder = number, .HomingMode = direct});
             machine.execute(init);
             EXPECT_EQ(choiceOf(init), expected.registered.at(number));

@@ -23,7 +23,8 @@ public:
     }
 
     // Takes the power away, lets something happen meanwhile, and runs until the axis is in service again.
-    void blackOut(Outage outage, const std::function<void()>& meanwhile = [] {})
+    void blackOut(
+        Outage outage, const std::function<void()>& meanwhile = [] {})
     {
         VRD7AXIS_typ& variable = axis("Axis");
         if (outage != Outage::controller)
