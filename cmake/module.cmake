@@ -14,6 +14,6 @@ function(vrd7_module name)
 
     add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objects> ${PROJECT_SOURCE_DIR}/shared/no_exceptions.cpp)
     set_target_properties(${name} PROPERTIES PREFIX "" LINK_DEPENDS ${exports})
-    target_link_options(${name} PRIVATE
+    target_link_options(${name} PRIVATE -static-libgcc
         LINKER:-Ttext-segment=${module_ADDRESS} LINKER:--version-script=${exports} LINKER:--as-needed)
 endfunction()
