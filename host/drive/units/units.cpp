@@ -24,6 +24,8 @@ void Channel::addUnits()
     VRD7_DRIVE_UNIT(addFunctionBlocks);
     VRD7_DRIVE_UNIT(addBitBlocks);
     VRD7_DRIVE_UNIT(addCamsAndSequences);
+    VRD7_DRIVE_UNIT(addLatches);
+    VRD7_DRIVE_UNIT(addTorqueControl);
     VRD7_DRIVE_UNIT(addTraceRecorder);
     VRD7_DRIVE_UNIT(addCamAutomats);
 #undef VRD7_DRIVE_UNIT

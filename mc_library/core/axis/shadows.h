@@ -25,12 +25,22 @@ struct [[gnu::packed]] WithByte {
     u8 byte;
 };
 
+struct TorqueCtrlShadow {
+    Shadow<ParId> source;
+    Shadow<f32> set_torque;
+    Shadow<f32> ramp;
+    Shadow<f32> lower_speed;
+    Shadow<f32> upper_speed;
+    Shadow<f32> acceleration;
+};
+
 // The shadows that a restart of the drive makes unknown. Blocks add theirs here.
 struct DriveShadows {
     Shadow<u8> period_direction;
     Shadow<WithByte<i32>> trigger_stop;
     Shadow<f32> enable_decel_pos;
     Shadow<f32> enable_decel_neg;
+    TorqueCtrlShadow torque_control;
 };
 
 struct AutEventShadow {

@@ -1,6 +1,7 @@
 // Brings a drive channel from the start of its drive to the exchange of frames. All of this runs in the NC task.
 #include "mc_library/core/cyclic/channel.h"
 #include "mc_library/core/cyclic/slots.h"
+#include "mc_library/core/torque/limiter.h"
 #include "shared/hand_over.h"
 #include "shared/hardware_type.h"
 #include "shared/text.h"
@@ -51,6 +52,7 @@ void forgetDriveContents(McMod& channel)
     for (PosSendEntry& entry : channel.pos_send)
         entry.state = entry.fixed = false;
     channel.zkn.clear();
+    channel.triggers = {};
     channel.cam_table = {};
     channel.cyclic = {};
     // Their raw values went with the read slots, and the permanent records must not follow what is left there.
@@ -76,18 +78,6 @@ void addControllerRestore(ListBuilder& list, const TelegramRequests& requests)
     list.add(ParId::speedIntegralTime, requests.integral_time);
     list.add(ParId::predictionTime, requests.prediction_time);
     list.add(ParId::actualPositionSource, requests.position_source);
-}
-
-void addLimiterRestore(ListBuilder& list)
-{
-    constexpr u16 standardMode = 1;
-    list.add(ParId::torqueLimiterFeedForwardSource, ParId::feedForwardCurrent);
-    list.add(ParId::torqueLimiterAdditiveSource, ParId::none);
-    list.add(ParId::accelTorqueLimitPosSource, ParId::maxAccelTorquePos);
-    list.add(ParId::accelTorqueLimitNegSource, ParId::maxAccelTorqueNeg);
-    list.add(ParId::decelTorqueLimitPosSource, ParId::maxDecelTorquePos);
-    list.add(ParId::decelTorqueLimitNegSource, ParId::maxDecelTorqueNeg);
-    list.add(ParId::torqueLimiterMode, standardMode);
 }
 
 // The lists go through the real axis, which no block uses until the channel runs.

@@ -71,7 +71,20 @@ struct CyclicData {
     }
 
     u32 exchange_us = 0; // from one frame to the next
-    u8 divider = 1;      // the exchange runs in every so many cycles of its task class
+    // For a block that must not act on old values. When isRenewed() holds for a mark, every value that is read was
+    // sampled after the mark was taken, and the drive has what was sent before it.
+    u8 renewalMark() const { return static_cast<u8>(tx_counter + group_cnt); }
+
+    // Any mark outside the frames still to come has passed, since the counters may wrap between the calls of a slow
+    // task.
+    bool isRenewed(u8 mark) const
+    {
+        const u8 echo = rx_echo;
+        const auto framesToCome = static_cast<u8>(mark - echo);
+        return framesToCome == 0 || framesToCome > static_cast<u8>(renewalMark() - echo);
+    }
+
+    u8 divider = 1; // the exchange runs in every so many cycles of its task class
     u8 divider_cnt = 1;
     u8 group_cnt = 0;  // the groups that are asked for in turn: so many frames pass until every value is new
     u8 mux_idx = 0;    // the group that the last output frame asked for

@@ -171,7 +171,7 @@ SetupResult awaitReadList(const CyclicReadReq& request, FbId id)
     if (request.axis.isOnCan())
         return conclude(request);
     CyclicData& data = request.axis.channel().cyclic;
-    data.rx_target = static_cast<u8>(data.tx_counter + data.group_cnt);
+    data.rx_target = data.renewalMark();
     publish(data.awaits_target, true);
     return pending;
 }

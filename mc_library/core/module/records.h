@@ -12,6 +12,7 @@
 #include "mc_library/core/module/frame_profile.h"
 #include "mc_library/core/module/network_entries.h"
 #include "mc_library/core/module/par_id_tab.h"
+#include "mc_library/core/probe/trigger_slots.h"
 #include "mc_library/core/resources/pools.h"
 #include "mc_library/sync_motion/cam_table/cam_table.h"
 #include "shared/axis_cfg.h"
@@ -66,6 +67,7 @@ struct McMod {
     PosSendEntry pos_send[sendChannelCount];
     PosReceiveEntry pos_receive[receiveChannelCount];
     ZknPools zkn;
+    TriggerSlots triggers;
     ExtEncoder ext_encoders[4];
     CamTable cam_table;
     CyclicData cyclic;

@@ -1,7 +1,7 @@
 #include "mc_library/core/motion/basis_move.h"
 
+#include "mc_library/core/motion/target.h"
 #include "mc_library/core/runtime/block.h"
-#include "mc_library/core/runtime/nc_action.h"
 
 namespace vrd7::mc {
 namespace {
@@ -141,9 +141,9 @@ private:
     {
         f32 speed = kind() == MoveKind::halt ? 0.0F : fb.vel_drv;
         if (kind() == MoveKind::additive)
-            noteTarget(fb.tgt_offset, fb.tgt_in_period);
+            noteTarget(axis, fb.tgt_offset, fb.tgt_in_period);
         if (kind() == MoveKind::absolute && !axis->modulo.isPeriodic())
-            noteTarget(fb.tgt_offset, fb.target_drv);
+            noteTarget(axis, fb.tgt_offset, fb.target_drv);
         if (kind() == MoveKind::velocity) {
             // The start has also set the drive's speed for its direction.
             (isBackward() ? axis->basis_move_par.speed_neg : axis->basis_move_par.speed_pos) = speed;
@@ -152,19 +152,10 @@ private:
         axis->plcopen.commanded_velocity = axis->modulo.toUser(speed);
     }
 
-    void noteTarget(i32 offset, i32 position) const
-    {
-        axis->modulo.cmd_offset = offset;
-        axis->modulo.cmd_pos = position;
-        axis->plcopen.commanded_position = axis->modulo.toUser(position);
-    }
-
-    // An additive move may follow, and only the drive knows in which period it has put the target.
     Next askTarget()
     {
         fb.Busy = true;
-        const bool asked = requestParameter(axis, ncGET_PAR, axis.parIds().targetPosition, &axis->par_value, id);
-        return asked ? Step::awaitTarget : endCall;
+        return requestDriveTarget(axis, id) ? Step::awaitTarget : endCall;
     }
 
     Next awaitTarget()
@@ -175,9 +166,7 @@ private:
         case Answer::failed: return fail(Error::driveError);
         case Answer::done: break;
         }
-        const auto period = static_cast<i32>(axis->modulo.period);
-        fb.tgt_in_period = period != 0 ? (fb.target_drv % period + period) % period : fb.target_drv;
-        noteTarget(wrappingSub(static_cast<i32>(axis->par_value), fb.tgt_in_period), fb.tgt_in_period);
+        noteDriveTarget(axis, fb.target_drv);
         releaseParList(axis, fb.list_ticket);
         return Step::monitor;
     }

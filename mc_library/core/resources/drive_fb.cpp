@@ -93,6 +93,18 @@ ZknSlots ZknFindAlloc(AxisView axis, ZknOwner owner, ZknType type, u8 count)
     return held.found || held.error != Error::none ? held : ZknAlloc(axis, owner, type, count);
 }
 
+bool ZknClaims::takeOver(ZknType type, u8 slot)
+{
+    if (*owner_.tag == 0 && !drawTag(axis_.channel().zkn, *owner_.tag)) {
+        error_ = Error::zknTypeNotAvailable;
+        return false;
+    }
+    u8& holder = SelectZknResource(axis_, type)->tag[slot];
+    const bool changesHands = holder != *owner_.tag;
+    holder = *owner_.tag;
+    return changesHands;
+}
+
 // The slot comes from an instance record, which the program can overwrite.
 DriveFb::DriveFb(AxisView axis, ZknType type, unsigned slot)
     : table_{SelectZknResource(axis, type)}, slot_{static_cast<u8>(slot % zknSlotCount)}

@@ -59,6 +59,10 @@ public:
         return slots.found;
     }
 
+    // Gives a slot that instances of one block pass among themselves to this owner, which must have a tag byte. True
+    // when it was another's, so that the owner cannot know what the drive's instance holds.
+    bool takeOver(ZknType type, u8 slot);
+
     Error error() const { return error_; }
 
 private:

@@ -11,8 +11,11 @@
 #include <vrd7/coupling.h>
 #include <vrd7/digital_io.h>
 #include <vrd7/homing.h>
+#include <vrd7/jog.h>
 #include <vrd7/move.h>
 #include <vrd7/network_coupling.h>
 #include <vrd7/par_id.h>
 #include <vrd7/parameter_sets.h>
+#include <vrd7/torque.h>
+#include <vrd7/touch_probe.h>
 #include <vrd7/trigger_stop.h>

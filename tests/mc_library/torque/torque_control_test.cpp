@@ -1,0 +1,187 @@
+// MC_TorqueControl against the drive model.
+#include "host/drive/units/torque_control.h"
+#include "tests/mc_library/torque/fixture.h"
+
+namespace vrd7::host {
+namespace {
+
+struct TorqueTest : AxisTest {
+    explicit TorqueTest(bool inverse = false) : AxisTest{motorAxis(inverse)} {}
+
+    void start()
+    {
+        drive.clearLog();
+        ASSERT_EQ(machine.trigger(torque), busy);
+        ASSERT_TRUE(machine.runUntil([&] { return torque.InTorque; }, 5s));
+    }
+
+    TorqueControl& model() { return drive.channel().unit<TorqueControl>(); }
+
+    // 3 revolutions/s and 30 revolutions/s^2.
+    MC_TorqueControl_typ& torque =
+        machine.block(MC_TorqueControl, {.Axis = &axis, .Torque = 2, .Velocity = 409.6F, .Acceleration = 4096});
+};
+
+struct InverseTorqueTest : TorqueTest {
+    InverseTorqueTest() : TorqueTest{true} {}
+};
+
+TEST_F(TorqueTest, SendsItsValuesInMotorUnitsAndThenOnlyTheChanges)
+{
+    start();
+    const std::vector<Write> writes = drive.writes();
+    ASSERT_GE(writes.size(), 9U);
+    EXPECT_THAT(std::vector(writes.end() - 9, writes.end()),
+                ElementsAre(write(ParId::enableDecelPos, 500000), write(ParId::enableDecelNeg, 700000),
+                            write(ParId::torqueControlSource, 1382), write(ParId::torqueControlRamp, 1e37),
+                            write(ParId::torqueControlSetTorque, 2), write(ParId::torqueControlLowerSpeed, -60),
+                            write(ParId::torqueControlUpperSpeed, 3), write(ParId::torqueControlAccel, 30),
+                            write(ParId::torqueControlCommand, 258)));
+    EXPECT_TRUE(torque.Active && torque.Busy && !torque.StatusBit2);
+    EXPECT_EQ(stateOf(axis), AxisState::torqueControl);
+
+    start();
+    EXPECT_THAT(drive.writes(), IsEmpty());
+    torque.Torque = 3;
+    start();
+    EXPECT_THAT(drive.writes(), ElementsAre(write(ParId::torqueControlSetTorque, 3)));
+
+    torque.Torque = -1;
+    torque.Acceleration = 0;
+    model().speedLimited = true;
+    start();
+    EXPECT_THAT(drive.writes(),
+                ElementsAre(write(ParId::torqueControlSetTorque, -1), write(ParId::torqueControlUpperSpeed, 30),
+                            write(ParId::torqueControlLowerSpeed, -3), write(ParId::torqueControlAccel, 300)));
+    EXPECT_TRUE(torque.StatusBit2);
+}
+
+TEST_F(InverseTorqueTest, TurnsTheTorqueAndItsSpeedLimitRound)
+{
+    torque.Acceleration = 1e9F;
+    start();
+    EXPECT_EQ(drive.number(ParId::actualTorque), -2);
+    EXPECT_EQ(drive.number(ParId::torqueControlLowerSpeed), -3);
+    EXPECT_EQ(drive.number(ParId::torqueControlAccel), 300);
+}
+
+TEST_F(TorqueTest, NeverTakesTheLastTorqueForTheNewOne)
+{
+    // With several groups of values to read, the status word comes only every few cycles.
+    for (u8 number = 1; number <= 8; ++number) {
+        const ProbeTrigger trigger{TriggerSource::trigger1, TriggerEdge::rising, ProbedValue::setPosition, number};
+        machine.execute(machine.block(MC_TouchProbe, {&axis, trigger}), 100ms);
+    }
+    ASSERT_GT(recordOf(axis).channel().cyclic.group_cnt, 1);
+    torque.TorqueRamp = 10;
+    for (u32 phase = 0; phase < 8; ++phase) {
+        torque.Torque += 1;
+        start();
+        EXPECT_EQ(drive.number(ParId::actualTorque), torque.Torque);
+        machine.runCycles(phase);
+    }
+}
+
+TEST_F(TorqueTest, ShowsInTorqueForOneCallWhenExecuteHasFallen)
+{
+    machine.trigger(torque);
+    machine.release(torque);
+    ASSERT_TRUE(machine.runUntil([&] { return torque.InTorque; }));
+    machine.runCycles(1);
+    EXPECT_TRUE(!torque.InTorque && torque.Active && torque.Busy);
+}
+
+TEST_F(TorqueTest, AMoveOrAJogEndsItAndLeavesTheDecelerationsAsTheyWere)
+{
+    auto& move = machine.block(MC_MoveAbsolute, moveTo(axis, 10));
+    auto& jog = machine.block(MC_QV_JogVelocity, {&axis, 100, 2000, 30000});
+    jog.JogPositive = true;
+    for (bool* const trigger : {&move.Execute, &jog.Enable}) {
+        model().speed = 500;
+        start();
+        drive.clearLog();
+        *trigger = true;
+        EXPECT_EQ(machine.await(torque), aborted);
+        EXPECT_FALSE(torque.Active || torque.InTorque);
+        machine.runFor(100ms);
+        EXPECT_THAT(drive.writes(), testing::IsSupersetOf({write(ParId::enableDecelPos, 300000),
+                                                           write(ParId::torqueControlCommand, 259)}));
+        EXPECT_FALSE(model().isActive());
+        EXPECT_EQ(drive.number(ParId::enableDecelPos), 500000);
+        EXPECT_EQ(drive.number(ParId::enableDecelNeg), 700000);
+    }
+}
+
+TEST_F(TorqueTest, StartsAgainAtAnyMomentAfterAHalt)
+{
+    auto& halt = machine.block(MC_Halt, {.Axis = &axis});
+    for (u32 cycles = 0; cycles < 20; ++cycles) {
+        start();
+        machine.trigger(halt);
+        machine.runCycles(cycles);
+        machine.trigger(torque);
+        machine.runFor(100ms);
+        EXPECT_TRUE(torque.InTorque && model().isActive()) << cycles;
+    }
+}
+
+TEST_F(TorqueTest, AStopEndsItAtAnyMoment)
+{
+    auto& stop = machine.block(MC_Stop, {.Axis = &axis});
+    for (u32 cycles = 0; cycles < 40; ++cycles) {
+        SCOPED_TRACE(cycles);
+        machine.trigger(torque);
+        machine.runCycles(cycles);
+        EXPECT_EQ(machine.execute(stop, 1s), done);
+        EXPECT_EQ(machine.await(torque, 1s), aborted);
+        machine.runFor(50ms);
+        EXPECT_FALSE(model().isActive());
+        EXPECT_EQ(machine.trigger(torque), Error::wrongState);
+        machine.release(stop);
+        EXPECT_EQ(stateOf(axis), AxisState::standstill);
+    }
+}
+
+TEST_F(TorqueTest, EndsWithAFault)
+{
+    start();
+    driveAxis().raiseFault();
+    EXPECT_THAT(machine.await(torque),
+                testing::AnyOf(Outcome{Error::continuousMoveNotPossible}, Outcome{Error::controllerOff}));
+    EXPECT_FALSE(torque.Active || torque.InTorque || model().isActive());
+    EXPECT_EQ(machine.trigger(torque), Error::wrongState);
+}
+
+TEST_F(TorqueTest, SendsAllValuesAgainAfterARefusal)
+{
+    drive.refuse(Requests{ParId::torqueControlAccel}.once());
+    EXPECT_EQ(machine.execute(torque), Error::listTransferFailed);
+    EXPECT_FALSE(model().isActive());
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+    start();
+    EXPECT_EQ(drive.writes().size(), 7U);
+}
+
+TEST_F(TorqueTest, RefusesInvalidInputsBeforeItClaimsTheAxis)
+{
+    auto& move = longMove();
+    torque.TorqueRamp = -1;
+    EXPECT_EQ(machine.execute(torque), Error::invalidInput);
+    torque.TorqueRamp = 0;
+    axis.encoder.units = 0;
+    EXPECT_EQ(machine.execute(torque), Error::invalidInput);
+    EXPECT_TRUE(recordOf(axis).isClaimedBy(FbId::moveAbsolute, move.move_no));
+}
+
+TEST(TorqueBlocks, NeedARealAxisOnADriveThatHasTheFunctions)
+{
+    for (const MachineDescription& description : {virtualAxis(), unknownProduct()}) {
+        McMachine machine{description};
+        VRD7AXIS_typ& axis = machine.readyAxis();
+        EXPECT_EQ(machine.execute(MC_TorqueControl, {.Axis = &axis}), Error::wrongAxisType);
+        EXPECT_EQ(machine.execute(MC_LimitLoad, {.Axis = &axis}), Error::wrongAxisType);
+    }
+}
+
+} // namespace
+} // namespace vrd7::host
