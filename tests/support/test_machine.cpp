@@ -77,10 +77,15 @@ Status TestMachine::action(void* userRecord, u16 subject, u16 action, u32 taskCl
 
 std::vector<err_rec> TestMachine::takeErrorRecords(VRD7AXIS_typ& axis)
 {
+    return takeErrorRecords(&axis, axis.message);
+}
+
+std::vector<err_rec> TestMachine::takeErrorRecords(void* userRecord, const msg_text_req& message)
+{
     std::vector<err_rec> records;
-    while (axis.message.shown.number != Error::none) {
-        records.push_back(axis.message.shown);
-        const Status status = action(&axis, ncMESSAGES, ncACKNOWLEDGE);
+    while (message.shown.number != Error::none) {
+        records.push_back(message.shown);
+        const Status status = action(userRecord, ncMESSAGES, ncACKNOWLEDGE);
         if (status != ncOK || records.size() > UINT8_MAX) {
             ADD_FAILURE() << "the error records cannot be acknowledged; status " << raw(status);
             break;

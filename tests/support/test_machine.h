@@ -38,6 +38,8 @@ public:
     // Acknowledges all error records of an axis and returns them, or their numbers, oldest first.
     std::vector<err_rec> takeErrorRecords(VRD7AXIS_typ& axis);
     std::vector<Error> takeErrors(VRD7AXIS_typ& axis);
+    // The same for any user record, with its message record.
+    std::vector<err_rec> takeErrorRecords(void* userRecord, const msg_text_req& message);
 
     // The texts of the logbook's entries.
     std::vector<std::string> logbookTexts();
