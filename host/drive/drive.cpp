@@ -127,6 +127,8 @@ std::optional<Answer> Drive::carryOut(const AdmittedRequest& admitted)
     if (!admitted.treatment.carriedOut)
         return std::nullopt;
     Answer answer = admitted.treatment.refusal ? Answer{admitted.treatment.refusal} : serve(admitted.request);
+    if (admitted.treatment.falseValue)
+        answer = *admitted.treatment.falseValue;
     if (admitted.serial >= firstLogged_) {
         LoggedRequest& logged = log_[admitted.serial - firstLogged_];
         logged.refusal = answer.refusal;

@@ -75,6 +75,8 @@ public:
     void ignore(const Requests& which);
     // Carried out but not answered. An acyclic resend gets the answer.
     void dropAnswer(const Requests& which);
+    // A read is carried out, but answered with this value or block length.
+    void misreport(const Requests& which, const Value& value);
     void behave() { script_.clear(); }
 
     // Cable and power.

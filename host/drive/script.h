@@ -43,6 +43,7 @@ struct Treatment {
     Duration delay{0};
     bool carriedOut = true;
     bool answered = true;
+    std::optional<Value> falseValue; // in place of what a read gives
 };
 
 class Script {

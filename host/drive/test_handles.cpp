@@ -127,6 +127,11 @@ void Drive::ignore(const Requests& which)
     script_.add(which, {.carriedOut = false});
 }
 
+void Drive::misreport(const Requests& which, const Value& value)
+{
+    script_.add(which, {.falseValue = value});
+}
+
 void Drive::dropAnswer(const Requests& which)
 {
     script_.add(which, {.answered = false});

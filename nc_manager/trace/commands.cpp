@@ -21,8 +21,9 @@ u32 poll_interval(const nc_list& list)
     return 5 * list.modules().front().timing.cycles_in_100ms;
 }
 
-// Also after a poll, so that a stop is repeated which was never sent, or which came before the recorders had started.
-void plan_next_commands(nc_obj& trace)
+// Asked after the start and after every poll, so that a stop is made good which could not be sent, or which came before
+// the recorders had started.
+void plan_stop(nc_obj& trace)
 {
     mutrc_work& work = trace_work_of(trace);
     work.stop_due = work.polling && (work.broken || trace.list().mutrc.stopping);
@@ -67,7 +68,7 @@ void complete_command(nc_obj& trace)
     if (command.state == command_state::trace_start)
         complete_start(trace);
     if (command.state == command_state::trace_start || command.state == command_state::trace_status)
-        plan_next_commands(trace);
+        plan_stop(trace);
     if (!work.polling && trace.list().mutrc.active == identity_of(trace))
         end_active_trace(trace.list());
     show_result(trace_record_of(trace).data_object, work);

@@ -134,7 +134,8 @@ TEST_F(Mtc, ReadsTheActiveConfigurationAndCarriesTheObjectOver)
                        configuration("", R"(Type="PARID" Active="no")") + "</Trace>"),
               done);
     const std::string loaded = configBytes();
-    trace.config = {.recording_time = 2.5, .trigger = {&lift, position}, .points = {{&lift, ParId{1}}, {&feed, ParId{3}}}};
+    trace.config = {
+        .recording_time = 2.5, .trigger = {&lift, position}, .points = {{&lift, ParId{1}}, {&feed, ParId{3}}}};
     EXPECT_EQ(loaded, configBytes());
 }
 

@@ -147,8 +147,9 @@ TEST_F(Upload, TheImageIsTheHeaderTheNamesAndTheBlocks)
     deliver(2, "of a trigger drive without points");
     machine.drive(3).clearLog();
     const u16 version = trace.header.sw_version;
-    const std::string image = padded(padded("MTrcBinDat01", 16) + packed(u16{0x8000}, u16{192}, version, u16{2}, u16{3}), 48) +
-                              padded("Master", 48) + padded("SL1.IF1.ST2_Axis2", 48) + padded("Winder", 48) + first + second;
+    const std::string image =
+        padded(padded("MTrcBinDat01", 16) + packed(u16{0x8000}, u16{192}, version, u16{2}, u16{3}), 48) +
+        padded("Master", 48) + padded("SL1.IF1.ST2_Axis2", 48) + padded("Winder", 48) + first + second;
 
     ASSERT_EQ(save(TraceTarget::file, "image"), done);
     EXPECT_EQ(file("image.bin"), image);
@@ -229,6 +230,11 @@ TEST_F(Upload, RefusesWhatItCannotWrite)
     EXPECT_EQ(save(TraceTarget::file, ""), errorOf(Error::dataObjectNameMissing));
     EXPECT_EQ(save(TraceTarget::module, "vrd7cfg").info, 0x1F00U + 11);
 
+    for (const u32 length : {~0U, ~0U - 100}) { // the second sum wraps only with the header
+        machine.drive(2).misreport(Requests{ParId::traceData}.once(), Value::of(length));
+        EXPECT_EQ(save(TraceTarget::file, "huge").number, Error::dataModuleNoMemory);
+    }
+
     machine.drive(1).refuse(Requests{ParId::readLastSegment}.once());
     EXPECT_EQ(save(TraceTarget::file, "part", TraceFormat::commaSeparated).par_id, ParId::readLastSegment);
     EXPECT_TRUE(std::filesystem::is_empty(directory));
@@ -281,10 +287,10 @@ TEST_F(Upload, EveryCommandEndsWithDoneOrErrorWhicheverCallFails)
             }
         }
     }
-    EXPECT_THAT(errors, ElementsAre(Error::none, Error::dataModuleNoMemory, Error::fileOpenFailed,
-                                    Error::fileReadFailed, Error::fileCreateFailed, Error::fileWriteFailed,
-                                    Error::fileCloseFailed, Error::fileDeleteFailed, Error::dataModuleWriteFailed,
-                                    Error::idleMessageFailed));
+    EXPECT_THAT(errors,
+                ElementsAre(Error::none, Error::dataModuleNoMemory, Error::fileOpenFailed, Error::fileReadFailed,
+                            Error::fileCreateFailed, Error::fileWriteFailed, Error::fileCloseFailed,
+                            Error::fileDeleteFailed, Error::dataModuleWriteFailed, Error::idleMessageFailed));
 }
 
 } // namespace
