@@ -73,6 +73,14 @@ Answer Blocks::openRead(ParId id)
     return Value::of(bytesLeft());
 }
 
+Refusal Blocks::continueReadWith(Buffer data)
+{
+    if (!read_)
+        return refusal(driveError::noBlockOpen);
+    read_ = OpenRead{std::move(data)};
+    return accepted;
+}
+
 Answer Blocks::readSegment(const Request& request)
 {
     if (!read_)

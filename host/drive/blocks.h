@@ -32,6 +32,8 @@ public:
     Answer open(const Request& request);
     // Opens a write whose first bytes come along, and drops an unfinished one.
     Refusal beginWrite(ParId id, u16 index, u32 length, Bytes first);
+    // The open read goes on at the start of other bytes, such as a part of its block.
+    Refusal continueReadWith(Buffer data);
     Answer readSegment(const Request& request);
     Answer writeSegment(const Request& request);
 

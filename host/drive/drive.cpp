@@ -13,6 +13,12 @@ FrameLayout mappingOf(const DriveOptions& options)
     return options.mapping.value_or(needsOne ? basicLayout(maxDriveChannels) : FrameLayout{});
 }
 
+bool selectsNode(const Request& request, u8 node)
+{
+    return request.road == Road::broadcast && request.parId == ParId::selectNodeNumber &&
+           load<u8>(request.data) == node;
+}
+
 } // namespace
 
 Drive::Drive(const DriveOptions& options) : device_{options}, channelCount_{channelCountOf(options.hardwareType)}
@@ -46,6 +52,7 @@ void Drive::buildChannels()
 {
     device_.bootState = BootState::bootLoader;
     device_.resetRequested = false;
+    knowsItsNode_ = !device_.options.softwareNodeSelection;
     for (u8 number = 0; number < channelCount_; ++number) {
         channels_[number].emplace(device_, number);
         cyclic_[number].restart();
@@ -118,7 +125,9 @@ std::optional<AcyclicAnswer> Drive::receive(Bytes frame, bool broadcast)
 AdmittedRequest Drive::admit(Request request)
 {
     log_.push_back({request, device_.now});
-    const Treatment treatment = script_.treatmentOf(request);
+    knowsItsNode_ = knowsItsNode_ || selectsNode(request, device_.options.node);
+    const Treatment treatment =
+        knowsItsNode_ ? script_.treatmentOf(request) : Treatment{.carriedOut = false, .answered = false};
     return {std::move(request), treatment, firstLogged_ + log_.size() - 1};
 }
 

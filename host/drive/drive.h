@@ -116,6 +116,7 @@ private:
     AcyclicProtocol acyclic_;
     Condition condition_ = Condition::running;
     Duration restartEnd_{0};
+    bool knowsItsNode_ = true;
 
     Node* node_ = nullptr;
     std::vector<ChannelFrames> busFrames_;

@@ -10,6 +10,7 @@ struct FirmwareModule {
     u16 version = 0;
     u32 length = 1024;
     std::array<u8, 5> date{};
+    Buffer image; // as it was burned; empty for one that the drive came with
 };
 
 // The type plate of the drive or of a plug-in card.
@@ -31,6 +32,8 @@ struct MotorPlate {
 };
 
 struct DriveOptions {
+    static constexpr u8 burnFinished = 16;
+
     u8 node = 1;
     // 1 to 4: one channel; 5 to 11: two; from 12 on: three. See hardwareTypeWithChannels.
     u8 hardwareType = 4;
@@ -42,6 +45,8 @@ struct DriveOptions {
     bool multiplexed = false;
     u32 stationValue = NodeOptions{}.stationValue;
     u8 behind = 0; // see NodeOptions
+    // After every restart it is silent until a broadcast names its node.
+    bool softwareNodeSelection = false;
 
     // A test can change all that follows while the drive runs, through Drive::options().
 
@@ -53,6 +58,8 @@ struct DriveOptions {
 
     bool parametersLocked = false; // as for a while after the start of the operating system
     Duration restartTime{300'000};
+    Duration burnTime{1'000'000};
+    u8 burnResult = burnFinished; // the burn status after that time; a failure has bit 7
     Duration homingTime{20'000};
     Duration cyclicAnswerDelay{0}; // on top of the one bus cycle that every request takes
 };

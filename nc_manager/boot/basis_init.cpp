@@ -10,6 +10,7 @@
 #include "nc_manager/boot/system_modules.h"
 #include "nc_manager/boot/waits.h"
 #include "nc_manager/channels/acyclic.h"
+#include "nc_manager/firmware/download.h"
 #include "nc_manager/hardware/hardware_info.h"
 #include "nc_manager/objects/critical_section.h"
 #include "nc_manager/powerlink/interface.h"
@@ -89,10 +90,17 @@ void give_up_failed_drives(nc_list& list)
     }
 }
 
+// A download that fails, even at a single drive, ends the basis initialisation of all.
 void provide_firmware(nc_list& list)
 {
-    for (nc_mod& mod : good_drives{list})
-        check_firmware(mod);
+    const bool provided = !list.basis_init.drive_present || (sysmod_RPS_dl(list, sysmod_kind::boot_loader) &&
+                                                             sysmod_RPS_dl(list, sysmod_kind::operating_system));
+    for (nc_mod& mod : good_drives{list}) {
+        if (provided)
+            check_firmware(mod);
+        else
+            fail(mod, already_reported);
+    }
 }
 
 void start_systems(nc_list& list)

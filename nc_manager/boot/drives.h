@@ -18,12 +18,13 @@ inline bool is_good(const nc_mod& mod)
     return basis_init_on(mod) && !mod.has_init_error() && !mod.has_net_error();
 }
 
-// The modules that are still in the basis initialisation, for a range-based loop.
-class good_drives {
+// Some of the modules, for a range-based loop. Each is looked at only when its turn has come.
+template <bool (*wanted)(const nc_mod&)>
+class drives_where {
 public:
-    explicit good_drives(const nc_list& list) : rest_{list.modules()} { skip_others(); }
+    explicit drives_where(const nc_list& list) : rest_{list.modules()} { skip_others(); }
 
-    good_drives begin() const { return *this; }
+    drives_where begin() const { return *this; }
     std::nullptr_t end() const { return nullptr; }
     bool operator!=(std::nullptr_t) const { return !rest_.empty(); }
     nc_mod& operator*() const { return rest_.front(); }
@@ -37,12 +38,15 @@ public:
 private:
     void skip_others()
     {
-        while (!rest_.empty() && !is_good(rest_.front()))
+        while (!rest_.empty() && !wanted(rest_.front()))
             rest_ = rest_.subspan(1);
     }
 
     std::span<nc_mod> rest_;
 };
+
+// The modules that are still in the basis initialisation.
+using good_drives = drives_where<is_good>;
 
 // Channel 0 of the drive, with failures going into the module's network error.
 inline drive_port boot_port(nc_mod& mod, u8 channel = 0)

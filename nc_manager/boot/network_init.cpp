@@ -7,6 +7,7 @@
 #include "nc_manager/boot/phase.h"
 #include "nc_manager/boot/system_modules.h"
 #include "nc_manager/boot/waits.h"
+#include "nc_manager/firmware/download.h"
 #include "nc_manager/hardware/hardware_info.h"
 
 namespace vrd7::man {
@@ -31,6 +32,15 @@ bool reset(nc_mod& mod)
     mod.list->basis_init.drive_present = true;
     set_net_phase(mod, net_phase::reading_identity);
     return true;
+}
+
+bool provide_firmware(nc_mod& mod)
+{
+    if (mod.on_powerlink() && !sysmod_RPS_dl(*mod.list, sysmod_kind::boot_loader, &mod))
+        return fail(mod, Error::bootLoaderDownloadFailedSeeLog);
+    if (mod.on_powerlink() && !sysmod_RPS_dl(*mod.list, sysmod_kind::operating_system, &mod))
+        return fail(mod, Error::osDownloadFailed, mod.node_nr);
+    return check_firmware(mod);
 }
 
 bool start_system(nc_mod& mod)
@@ -79,7 +89,7 @@ struct network_init_step {
 
 constexpr network_init_step steps[] = {
     {init_step::read_boot_state, read_boot_state},  {init_step::reset, reset},
-    {init_step::identify, read_system_modules},     {init_step::firmware, check_firmware},
+    {init_step::identify, read_system_modules},     {init_step::firmware, provide_firmware},
     {init_step::start_system, start_system},        {init_step::cyclic_operation, start_cyclic_operation},
     {init_step::synchronise, synchronise},          {init_step::parameters, transfer_parameters},
     {init_step::hardware_info, read_hardware_info},

@@ -113,7 +113,8 @@ bool read_vordan_ident_data(nc_mod& mod, ParId only)
         take_identification(mod, ParId::operatingSystemModule, data.operating_system);
     if (only != ParId::operatingSystemModule)
         take_identification(mod, ParId::bootLoaderModule, data.boot_loader);
-    init_ncmod_max_channel(mod);
+    if (only == ParId::none)
+        init_ncmod_max_channel(mod);
     return true;
 }
 

@@ -9,7 +9,7 @@ namespace vrd7::man {
 struct nc_mod;
 
 // All of it in one data block, which older boot loaders do not have. Fills the module's record of the one system
-// module that `only` names, or of both, and fixes the module's channel count.
+// module that `only` names, or of both; then it also fixes the module's channel count.
 bool read_vordan_ident_data(nc_mod& mod, ParId only = ParId::none);
 
 // One system module, parameter by parameter. The boot loader's also gives the drive's hardware type.

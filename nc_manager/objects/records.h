@@ -12,6 +12,7 @@
 #include "nc_manager/coupling/records.h"
 #include "nc_manager/dictionary/text_catalog.h"
 #include "nc_manager/errors/state.h"
+#include "nc_manager/firmware/state.h"
 #include "nc_manager/nc_link/area.h"
 #include "nc_manager/net_cyc/state.h"
 #include "nc_manager/objects/fifo.h"
@@ -107,6 +108,7 @@ struct nc_mod : nc_mod_head {
     network_init_par network_init;
     network_state net;
     drive_hardware hardware;
+    drive_download download;
     net_trace_source trace;
 
     net_time_watch time_watch;
@@ -164,6 +166,7 @@ struct nc_list : nc_list_head {
     nc_cfg_summary cfg;
     network_init_par network_init;
     basis_init_state basis_init;
+    bool sysmod_dl_busy = false; // firmware goes to all drives, and the cyclic tasks hold back their work
     initpar_templates templates;
     text_catalog texts;
     net_trace_state net_trace;

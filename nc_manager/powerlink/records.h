@@ -2,6 +2,7 @@
 #pragma once
 
 #include "nc_manager/channels/frames.h"
+#include "nc_manager/firmware/state.h"
 #include "platform/powerlink.h"
 
 namespace vrd7::man {
@@ -44,6 +45,7 @@ struct PlkIfInfo {
     bool no_multiplexing = false;      // the library does not implement it
     bool no_acyc_broadcast = false;    // likewise
     nc_mod* broadcast_owner = nullptr; // the module that opened the acyclic broadcast channel
+    broadcast_pacing download;
 };
 
 // Whether two cycles stay in step.

@@ -50,13 +50,8 @@ void call_begin_hook(nc_list& list)
     list.in_mc_hook = false;
 }
 
-} // namespace
-
-void nc_appl_task_TK_begin_funct(void* argument)
+void serve_drives_and_library(nc_list& list)
 {
-    nc_list& list = *static_cast<nc_list*>(argument);
-    advance_clocks(list);
-    guard_net_trace_clock(list);
     if (advance_manager_state(list) == drives_belong_to::nc_task) {
         nw_coupling_copy_function(list, static_cast<i8>(list.nc_tc));
         call_client_function(list.slot_of(list.nc_tc));
@@ -64,6 +59,17 @@ void nc_appl_task_TK_begin_funct(void* argument)
         mutrc_command_execute(list);
     }
     call_begin_hook(list);
+}
+
+} // namespace
+
+void nc_appl_task_TK_begin_funct(void* argument)
+{
+    nc_list& list = *static_cast<nc_list*>(argument);
+    advance_clocks(list);
+    guard_net_trace_clock(list);
+    if (!observe(list.sysmod_dl_busy))
+        serve_drives_and_library(list);
     if (!observe(list.sios.installed) || !list.parallel_cam.has_task())
         transfer_cam_parallel_control(list);
 }

@@ -2,6 +2,7 @@
 
 #include "nc_manager/tasks/idle_message.h"
 #include "nc_manager/tasks/install.h"
+#include "shared/hand_over.h"
 
 namespace vrd7::man {
 namespace {
@@ -24,6 +25,8 @@ void post_init_request(nc_list& list)
 void nc_link_task_TK_begin_funct(void* argument)
 {
     nc_list& list = *static_cast<nc_list*>(argument);
+    if (observe(list.sysmod_dl_busy))
+        return;
     if (!list.nc_link.table.is_set())
         post_init_request(list);
 }

@@ -66,8 +66,9 @@ TEST_F(DriveRequests, IdentificationAndModuleHeadersNameTheHardware)
 
     EXPECT_EQ(read(ParId::bootLoaderModule).as<u32>(), 1024U);
     EXPECT_EQ(read(ParId::moduleVersion).as<u16>(), 0x0500);
+    EXPECT_EQ(send(ParId::moduleReadSection, 0), 0);
     EXPECT_EQ(send(ParId::blockReadOffset, 29), 0);
-    EXPECT_EQ(read(ParId::blockBytesLeft).as<u32>(), 995U);
+    EXPECT_EQ(read(ParId::blockBytesLeft).as<u32>(), 40U - 29);
     EXPECT_THAT(read(ParId::readSegment).bytes(), ElementsAre(5, 0x03, 0xE9, 3, 0, 0));
     EXPECT_EQ(errorOfReading(ParId::operatingSystemModule), 8);
 
