@@ -84,6 +84,8 @@ TEST_F(ProbeTest, EveryNumberHasItsOwnLatchAndNoneShowsAnOldResult)
         pulseAt(position);
         for (MC_TouchProbe_typ*& probe : probes) {
             EXPECT_FLOAT_EQ(probe->RecordedPosition, static_cast<f32>(position) / 10);
+            // Against every phase of the groups that are read in turn.
+            machine.runCycles(probe->TriggerInput.TriggerNumber);
             probe = &armed({.TriggerInput = probe->TriggerInput});
         }
     }

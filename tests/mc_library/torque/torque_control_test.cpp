@@ -123,6 +123,12 @@ TEST_F(TorqueTest, StartsAgainAtAnyMomentAfterAHalt)
         machine.runFor(100ms);
         EXPECT_TRUE(torque.InTorque && model().isActive()) << cycles;
     }
+
+    // Also when the status word lags and still says active.
+    drive.setValue(ParId::torqueControlStatus, 0b11);
+    ASSERT_EQ(machine.execute(halt), done);
+    start();
+    EXPECT_TRUE(model().isActive());
 }
 
 TEST_F(TorqueTest, AStopEndsItAtAnyMoment)
