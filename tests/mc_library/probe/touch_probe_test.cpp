@@ -75,7 +75,7 @@ TEST_F(ProbeTest, WiresALatchAndThenSendsOnlyWhatChanges)
     EXPECT_FLOAT_EQ(probe.RecordedPosition, 5);
 }
 
-TEST_F(ProbeTest, EveryNumberHasItsOwnLatchAndNoneShowsAnOldResult)
+TEST_F(ProbeTest, EveryNumberHasItsOwnLatch)
 {
     std::vector<MC_TouchProbe_typ*> probes;
     for (u8 number = 1; number <= 8; ++number)
@@ -84,11 +84,21 @@ TEST_F(ProbeTest, EveryNumberHasItsOwnLatchAndNoneShowsAnOldResult)
         pulseAt(position);
         for (MC_TouchProbe_typ*& probe : probes) {
             EXPECT_FLOAT_EQ(probe->RecordedPosition, static_cast<f32>(position) / 10);
-            // Against every phase of the groups that are read in turn.
-            machine.runCycles(probe->TriggerInput.TriggerNumber);
             probe = &armed({.TriggerInput = probe->TriggerInput});
         }
     }
+}
+
+TEST_F(ProbeTest, DoesNotTakeTheLastResultForANewOneWhenFramesAreSlow)
+{
+    auto& probe = armed();
+    pulseAt(100);
+    ASSERT_EQ(outcomeOf(probe), done);
+    recordOf(axis).channel().cyclic.divider = 20;
+    arm(probe);
+    pulseAt(200);
+    EXPECT_EQ(machine.await(probe), done);
+    EXPECT_FLOAT_EQ(probe.RecordedPosition, 20);
 }
 
 TEST_F(ProbeTest, ShowsItsResultForOneCallWhenExecuteHasFallen)
