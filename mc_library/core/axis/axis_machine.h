@@ -14,7 +14,7 @@ void updateAxis(AxisView axis);
 // Derives the state word from what the drive does, for an axis that somebody other than the blocks commands.
 void setAxisState(AxisView axis);
 
-// Lets the state word follow the end of a movement whose block has failed.
+// Lets the state word follow the end of a movement whose block has failed, or gone on to another axis.
 void setAxisStateAfterUpdateError(AxisView axis);
 
 // Puts the axis into ErrorStop, which only MC_Reset ends.

@@ -110,6 +110,16 @@ void followMovement(AxisView axis, AxisMove move)
     }
 }
 
+bool comeToRest(AxisView axis, bool stands)
+{
+    if (stands) {
+        axis->state_word = axis.restState();
+        axis->plcopen.commanded_velocity = 0.0F;
+        axis->plcopen.commanded_position = axis->modulo.pos_units;
+    }
+    return stands;
+}
+
 } // namespace
 
 void updateAxis(AxisView axis)
@@ -161,7 +171,13 @@ void setAxisStateAfterUpdateError(AxisView axis)
         if (!moving)
             axis->state_word = AxisState::standstill;
         break;
-    case AxisState::continuousMotion: stillPending = axis->move_owner == FbId::qvMoveVelocityTriggStop; break;
+    case AxisState::continuousMotion:
+        stillPending = axis->move_owner == FbId::qvMoveVelocityTriggStop && !comeToRest(axis, !moving);
+        break;
+    case AxisState::halting: stillPending = !comeToRest(axis, !moving); break;
+    case AxisState::stopping:
+        stillPending = axis->move_owner == FbId::none && !comeToRest(axis, axis.hasStopped());
+        break;
     default: break;
     }
     axis->state_fix_pending = stillPending;

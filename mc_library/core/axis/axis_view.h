@@ -51,6 +51,8 @@ public:
     bool isHomed() const { return user().homing.homed != 0; }
     bool isMoving() const { return user().move.move_mode != MoveMode::none; }
     bool hasArrived() const { return !isMoving() && user().basis_move.in_pos != 0; }
+    // A stop that has cleared `power_on` ends only when the controller is off.
+    bool hasStopped() const { return !isMoving() && (obj_->power_on || !isControllerOn()); }
     // The engineering tool has taken the axis for its online test.
     bool isUnderNcTest() const { return user().nc_test.exclusive_state == 1; }
 
@@ -91,8 +93,16 @@ public:
     }
 
     // It is confirmed when the drive has taken the command, which aborts the last owner. A stop or a fault that has
-    // come in between keeps the axis; the answer is then false.
+    // come in between keeps the axis; the answer is then false. So it is for a stop that has come and gone between two
+    // calls of a slow task: the drive no longer has the command.
     bool confirm(FbId id, u8 moveNo, AxisState state) const
+    {
+        const bool stoppedSince = isAnyOf(obj_->move_owner2, FbId::none, FbId::stop, FbId::power);
+        return !stoppedSince && !isIn(AxisState::disabled) && own(id, moveNo, state);
+    }
+
+    // The second stage alone, for a homing, which makes no claim.
+    bool own(FbId id, u8 moveNo, AxisState state) const
     {
         if (isIn(AxisState::stopping) || !enter(state))
             return false;
@@ -114,6 +124,13 @@ public:
 
     // The owner lets go.
     void disown() const { obj_->move_owner = FbId::none; }
+
+    // For a stop that will not end its Stopping itself: MC_Reset must not lead back there.
+    void withdrawPendingStop() const
+    {
+        if (obj_->pending_state == AxisState::stopping)
+            obj_->pending_state = AxisState::notInitialised;
+    }
 
     // On CAN, all drives of an interface share these two.
     KeyedLock& lockPositionSend() const;

@@ -9,6 +9,7 @@ void setPLCopenParameters(McObj& obj, const VRD7AXIS_typ& user)
         .actual_velocity = obj.modulo.toUser(user.monitor.speed),
         .max_jerk = obj.plcopen.max_jerk,
         .vel_override = static_cast<f32>(user.basis_move.vel_override),
+        .shortest_way_window = obj.plcopen.shortest_way_window,
         .half_encoder_range = obj.plcopen.half_encoder_range,
     };
     rescalePLCopenParameters(obj, user);

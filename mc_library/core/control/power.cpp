@@ -17,7 +17,13 @@ struct Power : Block<MC_Power_typ> {
     // Without Enable, the block still watches for a controller to switch off.
     static bool isIdle(const Instance& instance) { return instance.Axis == nullptr && Block::isIdle(instance); }
 
-    void beforeSteps() { fb.Status = false; }
+    void beforeSteps()
+    {
+        fb.Status = false;
+        // The drive was lost while it was being switched off.
+        if (fb.int_ErrorID == Error::communicationLost && axis->move_owner == id)
+            axis.withdrawPendingStop();
+    }
 
     Next run(Step step)
     {
@@ -39,12 +45,7 @@ struct Power : Block<MC_Power_typ> {
 private:
     Next begin()
     {
-        if (!latchAxis())
-            return endCall;
-        fb.Busy = true;
-        if (const CheckResult init = initDone(axis); !init.passed())
-            return init.waiting ? endCall : failQuietly(init.error);
-        if (!require(Check::switchedOff))
+        if (!latchAxis() || !awaitInit() || !require(Check::switchedOff))
             return endCall;
         startTimer();
         return Step::switchOn;
@@ -170,7 +171,8 @@ private:
             return Step::idle;
         if (axis.isControllerOn() && axis.isOnNetwork() && axis.enter(AxisState::stopping))
             return Step::seize;
-        if (!axis.isIn(AxisState::stopping, AxisState::notInitialised))
+        const bool movesUnpowered = axis.isVirtual() && axis.isMoving();
+        if (!movesUnpowered && !axis.isIn(AxisState::stopping, AxisState::notInitialised))
             axis.enter(offState());
         axis->power_on = false;
         return Step::idle;

@@ -15,9 +15,9 @@ struct Stop : Block<MC_Stop_typ> {
     {
         switch (step) {
         case Step::idle: return fb.Execute ? begin() : endCall;
-        case Step::seize: return newEdge() ? Step::idle : seize();
-        case Step::send: return newEdge() ? Step::idle : send();
-        case Step::awaitStandstill: return newEdge() ? Step::idle : awaitStandstill();
+        case Step::seize: return newEdge() ? restart() : seize();
+        case Step::send: return newEdge() && !axisChanged() ? Step::idle : send();
+        case Step::awaitStandstill: return newEdge() ? restart() : awaitStandstill();
         case Step::hold: return hold();
         case Step::error: return holdError();
         }
@@ -28,7 +28,7 @@ struct Stop : Block<MC_Stop_typ> {
     void afterSteps()
     {
         if (fb.int_ErrorID == Error::communicationLost && axis.isOwnedBy(id, fb.move_no))
-            withdrawPendingStop();
+            axis.withdrawPendingStop();
     }
 
 private:
@@ -43,9 +43,16 @@ private:
         return Step::seize;
     }
 
+    Next restart()
+    {
+        leaveChangedAxis();
+        return Step::idle;
+    }
+
     Next seize()
     {
         fb.Busy = true;
+        leaveChangedAxis();
         if (!require(Check::sameAxis | Check::initialised))
             return endCall;
         const LockGuard record{axis->lockMcObj};
@@ -60,6 +67,7 @@ private:
         return Step::send;
     }
 
+    // This stop goes out even when the instance has been triggered for another axis meanwhile.
     Next send()
     {
         fb.Busy = true;
@@ -70,7 +78,7 @@ private:
         if (!submitStop(axis, id))
             return endCall;
         axis->plcopen.commanded_velocity = 0.0F;
-        return nextCall(Step::awaitStandstill);
+        return newEdge() ? restart() : nextCall(Step::awaitStandstill);
     }
 
     void configureStop() const
@@ -94,10 +102,10 @@ private:
     Next awaitStandstill()
     {
         if (hasLostAxis()) {
-            withdrawPendingStop();
+            axis.withdrawPendingStop();
             return abort(Step::hold, FbId::power);
         }
-        if (!axis.isMoving() && (axis->power_on || !axis.isControllerOn()))
+        if (axis.hasStopped())
             return finish(Step::hold);
         fb.Busy = true;
         return endCall;
@@ -126,19 +134,26 @@ private:
             axis->plcopen.commanded_position = axis->modulo.pos_units;
             fb.move_no = 0; // the numbers start anew, and the old one would pass for that of the next stop
         }
-        withdrawPendingStop();
+        axis.withdrawPendingStop();
         return Step::idle;
     }
+
+    // The axis brakes on without the instance, and the NC cycle ends its Stopping when it stands.
+    void leaveChangedAxis()
+    {
+        if (!axisChanged() || hasLostAxis() || !isAnyOf(axis->move_owner, id, FbId::none))
+            return;
+        axis.disown();
+        axis.withdrawPendingStop();
+        axis->state_fix_pending = true;
+        fb.move_no = 0;
+    }
+
+    bool axisChanged() const { return fb.Axis != fb.axis_latched; }
 
     bool hasLostAxis() const
     {
         return axis->move_owner == FbId::power || axis->abort_cnt != fb.move_no || axis.isIn(AxisState::disabled);
-    }
-
-    void withdrawPendingStop() const
-    {
-        if (axis->pending_state == AxisState::stopping)
-            axis->pending_state = AxisState::notInitialised;
     }
 };
 

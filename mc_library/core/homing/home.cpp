@@ -328,7 +328,7 @@ private:
     bool takeAxis()
     {
         const auto number = static_cast<u8>(axis->abort_cnt + 1);
-        if (!axis.confirm(id, number, AxisState::homing))
+        if (!axis.own(id, number, AxisState::homing))
             return false;
         fb.move_no = number;
         fb.has_axis = true;

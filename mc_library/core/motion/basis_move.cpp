@@ -104,11 +104,12 @@ private:
         return nextCall(Step::awaitList);
     }
 
+    // A changed Axis is noticed only afterwards: the drive starts the move all the same, and the state must show it.
     Next awaitList()
     {
         fb.Busy = true;
         const LockGuard record{axis->lockMcObj};
-        if (!require(Check::sameAxis) || !record)
+        if (!record)
             return endCall;
         switch (listOutcome(axis)) {
         case ListOutcome::pending: return endCall;

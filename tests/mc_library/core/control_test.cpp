@@ -203,6 +203,58 @@ TEST_P(Stop, IsAbortedByPowerOffAndRefusedOnADisabledAxis)
     EXPECT_EQ(stateOf(axis), AxisState::disabled);
 }
 
+TEST(StopTriggeredForAnotherAxis, StopsBothAndLeavesTheFirstInStandstill)
+{
+    for (const bool firstStopSent : {true, false}) {
+        McMachine machine{twoAxes()};
+        auto& first = machine.readyAxis();
+        auto& second = machine.readyAxis("Other");
+        machine.execute(MC_MoveVelocity, moveAt(first, 1000));
+        machine.execute(MC_MoveVelocity, moveAt(second, 100));
+        auto& stop = machine.block(MC_Stop, {.Axis = &first, .Deceleration = 1000});
+        recordOf(first).config().stop.lock_count = firstStopSent ? 0 : 1;
+        EXPECT_EQ(machine.execute(stop, 50ms), busy);
+        machine.release(stop);
+        recordOf(first).config().stop.lock_count = 0;
+        stop.Axis = &second;
+        EXPECT_EQ(machine.execute(stop), done);
+        EXPECT_FALSE(machine.driveAxis("Other").isMoving());
+        EXPECT_EQ(stateOf(first), AxisState::stopping);
+
+        machine.runFor(1500ms);
+        EXPECT_FALSE(machine.driveAxis("Axis").isMoving());
+        EXPECT_EQ(stateOf(first), AxisState::standstill);
+        EXPECT_EQ(stateOf(second), AxisState::stopping);
+        EXPECT_EQ(machine.execute(MC_Stop, {.Axis = &first}), done);
+    }
+}
+
+// The move's task is so slow that it finds its list done only when the stop is over.
+TEST_P(Stop, ThatComesAndGoesBetweenTwoCallsOfAMoveAbortsIt)
+{
+    for (const bool byPower : {false, true}) {
+        auto& run = machine.controller().make<MC_MoveVelocity_typ>();
+        run = moveAt(axis, 100);
+        run.Execute = true;
+        const auto callRun = [&] {
+            machine.controller().callAs(machine.ncTaskClass(), [&] { MC_MoveVelocity(&run); });
+        };
+        callRun();
+        machine.runFor(50ms);
+        ASSERT_TRUE(driveAxis().isMoving());
+        if (byPower) {
+            switchOff(machine, axis);
+        } else {
+            auto& stop = machine.block(MC_Stop, {.Axis = &axis});
+            EXPECT_EQ(machine.execute(stop), done);
+            machine.release(stop);
+        }
+        callRun();
+        EXPECT_EQ(outcomeOf(run), aborted);
+        EXPECT_EQ(stateOf(axis), byPower ? AxisState::disabled : AxisState::standstill);
+    }
+}
+
 TEST(StopEntry, ThatSwitchesTheControllerOffIsNoFault)
 {
     McMachine machine{

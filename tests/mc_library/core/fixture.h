@@ -30,6 +30,11 @@ inline MachineDescription virtualAxis()
     return drivesWithAxes({{.name = "Axis", .type = ncV_AXIS, .units = 10}});
 }
 
+inline MachineDescription twoAxes()
+{
+    return drivesWithAxes({{.name = "Axis", .units = 10}, {.name = "Other", .units = 10}});
+}
+
 inline MC_MoveAbsolute_typ moveTo(VRD7AXIS_typ& axis, f32 position, MoveDirection direction = {})
 {
     return {&axis, position, 1000, 20000, 30000, direction};

@@ -159,6 +159,20 @@ TEST(LostDriveAtAnyTime, LeavesAnAxisThatCanBeResetAndMoved)
     }
 }
 
+TEST(LostDriveUnderASwitchOff, DoesNotLeadBackToStopping)
+{
+    McMachine machine{virtualAxis()};
+    auto& axis = machine.readyAxis();
+    machine.execute(MC_MoveVelocity, moveAt(axis, 100));
+    axis.basis_move.dynamics.decel_pos = 10;
+    machine.release(machine.power(axis));
+    machine.drive().unplug();
+    machine.runFor(2s);
+    machine.drive().plugIn();
+    recover(machine, axis);
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+}
+
 TEST(RestartedDrive, IsSentAgainWhatItHasForgotten)
 {
     McMachine machine{periodicAxis()};

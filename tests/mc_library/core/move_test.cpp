@@ -148,6 +148,27 @@ TEST_P(Move, ThatFailsWhileItsLastMovementRunsLeavesNoMotionStateBehind)
     EXPECT_EQ(driveAxis().position(), 10000);
 }
 
+TEST_P(Move, WhoseAxisChangesUnderItsListIsShownUntilTheAxisStands)
+{
+    const auto expectShown = [&](auto& block, AxisState state) {
+        EXPECT_EQ(machine.trigger(block), busy);
+        block.Axis = nullptr;
+        EXPECT_EQ(machine.await(block), Error::axisChanged);
+        machine.runFor(50ms);
+        EXPECT_TRUE(driveAxis().isMoving());
+        EXPECT_EQ(stateOf(axis), state);
+        drive.setInput(StatusBit::trigger1, state == AxisState::continuousMotion);
+        machine.runFor(1s);
+        EXPECT_FALSE(driveAxis().isMoving());
+        EXPECT_EQ(stateOf(axis), AxisState::standstill);
+    };
+    expectShown(machine.block(MC_MoveAbsolute, moveTo(axis, 500)), AxisState::discreteMotion);
+    machine.execute(MC_MoveVelocity, moveAt(axis, 100));
+    expectShown(machine.block(MC_Halt, {.Axis = &axis, .Deceleration = 200}), AxisState::halting);
+    expectShown(machine.block(MC_QV_MoveVelocityTriggStop, {&axis, {TriggerSource::trigger1}, 100, 1e4, 1e4, {}, 30}),
+                AxisState::continuousMotion);
+}
+
 TEST_P(Move, DoesNotStartWhenExecuteFallsAfterAnError)
 {
     auto& move = machine.block(MC_MoveAbsolute, moveTo(axis, 100));

@@ -209,6 +209,19 @@ TEST(CyclicRead, SendsNothingForACommandThatIsOver)
     EXPECT_THAT(machine.drive().writes(), IsEmpty());
 }
 
+TEST(CyclicRead, GivesItsSlotsBackWhenAStopRefusesItsList)
+{
+    McMachine machine;
+    auto& axis = machine.poweredAxis();
+    Engines engines{machine};
+    engines.options.movement_list = true;
+    const std::vector<CyclicReadItem> items = {{realPars[0], 4, &engines.place}, {realPars[1], 4, &engines.place}};
+    engines.stepRead(items);
+    EXPECT_EQ(machine.execute(MC_Stop, {.Axis = &axis}), done);
+    EXPECT_EQ(engines.read(items), aborted);
+    EXPECT_EQ(engines.data.read_cnt, 0);
+}
+
 TEST(CyclicRead, PlacesAValueInTheGroupOfTheCallersChoice)
 {
     McMachine machine;
