@@ -93,7 +93,7 @@ inline constexpr AllocRequest qlwAction = service(0xFFEF);        // PackageActi
 inline constexpr AllocRequest simulationGroup{managerNet, any, 0xFFF1, 1};
 inline constexpr AllocRequest firstZwiGroup{managerNet, any, 0xFFF0, 1};
 inline constexpr AllocRequest secondZwiGroup{managerNet, any, 0xFFF0, 2};
-inline constexpr AllocRequest diagnosticsAction{0x8FFF, any, any, 0xE000};
+inline constexpr AllocRequest diagnosticsAction{0x8FFF, any, any, 0xE000}; // XtvActionFunction
 
 inline constexpr AllocRequest multiAxisTrace{managerNet, 1, ncMULTI_AX_TRACE_OBJECT, 1};
 inline constexpr AllocRequest diagnosticsTrace{managerNet, 1, ncMULTI_AX_TRACE_OBJECT, 2};

@@ -22,14 +22,6 @@ bool any_pending(const msg_text_req& message)
     return message.error_count != 0 || message.warning_count != 0 || message.library_count != 0;
 }
 
-error_fifo_entry stamped(const nc_list& list, const err_rec& record)
-{
-    error_fifo_entry entry{record, 0, 0};
-    if (list.os_fn._siosClockGetTime != nullptr)
-        list.os_fn._siosClockGetTime(&entry.seconds, &entry.nanoseconds);
-    return entry;
-}
-
 // Tells the MC library which send channel the drive has given up; the info counts them from 1.
 void note_deactivated_sender(const nc_obj& object, const err_rec& record)
 {
@@ -49,7 +41,7 @@ void enqueue(nc_obj& object, const err_rec& record)
         return;
 
     const critical_section guard{object.list().cs_glvar};
-    if (!object.error_fifo.push(stamped(object.list(), record))) {
+    if (!object.error_fifo.push(with_time_of_now(object.list(), record))) {
         object.error_overflow = true;
         return;
     }
@@ -64,6 +56,14 @@ void enqueue(nc_obj& object, const err_rec& record)
 }
 
 } // namespace
+
+error_fifo_entry with_time_of_now(const nc_list& list, const err_rec& record)
+{
+    error_fifo_entry entry{record, 0, 0};
+    if (list.os_fn._siosClockGetTime != nullptr)
+        list.os_fn._siosClockGetTime(&entry.seconds, &entry.nanoseconds);
+    return entry;
+}
 
 void write_err_rec(nc_obj& object, const err_rec& record)
 {

@@ -2,6 +2,7 @@
 // message record, the others wait in its error FIFO. Any task may call these, also while it holds cs_glvar.
 #pragma once
 
+#include "nc_manager/errors/state.h"
 #include "shared/err_rec.h"
 
 namespace vrd7::man {
@@ -9,6 +10,8 @@ namespace vrd7::man {
 struct nc_list;
 struct nc_mod;
 struct nc_obj;
+
+error_fifo_entry with_time_of_now(const nc_list& list, const err_rec& record);
 
 // Errors of the manager also go into the network trace. A full FIFO loses the new record.
 void write_err_rec(nc_obj& object, const err_rec& record);

@@ -5,6 +5,7 @@
 #include "nc_manager/objects/critical_section.h"
 #include "nc_manager/objects/records.h"
 #include "nc_manager/powerlink/exchange.h"
+#include "nc_manager/diagnostics/service.h"
 
 namespace vrd7::man {
 namespace {
@@ -36,6 +37,9 @@ void* find_service(nc_list& list, AllocRequest request)
         {alloc::hardwareIdentity, address_of<HardwareIdentityFunction>(VordanHwInfoVersionIndependent)},
         {alloc::interfaces, &list.coupling},
         {alloc::qlwAction, address_of<PackageActionFunction>(QLW_ncaction_hw)},
+        {alloc::diagnosticsAction,
+         has_diagnostics_axis(list) ? address_of<XtvActionFunction>(XtvMotionAction_Frame) : nullptr},
+        {alloc::diagnosticsTrace, list.mutrc.diagnostics_object != nullptr ? list.xtv.trace_record : nullptr},
     };
     for (const auto& service : services) {
         if (service.request == request)

@@ -92,6 +92,8 @@ object_memory lay_out(carver& block, const nc_cfg_summary& summary, bound_variab
             .channel_records = block.take<mod_obj_user>(modules * channelsPerDrive - bound.channel_objects),
             .axis_cfgs = block.take<McAxisCfg>(modules * axes_per_module),
             .trace_record = block.take_one<ncMULTI_AX_TRACE>(),
+            .diagnostics_trace_object = block.take_one<nc_obj>(),
+            .diagnostics_trace_record = block.take_one<ncMULTI_AX_TRACE>(),
             .net_global = block.take_one<ncNET_GLOBAL>()};
 }
 

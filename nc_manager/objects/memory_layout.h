@@ -25,6 +25,8 @@ struct object_memory {
     std::span<mod_obj_user> channel_records;
     std::span<McAxisCfg> axis_cfgs;
     ncMULTI_AX_TRACE* trace_record = nullptr;
+    nc_obj* diagnostics_trace_object = nullptr;
+    ncMULTI_AX_TRACE* diagnostics_trace_record = nullptr;
     ncNET_GLOBAL* net_global = nullptr;
 };
 

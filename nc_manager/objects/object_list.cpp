@@ -171,6 +171,8 @@ void place_regions(nc_list& list, const object_memory& memory)
     list.plk_ifs = memory.plk_ifs;
     list.plk_broadcasts = memory.plk_broadcasts;
     list.buffer = memory.buffer;
+    list.xtv.trace_object = memory.diagnostics_trace_object;
+    list.xtv.trace_record = memory.diagnostics_trace_record;
     nc_fifo_init(list.hprio_fifo, memory.hprio_fifo);
 }
 

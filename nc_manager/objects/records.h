@@ -27,6 +27,7 @@
 #include "shared/axis_cfg.h"
 #include "shared/mod_obj_user.h"
 #include "shared/nc_records.h"
+#include "nc_manager/diagnostics/state.h"
 
 #include <array>
 #include <span>
@@ -205,6 +206,8 @@ struct nc_list : nc_list_head {
     nc_task_rec cyclic_task;
     nc_task_rec nc_link_task;
     task_class_slot task_class_slots[kx::taskClassCount];
+
+    xtv_nc_list xtv;
 
     nc_link_area nc_link;
     bool nclink_init_req = false;

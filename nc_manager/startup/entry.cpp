@@ -4,6 +4,7 @@
 #include "nc_manager/startup/startup.h"
 #include "nc_manager/tasks/install.h"
 #include "platform/loader.h"
+#include "nc_manager/diagnostics/service.h"
 
 namespace vrd7::man {
 namespace {
@@ -16,6 +17,7 @@ void delete_tasks(nc_list& list)
     delete_microsecond_task(list);
     for (task_class_slot& slot : list.task_class_slots)
         nc_task_delete(list.os_fn, slot.task);
+    end_diagnostics_service(list);
     nc_task_delete(list.os_fn, list.parallel_cam.task);
 }
 

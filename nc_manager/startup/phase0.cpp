@@ -9,6 +9,7 @@
 #include "nc_manager/startup/startup.h"
 #include "nc_manager/transfer/cfg_parameters.h"
 #include "shared/text.h"
+#include "nc_manager/diagnostics/service.h"
 
 namespace vrd7::man {
 namespace {
@@ -151,6 +152,7 @@ void start_services(nc_list& list)
         trace_global_value(list, TraceEvent::cfgParametersDisabled, list.cfg.cfg_parameters_off);
     else
         read_p_cfg_vrd_par(list);
+    XtvMotionInit(list);
 }
 
 } // namespace

@@ -1,7 +1,5 @@
 #include "nc_manager/storage/memory.h"
 
-#include "platform/memory.h"
-
 namespace vrd7::man {
 namespace {
 
@@ -45,8 +43,7 @@ bool pool_memory::allocate(err_rec& err, u64 size)
 
 void pool_memory::reset()
 {
-    if (block_.data() != nullptr)
-        SM_free(kx::systemPool, static_cast<u32>(block_.size()), block_.data());
+    free_pool_block(block_);
     block_ = {};
 }
 

@@ -3,8 +3,11 @@
 #pragma once
 
 #include "nc_manager/storage/failure.h"
+#include "platform/memory.h"
 #include "platform/modules.h"
 #include "shared/bytes.h"
+
+#include <utility>
 
 namespace vrd7::man {
 
@@ -39,11 +42,35 @@ public:
     // As module_memory::allocate.
     [[nodiscard]] bool allocate(err_rec& err, u64 size);
     void reset();
+    void swap(pool_memory& other) noexcept { std::swap(block_, other.block_); }
 
     MutableBytes bytes() const { return block_; }
+
+    template <typename T>
+    std::span<T> as() const
+    {
+        return {reinterpret_cast<T*>(block_.data()), block_.size() / sizeof(T)};
+    }
+
+    // Hands a block of whole elements over to the caller, who gives it back with free_pool_block().
+    template <typename T>
+    std::span<T> release()
+    {
+        const std::span<T> elements = as<T>();
+        block_ = {};
+        return elements;
+    }
 
 private:
     MutableBytes block_;
 };
+
+// False when the pool refuses the block. Without a block there is nothing to do.
+template <typename T>
+bool free_pool_block(std::span<T> block)
+{
+    return block.data() == nullptr ||
+           SM_free(kx::systemPool, static_cast<u32>(block.size_bytes()), block.data()) == kx::ok;
+}
 
 } // namespace vrd7::man

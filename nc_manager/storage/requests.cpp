@@ -15,6 +15,8 @@ namespace {
 
 enum net_trace_target : u16 { into_module, into_file, into_dated_file };
 
+} // namespace
+
 bool rzt_cmd_save_network_trace(nc_list& list, err_rec& err, NetTraceSave& request)
 {
     if (request.target > into_dated_file)
@@ -38,8 +40,6 @@ bool rzt_cmd_save_network_trace(nc_list& list, err_rec& err, NetTraceSave& reque
         request.ident = stored->ident;
     return stored.has_value();
 }
-
-} // namespace
 
 void serve_load_init_par(nc_obj& axis)
 {

@@ -18,4 +18,7 @@ void serve_save_init_par(nc_obj& axis);
 void serve_create_data_module(nc_list& list, ParStructReq& request, const nc_obj* requester);
 void serve_save_network_trace(nc_mod& mod, nc_obj* requester, NetTraceSave& request);
 
+// The work of the last, for a caller that ends the request in its own way. It sets only the request's ident.
+bool rzt_cmd_save_network_trace(nc_list& list, err_rec& err, NetTraceSave& request);
+
 } // namespace vrd7::man
