@@ -2,10 +2,10 @@
 
 #include "nc_manager/diagnostics/axis_requests.h"
 #include "nc_manager/diagnostics/execution.h"
-#include "nc_manager/trace/objects.h"
 #include "nc_manager/startup/element.h"
 #include "nc_manager/startup/logbook.h"
 #include "nc_manager/tasks/install.h"
+#include "nc_manager/trace/objects.h"
 #include "shared/hand_over.h"
 #include "shared/text.h"
 

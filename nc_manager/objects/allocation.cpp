@@ -1,11 +1,11 @@
 #include "nc_manager/objects/allocation.h"
 
 #include "nc_manager/actions/entries.h"
+#include "nc_manager/diagnostics/service.h"
 #include "nc_manager/errors/entries.h"
 #include "nc_manager/objects/critical_section.h"
 #include "nc_manager/objects/records.h"
 #include "nc_manager/powerlink/exchange.h"
-#include "nc_manager/diagnostics/service.h"
 
 namespace vrd7::man {
 namespace {

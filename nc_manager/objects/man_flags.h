@@ -16,7 +16,7 @@ enum class man_flag : u32 {
     no_override = 1u << 12, // changed overrides are not sent automatically
     nc_test_keep_movement = 1u << 16,
     nc_test_direct_mode = 1u << 17,
-    trace_diagnostics = 1u << 20, // every request of the diagnostics server goes into the network trace
+    trace_diagnostics = 1u << 20,  // every request of the diagnostics server goes into the network trace
     dump_hardware_tree = 1u << 21, // into text files, before and after the drives are entered
     profile_cycle = 1u << 22,      // the phases of the NC cycle are marked in the profiler
     no_microsecond_io = 1u << 30,

@@ -10,6 +10,7 @@
 #include "nc_manager/config/nc_cfg.h"
 #include "nc_manager/config/network_init_par.h"
 #include "nc_manager/coupling/records.h"
+#include "nc_manager/diagnostics/state.h"
 #include "nc_manager/dictionary/text_catalog.h"
 #include "nc_manager/errors/state.h"
 #include "nc_manager/firmware/state.h"
@@ -27,7 +28,6 @@
 #include "shared/axis_cfg.h"
 #include "shared/mod_obj_user.h"
 #include "shared/nc_records.h"
-#include "nc_manager/diagnostics/state.h"
 
 #include <array>
 #include <span>

@@ -1,10 +1,10 @@
+#include "nc_manager/diagnostics/service.h"
 #include "nc_manager/net_cyc/microsecond_task.h"
 #include "nc_manager/startup/element.h"
 #include "nc_manager/startup/logbook.h"
 #include "nc_manager/startup/startup.h"
 #include "nc_manager/tasks/install.h"
 #include "platform/loader.h"
-#include "nc_manager/diagnostics/service.h"
 
 namespace vrd7::man {
 namespace {

@@ -1,3 +1,4 @@
+#include "nc_manager/diagnostics/service.h"
 #include "nc_manager/dictionary/text_modules.h"
 #include "nc_manager/errors/net_trace.h"
 #include "nc_manager/objects/object_list.h"
@@ -9,7 +10,6 @@
 #include "nc_manager/startup/startup.h"
 #include "nc_manager/transfer/cfg_parameters.h"
 #include "shared/text.h"
-#include "nc_manager/diagnostics/service.h"
 
 namespace vrd7::man {
 namespace {

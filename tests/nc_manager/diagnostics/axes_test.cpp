@@ -47,10 +47,11 @@ TEST_F(Axes, AreListedInTheOrderOfTheDeployment)
     moduleOf(feed).hardware_info = {};
     copyText(moduleOf(knife).hardware_info.drive.order_number, "\"8V\"\x02\xB5");
     const Reply reply = client.ask(XtvAction::createObjectList);
-    EXPECT_THAT(reply.text, MatchesRegex(R"(<XTV_Motion_NcObjList NcSwId="VRD7" NcSwVersionString="[0-9]\...\.." )"
-                                         R"(NcObjNum="3" NcObjErrorListLen="20"><NcObject Name="Feed" InterfaceName="[^"]+" )"
-                                         R"(InterfaceType="POWERLINK" Type="ncAXIS" NodeNumber="1" Channel="1" NcSwId="VRD7" )"
-                                         R"(Ident="0x[0-9A-F]{8}" HwNameDrive="-" /><NcObject .* /></XTV_Motion_NcObjList>)"));
+    EXPECT_THAT(reply.text,
+                MatchesRegex(R"(<XTV_Motion_NcObjList NcSwId="VRD7" NcSwVersionString="[0-9]\...\.." )"
+                             R"(NcObjNum="3" NcObjErrorListLen="20"><NcObject Name="Feed" InterfaceName="[^"]+" )"
+                             R"(InterfaceType="POWERLINK" Type="ncAXIS" NodeNumber="1" Channel="1" NcSwId="VRD7" )"
+                             R"(Ident="0x[0-9A-F]{8}" HwNameDrive="-" /><NcObject .* /></XTV_Motion_NcObjList>)"));
     const Element& list = reply.first();
     EXPECT_THAT(list.column("Name"), ElementsAre("Feed", "Master", "Knife<&>"));
     EXPECT_THAT(list.column("Type"), ElementsAre("ncAXIS", "ncV_AXIS", "ncAXIS"));
@@ -93,7 +94,8 @@ TEST_F(Axes, TellTheirState)
 TEST_F(Axes, TellTheirErrorsNewestFirstAlsoWhenAcknowledged)
 {
     const u32 ident = client.listAxes().at(0);
-    EXPECT_EQ(client.ask(XtvAction::errorList, ident).text, R"(<XTV_Motion_ErrorList Name="Feed"> </XTV_Motion_ErrorList>)");
+    EXPECT_EQ(client.ask(XtvAction::errorList, ident).text,
+              R"(<XTV_Motion_ErrorList Name="Feed"> </XTV_Motion_ErrorList>)");
 
     controller.setCalendar({.year = 2025, .month = 12, .day = 31, .hour = 23, .minute = 59, .second = 58});
     raise(feed, {ParId::none, Error::xtvNoElement});
@@ -103,12 +105,14 @@ TEST_F(Axes, TellTheirErrorsNewestFirstAlsoWhenAcknowledged)
     EXPECT_THAT(list.column("Number"), ElementsAre("32266", "32763"));
     EXPECT_THAT(list.column("ParID"), ElementsAre("110", "0"));
     EXPECT_THAT(list.column("Text_ParID"), ElementsAre(Not(IsEmpty()), ""));
-    EXPECT_THAT(list.column("Text_Number"), ElementsAre(StartsWith("Trace test data point"), EndsWith("in input data")));
+    EXPECT_THAT(list.column("Text_Number"),
+                ElementsAre(StartsWith("Trace test data point"), EndsWith("in input data")));
     EXPECT_THAT(list.column("Text_Info"), ElementsAre("Index of the test data point: 42", ""));
     EXPECT_THAT(list.column("Acknowledged"), ElementsAre("0", "1"));
     EXPECT_THAT(list.column("Time"), Each(StartsWith("2025-12-31T23:59:58.")));
-    EXPECT_EQ(client.ask(XtvAction::basicInfo).text,
-              R"(<XTV_Motion_BasicInfo ParTraceStatus="0" ParTraceQvModName="-" AxesConfigured="3" AxesInError="1" />)");
+    EXPECT_EQ(
+        client.ask(XtvAction::basicInfo).text,
+        R"(<XTV_Motion_BasicInfo ParTraceStatus="0" ParTraceQvModName="-" AxesConfigured="3" AxesInError="1" />)");
 }
 
 TEST_F(Axes, EveryErrorTextArrivesWhole)

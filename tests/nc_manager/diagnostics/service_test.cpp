@@ -123,12 +123,18 @@ TEST(ServiceStart, AFailureIsLoggedOnceAndAnswersEveryRequest)
         std::string cause;
         std::string consequence;
     } cases[] = {
-        {"_siosClockGetTime", Error::xtvOsFunctionMissing, "XTV Motion: siosClockGetTime()", "XTV Motion: KX function missing"},
-        {"DT_TO_DTStructure", Error::xtvOsFunctionMissing, "XTV Motion: DT_TO_DTStructure()", "XTV Motion: KX function missing"},
-        {"RtkDeleteTask", Error::xtvTaskDeleteFailed, "Error of RtkDeleteTask(): 12345", "Error deleting XTV Motion Task"},
-        {"RtkDeleteFifo", Error::xtvFifoDeleteFailed, "Error of RtkDeleteFifo(): 12345", "Error deleting XTV Motion Fifo"},
-        {"RtkCreateFifo", Error::xtvFifoCreateFailed, "Error of RtkCreateFifo(): 12345", "Error creating XTV Motion Fifo"},
-        {"RtkCreateTask", Error::xtvTaskCreateFailed, "Error of RtkCreateTask(): 12345", "Error creating XTV Motion Task"},
+        {"_siosClockGetTime", Error::xtvOsFunctionMissing, "XTV Motion: siosClockGetTime()",
+         "XTV Motion: KX function missing"},
+        {"DT_TO_DTStructure", Error::xtvOsFunctionMissing, "XTV Motion: DT_TO_DTStructure()",
+         "XTV Motion: KX function missing"},
+        {"RtkDeleteTask", Error::xtvTaskDeleteFailed, "Error of RtkDeleteTask(): 12345",
+         "Error deleting XTV Motion Task"},
+        {"RtkDeleteFifo", Error::xtvFifoDeleteFailed, "Error of RtkDeleteFifo(): 12345",
+         "Error deleting XTV Motion Fifo"},
+        {"RtkCreateFifo", Error::xtvFifoCreateFailed, "Error of RtkCreateFifo(): 12345",
+         "Error creating XTV Motion Fifo"},
+        {"RtkCreateTask", Error::xtvTaskCreateFailed, "Error of RtkCreateTask(): 12345",
+         "Error creating XTV Motion Task"},
     };
     for (const auto& fault : cases) {
         SCOPED_TRACE(fault.function);
@@ -139,7 +145,8 @@ TEST(ServiceStart, AFailureIsLoggedOnceAndAnswersEveryRequest)
         machine.controller().call([] { // what an earlier load has left
             kx::Ident ident = 0;
             RtkCreateFifo("Vrd7XtvFifo", 16, 0, &ident);
-            RtkCreateTask("Vrd7XtvTask", 9, 0, 0, 0, [](void*) { RtkSleepTaskUsec(1'000'000); }, nullptr, &ident);
+            RtkCreateTask(
+                "Vrd7XtvTask", 9, 0, 0, 0, [](void*) { RtkSleepTaskUsec(1'000'000); }, nullptr, &ident);
         });
         machine.controller().fail(fault.function, {.times = 1, .status = 12345});
         const std::size_t logged = machine.logbookTexts().size();

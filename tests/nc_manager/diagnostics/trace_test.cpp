@@ -46,7 +46,8 @@ protected:
 
     Error load(const std::string& name)
     {
-        return client.send(XtvAction::loadParTraceConfig, "<XTV_Motion_LoadParTraceConfig QvModName='" + name + "'/>").error;
+        return client.send(XtvAction::loadParTraceConfig, "<XTV_Motion_LoadParTraceConfig QvModName='" + name + "'/>")
+            .error;
     }
 
     void configure(const std::string& seconds)
@@ -139,7 +140,8 @@ TEST_F(ServiceTraces, ReadsNothingOutsideTheRequestText)
         {dataAddress, 0xFFFFFFFF, Error::xtvDataLengthInvalid},
     };
     for (const auto& named : cases)
-        EXPECT_EQ(createAt(named.address, named.length, "FileName='f' QvModName='cfg'", text), named.error) << named.address;
+        EXPECT_EQ(createAt(named.address, named.length, "FileName='f' QvModName='cfg'", text), named.error)
+            << named.address;
     EXPECT_TRUE(controller.moduleImage("cfg").empty());
 }
 

@@ -18,10 +18,10 @@ TEST(XmlWriter, AParserReadsBackWhatAValueMeant)
         {"a\tb\r\n", "a\tb\r\n"},
         {{"\0\x01\x1F", 3}, "???"},
         {"F\u00F6rderer \u20AC \U0001F6D1", "F\u00F6rderer \u20AC \U0001F6D1"},
-        {"F\xF6rderer \xC3", "F\u00F6rderer \u00C3"},       // Latin-1
-        {"\xC0\xA2", "\u00C0\u00A2"},                       // an overlong quote
-        {"\xED\xA0\xA1", "\u00ED\u00A0\u00A1"},             // a surrogate
-        {"\xEF\xBF\xBF", "\u00EF\u00BF\u00BF"},             // no character
+        {"F\xF6rderer \xC3", "F\u00F6rderer \u00C3"},     // Latin-1
+        {"\xC0\xA2", "\u00C0\u00A2"},                     // an overlong quote
+        {"\xED\xA0\xA1", "\u00ED\u00A0\u00A1"},           // a surrogate
+        {"\xEF\xBF\xBF", "\u00EF\u00BF\u00BF"},           // no character
         {"\xF4\xA1\xA1\xA1", "\u00F4\u00A1\u00A1\u00A1"}, // beyond Unicode
     };
     for (const auto& [value, meant] : cases)

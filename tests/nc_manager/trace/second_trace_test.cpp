@@ -1,5 +1,4 @@
 // The user's trace and that of the diagnostics service share the drives.
-#include "nc_manager/trace/objects.h"
 #include "tests/nc_manager/trace/trace_rig.h"
 
 namespace vrd7::host {
@@ -11,13 +10,12 @@ class SecondTrace : public TraceTest {
 protected:
     SecondTrace()
     {
-        man::init_diagnostics_trace(list, controller.make<man::nc_obj>(), second);
         configure({{&feed, ParId::setPosition}, {&knife, ParId::setPosition}});
         second.config = trace.config;
         trace.config.recording_time = 1000;
     }
 
-    ncMULTI_AX_TRACE& second = controller.make<ncMULTI_AX_TRACE>();
+    ncMULTI_AX_TRACE& second = *allocate(alloc::diagnosticsTrace).as<ncMULTI_AX_TRACE>();
 };
 
 TEST_F(SecondTrace, OnlyOneRunsAtATime)
