@@ -46,9 +46,24 @@ Machine::~Machine()
         controller_.stop();
 }
 
+void Machine::connectModel(const DriveDescription& drive)
+{
+    const DrivePlace place = placeOf(description_, drive);
+    const std::pair key{drive.bus, drive.node};
+    if (place.road == DrivePlace::powerlink) {
+        drives_.try_emplace(key, network_.bus(drive.bus), modelOf(drive));
+        return;
+    }
+    Drive& model = drives_.try_emplace(key, modelOf(drive)).first->second;
+    if (place.road == DrivePlace::zwi)
+        interfaceModules_.addZwiDrive(place.interface, model);
+    else
+        interfaceModules_.addSimulatedDrive(place.interface, model);
+}
+
 void Machine::addDrive(const DriveDescription& drive)
 {
-    drives_.try_emplace({drive.bus, drive.node}, network_.bus(drive.bus), modelOf(drive));
+    connectModel(drive);
     for (const AxisDescription& axis : drive.axes) {
         if (axis.type != ncMODULE)
             axes_[axis.name] = {&drive, &axis,

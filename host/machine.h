@@ -9,6 +9,7 @@
 #include "host/drive/drive.h"
 #include "host/powerlink/network.h"
 #include "host/project/description.h"
+#include "host/zwi/interface_modules.h"
 #include "shared/net_global.h"
 
 namespace vrd7::host {
@@ -60,6 +61,7 @@ private:
         VRD7AXIS_typ* variable;
     };
 
+    void connectModel(const DriveDescription& drive);
     void addDrive(const DriveDescription& drive);
     const KnownAxis& knownAxis(std::string_view name) const;
 
@@ -67,6 +69,7 @@ private:
     Controller controller_;
     Network network_;
     std::map<std::pair<u8, u8>, Drive> drives_; // by bus and node
+    InterfaceModules interfaceModules_{controller_};
     std::map<std::string, KnownAxis, std::less<>> axes_;
     bool started_ = false;
 };

@@ -23,6 +23,7 @@ constexpr Result invalidIdent = 20902;
 constexpr Result invalidArgument = 20903;
 constexpr Result notImplemented = 20906; // by this version of the library
 constexpr Result nothingReceived = 20917;
+constexpr Result requestPending = 20919; // the last one has not been sent yet
 constexpr Result noSuchDataPoint = 20923;
 constexpr Result stationNotActive = 20925;
 constexpr Result noMapping = 20933;

@@ -5,6 +5,7 @@
 #include "nc_manager/coupling/records.h"
 #include "nc_manager/powerlink/exchange.h"
 #include "nc_manager/powerlink/interface.h"
+#include "nc_manager/zwi/nodes.h"
 
 namespace vrd7::man {
 namespace {
@@ -88,7 +89,7 @@ bool NetworkInit_InitCyclicPlkOperation(nc_mod& mod)
         mod.plk.net_cyc.active = false;
         mod.cycle_us = mod.plk.broadcast->cycle_us;
         mod.prescale = 1;
-        return true;
+        return publish_node_areas(mod);
     }
     // The properties come first: they can switch NetCyc off, which decides the task class of the exchange objects.
     if (!nc_net_properties_NcMod(mod, mod.net_err) || !nc_net_CECreate_NcMod(*mod.list, mod, mod.net_err))
@@ -123,7 +124,7 @@ bool NetworkInit_InitVordanDefaultValues(nc_mod& mod)
     add_stop_bit_times(mod, list);
     add_network_values(mod, list);
     for (const nc_chan_blk& chan : mod.channels) {
-        if (chan.simulation == 0)
+        if (!chan.enabled || chan.simulation == 0)
             continue;
         add_for_channel(list, simulation_command(chan).with_resends(0), chan.channel);
         if (needs_own_start(chan))

@@ -5,23 +5,16 @@
 #include "nc_manager/net_cyc/handlers.h"
 #include "nc_manager/objects/records.h"
 #include "nc_manager/powerlink/interface.h"
+#include "nc_manager/zwi/bring_up.h"
 
 namespace vrd7::man {
 namespace {
-
-void trace_own_date(nc_list& list)
-{
-    constexpr std::size_t date_offset = 7; // in section 0 of a module
-    ByteReader header{read_section(list.own_module.address, 0).data};
-    header.seek(date_offset);
-    trace_global_bytes(list, ParId::moduleDate, header.take(sizeof drv_sysmod_dat::date_time));
-}
 
 void trace_manager(nc_list& list)
 {
     write_global_info_net_trace(list, {TraceEvent::basisInitStarted});
     trace_global_value(list, ParId::moduleVersion, list.nc_sw_version);
-    trace_own_date(list);
+    trace_global_bytes(list, ParId::moduleDate, date_of(list.own_module));
     trace_global_value(list, TraceEvent::taskClass, list.nc_tc);
     trace_global_value(list, TraceEvent::taskClassCycleTime, list.timing.cycle_us);
     trace_global_value(list, TraceEvent::taskClassTolerance, list.timing.tolerance_us);
@@ -78,9 +71,11 @@ void bring_up_interfaces(nc_list& list)
     trace_manager(list);
     if (list.no_network_time && list.nc_tc == 1)
         nwc_init_tc1_output_synchron(list);
+    ZWI_NcCfg_SpecialPar_Info(list);
     for (std::size_t index = 0; index < list.cfg.plk.size(); ++index)
         bring_up_powerlink(list, static_cast<u8>(index));
     install_net_cyc_handlers(list);
+    bring_up_zwi_and_simulation(list);
 }
 
 } // namespace vrd7::man

@@ -3,6 +3,7 @@
 #include "nc_manager/channels/pending.h"
 #include "nc_manager/objects/critical_section.h"
 #include "nc_manager/objects/records.h"
+#include "nc_manager/zwi/transport.h"
 #include "shared/hand_over.h"
 
 namespace vrd7::man {
@@ -33,8 +34,10 @@ u32 clock_period_us(const nc_mod& mod)
     return mod.on_powerlink() ? kx::tickMicroseconds : mod.list->timing.cycle_us;
 }
 
-pl::Result write_frame(const drive_port& port, pl::Handle handle, const acyc_request_state& request)
+pl::Result write_frame(const drive_port& port, pl::Handle handle, acyc_request_state& request)
 {
+    if (!port.mod.on_powerlink())
+        return ZWI_AcycWrite(port.mod, port.channel, request.frame, request.length);
     u32 accepted = 0;
     return port.mod.plk.fn->plAcycWrite(handle, &request.frame, request.length, &accepted);
 }
@@ -46,9 +49,11 @@ pl::Result read_frame(const drive_port& port, std::size_t expected)
     const std::size_t wanted = expected < cyc_data_size ? cyc_data_size : expected;
     const MutableBytes data = MutableBytes{chan.response.data}.first(wanted < acyc_data_size ? wanted : acyc_data_size);
     std::memset(data.data(), 0, data.size());
+    const auto length = static_cast<u32>(acyc_header_size + data.size());
+    if (!port.mod.on_powerlink())
+        return ZWI_AcycRead(port.mod, port.channel, chan.response, length);
     u32 received = 0;
-    return port.mod.plk.fn->plAcycRead(chan.own, &chan.response, static_cast<u32>(acyc_header_size + data.size()),
-                                       &received);
+    return port.mod.plk.fn->plAcycRead(chan.own, &chan.response, length, &received);
 }
 
 // Bulk traffic would flood the trace: a system module goes down before the network is up, traces come up after.

@@ -106,6 +106,13 @@ module_section read_section(const u8* image, u16 section)
     return {kx::ok, {address, MO_section_lng(image, section, &length) == kx::ok ? length : 0}};
 }
 
+Bytes date_of(const ncmod_props& module)
+{
+    ByteReader info{read_section(module.address, kx::infoSection).data};
+    info.seek(offsetof(kx::ImageInfo, changed));
+    return info.take(sizeof kx::ImageInfo::changed);
+}
+
 nc_module_kind read_nc_module_kind(const u8* image)
 {
     const u8* address = nullptr;

@@ -53,6 +53,9 @@ struct module_section {
 
 module_section read_section(const u8* image, u16 section);
 
+// The five bytes that say when a module was last changed; empty when they cannot be read.
+Bytes date_of(const ncmod_props& module);
+
 // What section 0 of an NC data module says, or the platform's status when it cannot be read.
 struct nc_module_kind {
     u16 status = 0;

@@ -190,8 +190,6 @@ cfg_result assign_zwi_task_classes(nc_cfg_summary& summary)
         } else {
             summary.zwi_other_task_class = zwi.task_class;
         }
-        summary.zwi_node_count += zwi.node_count;
-        summary.zwi_size += zwi.size;
     }
     return succeeded;
 }

@@ -32,8 +32,6 @@ struct nc_cfg_summary {
     std::span<zwi_if_cfg> zwi;
     u16 node_count = 0; // of all interfaces
 
-    u16 zwi_node_count = 0;
-    u32 zwi_size = 0;
     u8 zwi_nc_task_class = 0;    // the NC task class, when a ZWI interface runs in it
     u8 zwi_other_task_class = 0; // the one other task class with ZWI interfaces
 

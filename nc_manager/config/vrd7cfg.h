@@ -73,7 +73,7 @@ VRD7_SIZE_IS(plk_if_cfg, 544);
 
 struct zwi_if_cfg {
     char name[32];
-    u16 size; // of the interface's share in the manager's memory
+    u16 size; // of the interface's broadcast buffer
     u8 broadcast_option;
     u8 task_class; // 0 means the NC task class
     u8 reserved[3];

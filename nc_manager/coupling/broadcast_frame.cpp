@@ -169,7 +169,8 @@ void nc_virt_if_init_MN_PRes(nwc_brc_rec& frame, MutableBytes buffer, i8 task_cl
     frame.data = buffer.data();
     frame.size = static_cast<u16>(buffer.size());
     frame.channels[0] = {.task_class = task_class, .cycle_us = frame.cycle_us, .cycles_fit = true};
-    if (failed(frame.err = nc_init_nwc_if_copy_rec_MN_PRes(frame)))
+    frame.err = buffer.empty() ? failure(Error::broadcastNotConfigured) : nc_init_nwc_if_copy_rec_MN_PRes(frame);
+    if (failed(frame.err))
         copy_MN_PRes_init_error_to_lower_levels(frame);
     else
         choose_data_kind(frame, frame.channels[0], time);

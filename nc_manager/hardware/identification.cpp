@@ -137,9 +137,7 @@ bool read_drv_sysmod_dat(nc_mod& mod, ParId module, drv_sysmod_dat& record)
 
 void identify_without_reading(nc_mod& mod)
 {
-    mod.hardware.type = mod.on_zwi == zwi_kind::zwi ? hardware_type::zwi : hardware_type::simulated;
     trace_drive_value(mod, TraceEvent::sysModuleHardwareClass, mod.hardware.type);
-    init_ncmod_max_channel(mod);
 }
 
 bool forgive_absent_module(nc_mod& mod, ParId module)

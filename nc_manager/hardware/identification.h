@@ -15,7 +15,7 @@ bool read_vordan_ident_data(nc_mod& mod, ParId only = ParId::none);
 // One system module, parameter by parameter. The boot loader's also gives the drive's hardware type.
 bool read_drv_sysmod_dat(nc_mod& mod, ParId module, drv_sysmod_dat& record);
 
-// For a drive on a ZWI or simulated interface, whose interface module stands for its firmware. Fixes the channel count.
+// For a drive on a ZWI or simulated interface, of which all is known since its interface came up.
 void identify_without_reading(nc_mod& mod);
 
 // After a failed read: true, and without the error, when the drive has only said that it lacks this system module.

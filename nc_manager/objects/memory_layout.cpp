@@ -3,9 +3,8 @@
 #include "nc_manager/config/deployment.h"
 #include "nc_manager/objects/user_records.h"
 #include "nc_manager/startup/logbook.h"
+#include "nc_manager/zwi/tables.h"
 #include "platform/memory.h"
-
-#include <new>
 
 namespace vrd7::man {
 namespace {
@@ -13,37 +12,6 @@ namespace {
 constexpr u32 hprio_commands_per_module = 3;
 // The trace object and the manager object.
 constexpr u32 objects_without_drive = 2;
-
-// Cuts a block into regions. Without a block it only adds their lengths up.
-class carver {
-public:
-    explicit carver(u8* block = nullptr) : block_{block} {}
-
-    template <typename T>
-    std::span<T> take(u64 count)
-    {
-        constexpr u64 alignment = alignof(std::max_align_t);
-        const u64 start = (length_ + alignment - 1) / alignment * alignment;
-        length_ = start + count * sizeof(T);
-        if (block_ == nullptr)
-            return {};
-        for (u64 i = 0; i < count; ++i)
-            new (block_ + start + i * sizeof(T)) T{};
-        return {reinterpret_cast<T*>(block_ + start), count};
-    }
-
-    template <typename T>
-    T* take_one()
-    {
-        return take<T>(1).data();
-    }
-
-    u64 length() const { return length_; }
-
-private:
-    u8* block_;
-    u64 length_ = 0;
-};
 
 struct bound_variables {
     u32 axes = 0;
@@ -87,6 +55,8 @@ object_memory lay_out(carver& block, const nc_cfg_summary& summary, bound_variab
             .net_trace = block.take<u8>(net_trace_length(net_trace_size_of(summary))),
             .plk_ifs = block.take<PlkIfInfo>(summary.plk.size()),
             .plk_broadcasts = block.take<nwc_brc_rec>(summary.plk.size()),
+            .first_zwi = take_zwi_tables(block, summary, summary.zwi_nc_task_class),
+            .second_zwi = take_zwi_tables(block, summary, summary.zwi_other_task_class),
             .buffer = block.take<u8>(summary.header->buffer_length),
             .axis_records = block.take<VRD7AXIS_typ>(modules * axes_per_module - bound.axes),
             .channel_records = block.take<mod_obj_user>(modules * channelsPerDrive - bound.channel_objects),

@@ -19,6 +19,8 @@ struct object_memory {
     MutableBytes net_trace;
     std::span<PlkIfInfo> plk_ifs;
     std::span<nwc_brc_rec> plk_broadcasts;
+    zwi_tables first_zwi;
+    zwi_tables second_zwi;
     MutableBytes buffer;
     // The user records of the objects for which the user's program has no variable.
     std::span<VRD7AXIS_typ> axis_records;

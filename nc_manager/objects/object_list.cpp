@@ -4,6 +4,8 @@
 #include "nc_manager/config/deployment.h"
 #include "nc_manager/config/text_helpers.h"
 #include "nc_manager/objects/user_records.h"
+#include "nc_manager/zwi/simulation.h"
+#include "nc_manager/zwi/tables.h"
 
 namespace vrd7::man {
 namespace {
@@ -90,6 +92,7 @@ void deploy_axis(nc_obj& axis, const nc_depl_rec& record)
         mod.chan_cnt = static_cast<u8>(axis.channel + 1);
 
     axis.mc_disabled = record.hw_id == HardwareId::cnc || text_to_i32(record.plcopen_disabled) != 0;
+    Init_SIM_NcObjDepl(axis, record);
     if (record.network_init.empty())
         return;
     if (const Error error = read_NetworkInit(mod.network_init, record); error != Error::none)
@@ -135,7 +138,7 @@ void init_objects_without_drive(nc_list& list, const object_memory& memory)
 {
     nc_mod& mod = list.manager_mod;
     const nc_mod& first = list.modules().front();
-    init_module(list, mod, interfaceKindOf(first.mod_kind), first.if_idx, first.node_nr);
+    init_module(list, mod, interfaceKindOf(first.configured_kind()), first.if_idx, first.node_nr);
     mod.p_first_obj = first.p_first_obj;
 
     init_object(list.trace_object(), mod, ncMULTI_AX_TRACE_OBJECT, 0);
@@ -188,6 +191,8 @@ void nc_list_init(nc_list& list, const nc_cfg_summary& summary, const object_mem
     object_memory unused = memory;
     init_modules_of(list, summary.plk, InterfaceKind::powerlink, unused.modules);
     init_modules_of(list, summary.zwi, InterfaceKind::zwi, unused.modules);
+    ZWI_NCCFG_IF_Init(list, list.zwi.first, memory.first_zwi, summary.zwi_nc_task_class);
+    ZWI_NCCFG_IF_Init(list, list.zwi.second, memory.second_zwi, summary.zwi_other_task_class);
     for (nc_mod& mod : list.modules())
         init_objects_of(mod, unused.objects);
     for (nc_depl_rec& record : summary.deployment)

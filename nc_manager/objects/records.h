@@ -24,6 +24,7 @@
 #include "nc_manager/trace/state.h"
 #include "nc_manager/transfer/par_init.h"
 #include "nc_manager/transfer/state.h"
+#include "nc_manager/zwi/state.h"
 #include "platform/anchor.h"
 #include "shared/axis_cfg.h"
 #include "shared/mod_obj_user.h"
@@ -90,6 +91,7 @@ struct nc_chan_blk {
     bool deployed = false;         // one of its axes is
     bool has_virtual_axis = false; // deployed, or addressed by an init-parameter module
     u8 simulation = 0;             // the mode of a simulated channel, else 0
+    zwi_channel* zwi = nullptr;    // null unless an interface module serves the channel
     u32 drive_status = 0;          // the status word of the latest valid cyclic frame
     u32 traced_status = 0;
     err_rec cmd_err{}; // of the running command
@@ -101,6 +103,7 @@ struct nc_chan_blk {
 struct nc_mod : nc_mod_head {
     nc_list* list = nullptr;
     zwi_kind on_zwi = zwi_kind::none;
+    u8 simulation = 0; // of a simulated drive: the mode of its channels that name none
     control_word man_flags;
     motion_library mc_lib_mode = motion_library::none;
     err_rec init_err{}; // the drive is never brought up, and its objects are handed out with Status::initError
@@ -174,6 +177,7 @@ struct nc_list : nc_list_head {
     std::span<PlkIfInfo> plk_ifs;          // by the index of the POWERLINK interface
     std::span<nwc_brc_rec> plk_broadcasts; // likewise
     coupling_state coupling;
+    zwi_state zwi;
     bool skv_found = false;  // some drive has a safe motion controller
     bool sios_avail = false; // the controller has a microsecond I/O system that may be used
     u8 sios_mode = 0;        // see sios_parameter_channels

@@ -9,6 +9,8 @@
 #include "nc_manager/startup/logbook.h"
 #include "nc_manager/startup/startup.h"
 #include "nc_manager/transfer/cfg_parameters.h"
+#include "nc_manager/zwi/simulation.h"
+#include "nc_manager/zwi/tables.h"
 #include "shared/text.h"
 
 namespace vrd7::man {
@@ -119,6 +121,8 @@ nc_list* build_objects(const platform_facts& facts, const nc_cfg_summary& summar
     nc_list& list = *memory->list;
     keep_facts(list, facts);
     nc_list_init(list, summary, *memory);
+    if (!prepare_zwi_task_classes(list))
+        return nullptr;
 
     if (list.simulation_target) {
         log_information(manager_info, "KXsim: VORDAN Simulation");
@@ -127,7 +131,7 @@ nc_list* build_objects(const platform_facts& facts, const nc_cfg_summary& summar
     if (!list.man_flags.has(man_flag::profile_cycle))
         list.os_fn._UserLogEvent = nullptr;
     prepare_task_class_slots(list);
-    if (!nc_net_read_plk_fkt(list))
+    if (!Init_SIM_NcCfg(list) || !nc_net_read_plk_fkt(list))
         return nullptr;
 
     if (list.mc_lib_mode != motion_library::other_package)

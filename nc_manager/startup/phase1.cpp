@@ -6,6 +6,7 @@
 #include "nc_manager/startup/element.h"
 #include "nc_manager/startup/logbook.h"
 #include "nc_manager/startup/startup.h"
+#include "nc_manager/tasks/class_time.h"
 #include "nc_manager/tasks/install.h"
 #include "nc_manager/tasks/nc_cycle.h"
 #include "nc_manager/tasks/nc_link_task.h"
@@ -75,18 +76,16 @@ void check_safe_motion_version(nc_list& list)
 // Has the POWERLINK library keep `system_time` up to date, if it can.
 void nwc_init_global_timing_conditions(nc_list& list)
 {
-    constexpr const char* name = "%ID.SYSTIME";
     pl::TaskClassInfo probe;
     list.no_network_time =
         list.plk_fn.action(pl::noIdent, pl::Action::getTaskClassInfo, probe) == pl::result::notImplemented;
     if (list.no_network_time)
         return;
 
-    pl::Handle handle = 0;
-    const pl::Result result = list.plk_fn.plCECreate(name, &list.system_time, static_cast<i8>(list.nc_tc), &handle);
+    const pl::Result result = subscribe_to_network_time(list, list.nc_tc, list.system_time);
     list.no_network_time = result != pl::result::ok;
     if (list.no_network_time && !list.simulation_target)
-        log_information(manager_info, "plCECreate(%s)=%u", name, result);
+        log_information(manager_info, "plCECreate(%s)=%u", network_time_object, result);
 }
 
 void start_network_phases(nc_list& list)

@@ -4,6 +4,7 @@
 #include "nc_manager/coupling/relay_copy.h"
 #include "nc_manager/errors/net_trace.h"
 #include "nc_manager/net_cyc/stream.h"
+#include "nc_manager/tasks/class_time.h"
 #include "nc_manager/tasks/drive_cycle.h"
 #include "nc_manager/tasks/install.h"
 #include "nc_manager/tasks/manager_state.h"
@@ -11,6 +12,7 @@
 #include "nc_manager/tasks/task_class_task.h"
 #include "nc_manager/trace/commands.h"
 #include "nc_manager/transfer/parallel_cam.h"
+#include "nc_manager/zwi/task.h"
 #include "shared/hand_over.h"
 
 namespace vrd7::man {
@@ -18,12 +20,7 @@ namespace {
 
 void advance_clocks(nc_list& list)
 {
-    if (!list.no_network_time)
-        nw_coupling_timestamp_function(list, static_cast<i8>(list.nc_tc), list.system_time);
-    else if (list.os_fn._siosGetTimeUsec != nullptr)
-        list.system_time = list.os_fn._siosGetTimeUsec();
-    else
-        list.system_time = RtkReadUsecCounter();
+    advance_class_time(list, list.nc_tc, list.system_time);
     ++list.nc_tick;
     list.tick_cnt = list.ticks();
 }
@@ -70,6 +67,7 @@ void nc_appl_task_TK_begin_funct(void* argument)
     guard_net_trace_clock(list);
     if (!observe(list.sysmod_dl_busy))
         serve_drives_and_library(list);
+    run_interface_modules(list);
     if (!observe(list.sios.installed) || !list.parallel_cam.has_task())
         transfer_cam_parallel_control(list);
 }

@@ -23,6 +23,7 @@ struct task_class_slot {
     nc_list* list = nullptr;
     u8 task_class = 0;
     bool runs_mc_hook = false;         // some channel's cyclic PLCopen data are handled here
+    bool runs_zwi_task = false;        // this is the second ZWI task class
     TaskClassHook* function = nullptr; // a client's function; written after its argument
     void* function_argument = nullptr;
 };

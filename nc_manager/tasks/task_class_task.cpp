@@ -5,6 +5,7 @@
 #include "nc_manager/net_cyc/stream.h"
 #include "nc_manager/startup/logbook.h"
 #include "nc_manager/tasks/install.h"
+#include "nc_manager/zwi/task.h"
 #include "shared/hand_over.h"
 
 namespace vrd7::man {
@@ -129,9 +130,14 @@ void call_client_function(const task_class_slot& slot)
 void mc_cyc_us_task_TK_begin_funct(void* argument)
 {
     const auto& slot = *static_cast<const task_class_slot*>(argument);
+    const bool is_zwi_task = observe(slot.runs_zwi_task);
+    if (is_zwi_task)
+        extra_ZWI_task_TK_begin_funct(*slot.list, zwi_step::prepare);
     call_client_function(slot);
     NcNetCyc_Global_Funct(*slot.list, static_cast<i8>(slot.task_class));
     call_mc_hook(slot);
+    if (is_zwi_task)
+        extra_ZWI_task_TK_begin_funct(*slot.list, zwi_step::exchange);
 }
 
 void mc_cyc_us_task_TK_begin(void* slot)
