@@ -158,6 +158,8 @@ monitor_state await_absence(nc_mod& mod)
 
 monitor_state park(nc_mod& mod)
 {
+    if (!let_stops_through(mod))
+        return monitor_state::parking;
     set_net_phase(mod, net_phase::started);
     return monitor_state::parking_commands;
 }
@@ -185,6 +187,8 @@ void TcNetInitFunction(nc_mod& mod)
     network_monitor& monitor = mod.net.monitor;
     // An answer that is still to come would be taken for that of the next message.
     if (monitor.request == init_request::made && !idle_task_is_asked(mod)) {
+        if (!let_stops_through(mod))
+            return;
         monitor.request = init_request::running;
         monitor.state = monitor_state::ending_commands;
         monitor.countdown = mod.plk.cyc_timeout;

@@ -111,6 +111,17 @@ void set_net_phase(nc_mod& mod, net_phase phase)
     show_network_state(mod);
 }
 
+bool let_stops_through(nc_mod& mod)
+{
+    for (nc_obj& axis : mod.axes())
+        set_operational(axis, false);
+    for (unsigned channel = 0; channel < mod.net.channel_count; ++channel) {
+        if (mod.channels[channel].enabled && hprio_command_waits(mod.real_axis(channel)))
+            return false;
+    }
+    return true;
+}
+
 void show_network_state(nc_mod& mod)
 {
     for (const nc_chan_blk& chan : mod.channels) {

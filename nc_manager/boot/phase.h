@@ -11,6 +11,10 @@ struct nc_list;
 // `started` also ends the commands of its axes.
 void set_net_phase(nc_mod& mod, net_phase phase);
 
+// Phase 1 drops all commands, but a drive that is not reset goes on moving. So the NC task first calls this in every
+// cycle, under `cs_glvar`: the axes take no more actions, and the answer is true once every accepted stop has ended.
+bool let_stops_through(nc_mod& mod);
+
 // Copies the module's network flags into its objects; those of a disabled channel show zeros.
 void show_network_state(nc_mod& mod);
 

@@ -46,6 +46,15 @@ TEST_F(Init, EachGroupSendsItsFieldsInOrder)
     }
 }
 
+TEST_F(Init, OnlyAPowerlinkDriveGetsTheHomingTorqueLimit)
+{
+    man::zwi_kind& kind = objectOf(axis).mod().on_zwi;
+    kind = man::zwi_kind::zwi;
+    perform(axis, ncHOMING, ncINIT);
+    kind = man::zwi_kind::none;
+    EXPECT_THAT(writtenIds(), ElementsAre(153, 154, 155, 158, 1188, 1182));
+}
+
 TEST_F(Init, DigitalInputsAndStopEntriesAreEncoded)
 {
     const u16 config[] = {0x1, 0x120, 0x123, 0x100, 0x2};

@@ -1,4 +1,5 @@
 // A stop in every cycle of whatever else runs on the drive channel, from both kinds of task class.
+#include "shared/net_global.h"
 #include "tests/support/action_rig.h"
 
 namespace vrd7::host {
@@ -130,6 +131,29 @@ TEST_P(StopRace, AgainstTheStartOfASetupRun)
         EXPECT_THAT(writtenIds(), Not(Contains(997)));
         EXPECT_EQ(axis.setup.controller.error, 1);
         EXPECT_EQ(axis.setup.active, 0);
+    }
+}
+
+// Without a reset the drive would go on moving. The stop is repeated, which must not keep the initialisation off.
+TEST_P(StopRace, AgainstANetworkInitialisation)
+{
+    void* const manager = &objectOf(axis).list().net_global();
+    for (void* const initialised : {static_cast<void*>(&axis), manager}) {
+        perform(axis, ncMOVE_POSITIVE, ncSTART);
+        ASSERT_TRUE(machine.runUntil([&] { return drive.axis().isMoving(); }));
+        drive.clearLog();
+        TestList list{values};
+        submitList(axis, list);
+        ASSERT_EQ(machine.submit(&axis, ncMOVE_STOP, ncSTOP, stopClass), ncOK);
+        ASSERT_EQ(machine.submit(initialised, ncNETWORK_CONTROL, ncINIT, commandClass), ncOK);
+        for (int cycle = 0; cycle < cyclesOfTheLongestCommand && objectOf(axis).used; ++cycle) {
+            machine.runCycles(1);
+            machine.submit(&axis, ncMOVE_STOP, ncSTOP, ncClass);
+        }
+        EXPECT_FALSE(objectOf(axis).used);
+        ASSERT_TRUE(machine.runUntil([&] { return objectOf(axis).used && axis.move.move_mode == MoveMode::none; }));
+        EXPECT_THAT(drive.writesOf(ParId::stopWithConfig), SizeIs(1));
+        EXPECT_FALSE(drive.axis().isMoving());
     }
 }
 
