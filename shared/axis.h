@@ -404,16 +404,22 @@ struct AxisCommandError {
 
 // The engineering tool's online test of an NC object.
 struct NcTestBlock {
+    static constexpr i16 takeOver = 1; // these three are values of `exclusive_command`
+    static constexpr i16 giveBack = 2;
+    static constexpr i16 refused = -1;
+    static constexpr i16 repeat = -1;   // as `request`: the action was answered with busy
     static constexpr u16 exclusive = 1; // as `exclusive_state`: the tool has the object to itself
+    static constexpr u16 givenBack = 2;
+    static constexpr u16 switching = 3;
 
-    u8 direct_mode;
-    u8 keep_movement;
+    u8 direct_mode;   // the tool works on the program's variable, not on a copy
+    u8 keep_movement; // giving the axis back does not stop it
     u16 reserved0;
-    i16 exclusive_command; // 1 on, 2 off, -1 refused
-    i16 request;           // nonzero executes the action, -1 repeats it
+    i16 exclusive_command;
+    i16 request;           // nonzero executes the action
     u16 subject;
     u16 action;
-    u16 exclusive_state; // 1 on, 2 off, 3 switching, or why not
+    u16 exclusive_state; // or the Status with which a command was refused
     u16 result;
     Addr32<void> record; // the record that the tool uses
     u8 reserved1[32];

@@ -21,6 +21,7 @@ enum class Status : u16 {
     initError = 10600, // the object is handed out, but its module or the manager has a start-up error
     emptyChain = 10650,
     noManagerElement = 10651,
+    noNcObjects = 10652,
     noManager = 10690,
 
     noSuchObject = 10703,
@@ -43,11 +44,18 @@ enum class Status : u16 {
     noObject = 10731,
     wrongSize = 10732,
     refused = 10733, // the reason stands in the object's error record
+    interfaceNotAllowed = 10734,
     unexpectedLength = 10735,
+    otherSafetyChannel = 10736, // the data come from a common safety channel instead of an own one, or the reverse
     wrongHardwareId = 10743,
 
     systemFunctionMissing = 10760,
+
+    ncLinkNoMemory = 10901,
     ncLinkPostFailed = 10906,
+    notTakenOver = 10910, // the NC test commands an axis that it does not have
+    noFreeCopySlot = 10911,
+    copySlotNotFound = 10912,
 };
 
 inline constexpr Status ncOK = Status::ok;

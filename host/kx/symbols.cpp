@@ -54,6 +54,9 @@ Symbols::Symbols()
     VRD7_OFFER(FileDelete);
 
     VRD7_OFFER(_UserLogEvent);
+    VRD7_OFFER(_KxLogGetInfo);
+    VRD7_OFFER(_KxLogRead);
+    VRD7_OFFER(_KxLogWrite);
     VRD7_OFFER(_KXRegDirectGetLong);
     VRD7_OFFER(_fopen);
     VRD7_OFFER(_hwtreeShowEx);

@@ -34,6 +34,7 @@ struct System {
     Failures failures;
     Symbols symbols;
     std::vector<LogEntry> logbook;
+    std::vector<std::vector<u8>> safetyLogbook; // the first entry has index 1
     std::vector<std::string> hardwareTree;
     FileDevices files;
     i64 calendarOffset = 0; // from the scheduler's time to microseconds since 1970

@@ -4,7 +4,7 @@
 #include "nc_manager/boot/drives.h"
 #include "nc_manager/boot/network_init.h"
 #include "nc_manager/boot/phase.h"
-#include "nc_manager/commands/queue.h"
+#include "nc_manager/nc_link/busy_commands.h"
 #include "nc_manager/errors/error_records.h"
 #include "nc_manager/objects/critical_section.h"
 #include "nc_manager/tasks/idle_message.h"
@@ -71,7 +71,7 @@ monitor_state initialise_from(nc_mod& mod, init_step step)
 monitor_state end_commands(nc_mod& mod)
 {
     network_monitor& monitor = mod.net.monitor;
-    if (commands_pending(mod))
+    if (TestCommandNcMod(mod))
         return monitor_state::ending_commands;
     if (!is_requested(mod))
         return poll_in_half_a_second(mod);
@@ -176,7 +176,7 @@ monitor_state next_state(nc_mod& mod)
     case monitor_state::awaiting_absence: return await_absence(mod);
     case monitor_state::parking: return park(mod);
     case monitor_state::parking_commands:
-        return commands_pending(mod) ? monitor_state::parking_commands : monitor_state::parked;
+        return TestCommandNcMod(mod) ? monitor_state::parking_commands : monitor_state::parked;
     case monitor_state::parked: break;
     }
     return monitor_state::parked;

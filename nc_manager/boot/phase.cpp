@@ -47,7 +47,7 @@ void begin_initialisation(nc_mod& mod)
     mod.plk.service_over_cyclic = false;
     for (nc_obj& object : mod.objects())
         set_operational(object, false);
-    drop_commands(mod);
+    ResetCommandNcMod(mod);
     reset_parameter_channels(mod);
 }
 

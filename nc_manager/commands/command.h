@@ -97,6 +97,8 @@ struct nc_command {
     Addr32<void>* setup_link = nullptr;
     // Why the idle task could not do its part. It writes this first, and then publishes the next `step`.
     err_rec idle_err{};
+
+    u32 traced = 0; // what TestCommandNcMod has told the network trace of it
 };
 
 // The commands of one priority that wait on a drive channel: at most one of the real and one of the virtual axis.

@@ -160,7 +160,7 @@ bool commands_pending(const nc_mod& mod)
     return false;
 }
 
-void drop_commands(nc_mod& mod)
+void ResetCommandNcMod(nc_mod& mod)
 {
     const critical_section guard{mod.list->cs_glvar};
     for (nc_obj& axis : mod.axes()) {

@@ -44,6 +44,6 @@ bool commands_pending(const nc_mod& mod);
 // For a network initialisation: ends the commands of the module's axes as failed, without another word to the drive,
 // and frees their slots, the channels and the movement records. Transfers that wait for their channel object fail
 // likewise; what that object has begun runs to its end.
-void drop_commands(nc_mod& mod);
+void ResetCommandNcMod(nc_mod& mod);
 
 } // namespace vrd7::man

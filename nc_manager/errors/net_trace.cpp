@@ -44,10 +44,6 @@ trace_code code_of(TraceScope scope)
     }
 }
 
-trace_words words_of(const err_rec& record)
-{
-    return {TraceEvent::errorRecord, record.number, static_cast<u16>(record.info), static_cast<u16>(record.info >> 16)};
-}
 
 } // namespace
 

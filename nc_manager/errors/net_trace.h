@@ -66,6 +66,11 @@ struct trace_words {
     trace_word c{};
 };
 
+constexpr trace_words words_of(const err_rec& record)
+{
+    return {TraceEvent::errorRecord, record.number, static_cast<u16>(record.info), static_cast<u16>(record.info >> 16)};
+}
+
 // The entry holds the first 8 bytes of `data`, filled up with zeros.
 void wr_net_trace(const nc_mod& mod, trace_code code, Bytes data, trace_values values);
 

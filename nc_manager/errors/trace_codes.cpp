@@ -120,4 +120,15 @@ void write_directory(ByteWriter& area, const net_trace_size& size, const nc_list
         write_records(area, node_directory, interfaceKindOf(mod.configured_kind()), mod.if_idx, mod.node_nr);
 }
 
+void show_events_as_interface_data(net_trace_area_hdr& area)
+{
+    constexpr u32 last_event_code = 6761;
+    const std::span directory{reinterpret_cast<net_trace_directory_rec*>(&area + 1), area.directory_length16};
+    for (net_trace_directory_rec& record : directory) {
+        const u32 code = record.code - code_offset(InterfaceKind::powerlink, record.if_idx);
+        if (code >= global_event_code && code <= last_event_code)
+            record.data = interface;
+    }
+}
+
 } // namespace vrd7::man

@@ -19,4 +19,8 @@ u32 directory_length(const net_trace_size& size);
 // The global code, then the codes of each interface, then those of each drive.
 void write_directory(ByteWriter& area, const net_trace_size& size, const nc_list& list);
 
+// Gives the directory's event and error codes of POWERLINK interfaces the data kind `interface`. The area has a ring
+// with 16-bit indexes.
+void show_events_as_interface_data(net_trace_area_hdr& area);
+
 } // namespace vrd7::man

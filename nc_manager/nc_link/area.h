@@ -17,6 +17,12 @@ struct split_address {
         high = static_cast<u16>(bits >> 16);
     }
 
+    template <typename T>
+    T* as() const
+    {
+        return Addr32<T>::fromBits(u32{high} << 16 | low).get();
+    }
+
     bool is_set() const { return low != 0 || high != 0; }
 };
 

@@ -6,6 +6,7 @@
 #include "nc_manager/objects/user_records.h"
 #include "nc_manager/zwi/simulation.h"
 #include "nc_manager/zwi/tables.h"
+#include "nc_manager/safety/status_reads.h"
 
 namespace vrd7::man {
 namespace {
@@ -39,7 +40,7 @@ void init_module(nc_list& list, nc_mod& mod, InterfaceKind kind, std::size_t if_
     mod.chan_cnt = 1;
     mod.cycle_time_mode = kind == InterfaceKind::powerlink ? list.cfg.plk[if_idx].cycle_time_mode : u8{0};
     mod.mc_ncaction = &MC_ncaction_hw;
-    mod.action_rec = {.entry_count = action_entry_count, .ncaction = &ncaction_hw};
+    mod.action_rec = {.entry_count = action_entry_count, .ncaction = &ncaction_hw, .skv_action = &skv_action_hw};
     mod.man_flags = list.man_flags;
     mod.mc_lib_mode = list.mc_lib_mode;
     mod.network_init = list.network_init;

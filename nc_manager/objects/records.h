@@ -29,6 +29,8 @@
 #include "shared/axis_cfg.h"
 #include "shared/mod_obj_user.h"
 #include "shared/nc_records.h"
+#include "nc_manager/nc_link/state.h"
+#include "nc_manager/safety/state.h"
 
 #include <array>
 #include <span>
@@ -59,7 +61,6 @@ struct nc_obj : nc_obj_head {
     // The bits of `in_use`.
     static constexpr u8 handed_out = 0x01;
     static constexpr u8 not_operational = 0x02;
-    static constexpr u8 used_by_nc_link = 0x80;
 
     bool used = false; // operational: actions are accepted
     u8 in_use = 0;
@@ -73,6 +74,8 @@ struct nc_obj : nc_obj_head {
 
     nc_fifo<std::array<error_fifo_entry, error_fifo_capacity>> error_fifo;
     bool error_overflow = false; // a record was lost since the FIFO last ran empty
+
+    nc_link_object link;
 
     nc_mod& mod() const;
     nc_list& list() const;
@@ -118,6 +121,7 @@ struct nc_mod : nc_mod_head {
     net_time_watch time_watch;
     cycle_timing timing;
     u8 unchecked_objects = 0; // under `cs_glvar`; see unmapped_use
+    u16 pending_switches = 0; // of its axes' records, for the NC test; changed under `cs_glvar`, read without
 
     nc_chan_blk channels[channelsPerDrive];
     bool network_control_requested = false; // by the first NC action: the NC task is to switch the live sign on
@@ -214,7 +218,9 @@ struct nc_list : nc_list_head {
     xtv_nc_list xtv;
 
     nc_link_area nc_link;
+    nc_link_work* nclink_work = nullptr; // once the NC link table exists
     bool nclink_init_req = false;
+    safety_log_state skv_log;
 
     // The module of the trace object and the manager object. It stands for no drive and is not among `modules()`.
     nc_mod manager_mod{};

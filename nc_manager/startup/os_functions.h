@@ -61,6 +61,11 @@ struct os_fn {
     VRD7_BOUND(_KXRegDirectGetLong);
     VRD7_BOUND(_CopyQvmModuleByName);
 
+    // Only when the safety logbook is read.
+    VRD7_BOUND(_KxLogGetInfo);
+    VRD7_BOUND(_KxLogRead);
+    VRD7_BOUND(_KxLogWrite);
+
     // Only with `sios_avail`, which also vouches for `_siosGetTickUsec`, `_TcNo2Name` and `_TcGetHandle`.
     VRD7_BOUND(_siosTakeDataTypeMutex);
     VRD7_BOUND(_siosReleaseDataTypeMutex);
@@ -102,8 +107,8 @@ bool bind_to(Function*& entry, void* address)
 #define VRD7_BIND_GLOBAL(table, function, report) bind_to((table).function, get_p_global_function(#function, report))
 #define VRD7_BIND_KX(table, function, report) bind_to((table).function, get_p_kx_function(#function, report))
 
-// Binds all of the table but `ncda_wr` and the microsecond I/O system. False when the manager cannot work with what
-// there is.
+// Binds all of the table but `ncda_wr`, the safety logbook and the microsecond I/O system. False when the manager
+// cannot work with what there is.
 bool InitKxFunct(os_fn& os);
 // Binds `ncda_wr`, and logs when it is missing.
 bool nc_read_ncda_fun(os_fn& os);

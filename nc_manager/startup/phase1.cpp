@@ -11,6 +11,8 @@
 #include "nc_manager/tasks/nc_cycle.h"
 #include "nc_manager/tasks/nc_link_task.h"
 #include "nc_manager/transfer/parallel_cam.h"
+#include "nc_manager/nc_link/table.h"
+#include "nc_manager/safety/logbook.h"
 
 namespace vrd7::man {
 namespace {
@@ -29,6 +31,7 @@ void prepare_pdo_mappings(nc_list& list)
 void prepare_nc_link(nc_list& list)
 {
     list.nc_link.started = 1;
+    nclink_init(list);
     list.nclink_init_req = true;
     list.nc_link.init_request = 0;
 }
@@ -128,6 +131,7 @@ phase_result nc_man_init_sys2()
         if (!install_cyclic_tasks(list) || !decide_microsecond_io(list) || !set_up_parallel_cam_transfer(list))
             return phase_result::failed;
         check_safe_motion_version(list);
+        set_up_safety_logger(list);
     }
     if (list.has_init_error()) {
         distribute_startup_error(list);

@@ -17,6 +17,9 @@
 #include "nc_manager/transfer/setup_tables.h"
 #include "shared/actions.h"
 #include "shared/hand_over.h"
+#include "nc_manager/nc_link/table.h"
+#include "nc_manager/nc_link/commands.h"
+#include "nc_manager/safety/logbook.h"
 
 namespace vrd7::man {
 namespace {
@@ -58,7 +61,11 @@ void handle(nc_list& list, const nc_idle_msg& message)
 {
     const auto& [code, first, second, third] = message;
     switch (code) {
-    case idle_code::nc_link_init: list.nc_link.init_request = 0; break;
+    case idle_code::nc_link_init:
+        nclink_init(list);
+        list.nc_link.init_request = 0;
+        break;
+    case idle_code::nc_link_command: nclink_cmd_exe(list); break;
     case idle_code::message_text:
         answer_message_text(list, *first.as<msg_text_req>(), second.as<msg_text_req>());
         break;
@@ -86,6 +93,7 @@ void handle(nc_list& list, const nc_idle_msg& message)
     case idle_code::create_data_module:
         serve_create_data_module(list, *first.as<ParStructReq>(), second.as<nc_obj>());
         break;
+    case idle_code::read_safety_logbook: read_safety_logger(list); break;
     case idle_code::read_hardware_info: rzt_read_drive_hw_info_all_ncmod(list); break;
     case idle_code::reserve_object: reserve_object(*first.as<nc_obj>(), second.number()); break;
     default: break;

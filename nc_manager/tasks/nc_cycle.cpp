@@ -14,6 +14,8 @@
 #include "nc_manager/transfer/parallel_cam.h"
 #include "nc_manager/zwi/task.h"
 #include "shared/hand_over.h"
+#include "nc_manager/nc_link/record_switch.h"
+#include "nc_manager/safety/logbook.h"
 
 namespace vrd7::man {
 namespace {
@@ -30,6 +32,8 @@ void run_drives(nc_list& list)
     for (nc_mod& mod : list.modules()) {
         if (is_handled_by(mod, static_cast<i8>(list.nc_tc)))
             NcNetCyc_NcMod_Funct(mod);
+        if (observe(mod.pending_switches) != 0) [[unlikely]]
+            NcLink_switch(mod);
         if (mod.net.last_final_phase != net_phase::initialised)
             TK_begin_net_init(mod);
         TK_begin(list, mod);
@@ -70,6 +74,8 @@ void nc_appl_task_TK_begin_funct(void* argument)
     run_interface_modules(list);
     if (!observe(list.sios.installed) || !list.parallel_cam.has_task())
         transfer_cam_parallel_control(list);
+    if (list.skv_log.on && observe(list.cyc_state) == manager_state::running)
+        poll_safety_logger(list);
 }
 
 void nc_appl_task_TK_begin(void* list)

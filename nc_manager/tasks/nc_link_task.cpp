@@ -2,6 +2,7 @@
 
 #include "nc_manager/tasks/idle_message.h"
 #include "nc_manager/tasks/install.h"
+#include "nc_manager/nc_link/commands.h"
 #include "shared/hand_over.h"
 
 namespace vrd7::man {
@@ -27,7 +28,9 @@ void nc_link_task_TK_begin_funct(void* argument)
     nc_list& list = *static_cast<nc_list*>(argument);
     if (observe(list.sysmod_dl_busy))
         return;
-    if (!list.nc_link.table.is_set())
+    if (observe(list.nclink_work) != nullptr)
+        nclink_cmd_tst(list);
+    else
         post_init_request(list);
 }
 

@@ -9,6 +9,7 @@ enum class profiler_mark : u32 {
     begin_hook = 0x8001,
     zwi_module = 0x8002,
     simulation_module = 0x8003,
+    safety_logbook = 0x8004,
 
     cam_wake_up_begin = 0x8010,
     cam_task_still_awake = 0x8011,

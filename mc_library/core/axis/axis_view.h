@@ -54,7 +54,7 @@ public:
     // A stop that has cleared `power_on` ends only when the controller is off.
     bool hasStopped() const { return !isMoving() && (obj_->power_on || !isControllerOn()); }
     // The engineering tool has taken the axis for its online test.
-    bool isUnderNcTest() const { return user().nc_test.exclusive_state == 1; }
+    bool isUnderNcTest() const { return user().nc_test.exclusive_state == NcTestBlock::exclusive; }
 
     // The unacknowledged errors, warnings and library messages.
     u16 messageCount() const
