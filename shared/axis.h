@@ -416,7 +416,7 @@ struct NcTestBlock {
     u8 keep_movement; // giving the axis back does not stop it
     u16 reserved0;
     i16 exclusive_command;
-    i16 request;           // nonzero executes the action
+    i16 request; // nonzero executes the action
     u16 subject;
     u16 action;
     u16 exclusive_state; // or the Status with which a command was refused

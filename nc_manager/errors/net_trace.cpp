@@ -44,7 +44,6 @@ trace_code code_of(TraceScope scope)
     }
 }
 
-
 } // namespace
 
 trace_tag tag_of(const nc_obj& object)

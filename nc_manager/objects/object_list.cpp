@@ -4,9 +4,9 @@
 #include "nc_manager/config/deployment.h"
 #include "nc_manager/config/text_helpers.h"
 #include "nc_manager/objects/user_records.h"
+#include "nc_manager/safety/status_reads.h"
 #include "nc_manager/zwi/simulation.h"
 #include "nc_manager/zwi/tables.h"
-#include "nc_manager/safety/status_reads.h"
 
 namespace vrd7::man {
 namespace {

@@ -15,9 +15,11 @@
 #include "nc_manager/errors/state.h"
 #include "nc_manager/firmware/state.h"
 #include "nc_manager/nc_link/area.h"
+#include "nc_manager/nc_link/state.h"
 #include "nc_manager/net_cyc/state.h"
 #include "nc_manager/objects/fifo.h"
 #include "nc_manager/objects/man_flags.h"
+#include "nc_manager/safety/state.h"
 #include "nc_manager/startup/os_functions.h"
 #include "nc_manager/tasks/idle_message.h"
 #include "nc_manager/tasks/state.h"
@@ -29,8 +31,6 @@
 #include "shared/axis_cfg.h"
 #include "shared/mod_obj_user.h"
 #include "shared/nc_records.h"
-#include "nc_manager/nc_link/state.h"
-#include "nc_manager/safety/state.h"
 
 #include <array>
 #include <span>

@@ -160,8 +160,6 @@ struct safe_motion_block {
     pl::Direction direction = pl::Direction::none;
     char kind = '-'; // the letter in the exchange object's name
     pl::Handle handle = 0;
-
-    bool is_usable() const { return error == 0 && object.length != 0; }
 };
 
 struct safe_motion_area {

@@ -125,7 +125,7 @@ bool map_own_channel(nc_mod& mod, unsigned channel)
 
 void create_object(const nc_list& list, const nc_mod& mod, safe_motion_block& block)
 {
-    if (!block.is_usable() || block.handle != 0)
+    if (block.error != 0 || block.object.length == 0 || block.handle != 0)
         return;
     block.error = mod.plk.fn->plCECreate(exchange_name(mod, block.kind, block.node, block.object).c_str(), block.data,
                                          static_cast<i8>(list.nc_tc), &block.handle);

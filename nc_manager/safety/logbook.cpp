@@ -109,10 +109,11 @@ Error number_of(const nc_list& list, const safe_motion_error& error)
     return errorAfter(Error::safeMotionError, translated != no_translation ? translated : error_byte);
 }
 
+// Whether or not the manager can listen in on them.
 bool has_safe_motion_data(const nc_obj& axis)
 {
     const safe_motion_area& area = axis.mod().cyc[axis.channel].safe_motion;
-    return axis.chan().enabled && (area.output.is_usable() || area.input.is_usable());
+    return axis.chan().enabled && (area.output.object.length != 0 || area.input.object.length != 0);
 }
 
 void write_safe_mc_logger_error(nc_mod& mod, const nc_obj* object, const safe_motion_error& error)

@@ -1,8 +1,10 @@
 #include "nc_manager/boot/phase.h"
 #include "nc_manager/config/text_helpers.h"
 #include "nc_manager/errors/error_records.h"
+#include "nc_manager/nc_link/table.h"
 #include "nc_manager/net_cyc/handlers.h"
 #include "nc_manager/powerlink/pdo_mapping.h"
+#include "nc_manager/safety/logbook.h"
 #include "nc_manager/startup/element.h"
 #include "nc_manager/startup/logbook.h"
 #include "nc_manager/startup/startup.h"
@@ -11,8 +13,6 @@
 #include "nc_manager/tasks/nc_cycle.h"
 #include "nc_manager/tasks/nc_link_task.h"
 #include "nc_manager/transfer/parallel_cam.h"
-#include "nc_manager/nc_link/table.h"
-#include "nc_manager/safety/logbook.h"
 
 namespace vrd7::man {
 namespace {

@@ -6,7 +6,10 @@
 #include "nc_manager/errors/error_records.h"
 #include "nc_manager/errors/net_trace_control.h"
 #include "nc_manager/hardware/hardware_info.h"
+#include "nc_manager/nc_link/commands.h"
+#include "nc_manager/nc_link/table.h"
 #include "nc_manager/objects/critical_section.h"
+#include "nc_manager/safety/logbook.h"
 #include "nc_manager/startup/element.h"
 #include "nc_manager/storage/requests.h"
 #include "nc_manager/tasks/idle_message.h"
@@ -17,9 +20,6 @@
 #include "nc_manager/transfer/setup_tables.h"
 #include "shared/actions.h"
 #include "shared/hand_over.h"
-#include "nc_manager/nc_link/table.h"
-#include "nc_manager/nc_link/commands.h"
-#include "nc_manager/safety/logbook.h"
 
 namespace vrd7::man {
 namespace {

@@ -3,7 +3,9 @@
 #include "nc_manager/boot/monitor.h"
 #include "nc_manager/coupling/relay_copy.h"
 #include "nc_manager/errors/net_trace.h"
+#include "nc_manager/nc_link/record_switch.h"
 #include "nc_manager/net_cyc/stream.h"
+#include "nc_manager/safety/logbook.h"
 #include "nc_manager/tasks/class_time.h"
 #include "nc_manager/tasks/drive_cycle.h"
 #include "nc_manager/tasks/install.h"
@@ -14,8 +16,6 @@
 #include "nc_manager/transfer/parallel_cam.h"
 #include "nc_manager/zwi/task.h"
 #include "shared/hand_over.h"
-#include "nc_manager/nc_link/record_switch.h"
-#include "nc_manager/safety/logbook.h"
 
 namespace vrd7::man {
 namespace {

@@ -1,8 +1,8 @@
 #include "nc_manager/tasks/nc_link_task.h"
 
+#include "nc_manager/nc_link/commands.h"
 #include "nc_manager/tasks/idle_message.h"
 #include "nc_manager/tasks/install.h"
-#include "nc_manager/nc_link/commands.h"
 #include "shared/hand_over.h"
 
 namespace vrd7::man {

@@ -57,6 +57,14 @@ void followReferenced(AxisView axis)
         updateEndlessRecord(axis->endless, axis->modulo, position, !axis.hasEncoder());
 }
 
+// The stop with which the tool gives the axis back counts, or the block whose movement it ends would wait for ever.
+bool isCommandedByNcTest(AxisView axis)
+{
+    const NcTestBlock& test = axis.user().nc_test;
+    return axis.isUnderNcTest() ||
+           (test.exclusive_state == NcTestBlock::switching && test.exclusive_command == NcTestBlock::giveBack);
+}
+
 void abortOwner(AxisView axis)
 {
     if (axis->move_owner != FbId::none) {
@@ -132,7 +140,7 @@ void updateAxis(AxisView axis)
         followUnreferenced(axis);
     if (user.monitor.speed != 0.0F)
         axis->last_speed = user.monitor.speed;
-    if (axis.isUnderNcTest())
+    if (isCommandedByNcTest(axis))
         setAxisState(axis);
     if (axis->state_fix_pending)
         setAxisStateAfterUpdateError(axis);
