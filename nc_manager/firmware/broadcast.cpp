@@ -72,8 +72,13 @@ bool start_broadcast(download_job& job, const sysmod_desc& module)
         trace_global_value(list, TraceEvent::downloadBroadcast, 0);
         return false;
     }
-    for (PlkIfInfo& interface : list.plk_ifs)
+    for (PlkIfInfo& interface : list.plk_ifs) {
+        if (!interface.download.takes_part)
+            continue;
+        // The owner may have been taken out of the basis initialisation in the middle of a request.
+        drain_acyclic_channel(*interface.broadcast_owner);
         note_request(list, interface.download);
+    }
     return true;
 }
 

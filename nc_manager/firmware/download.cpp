@@ -70,6 +70,16 @@ bool refuse_description(download_job& job)
     return job.fail(Error::sysModuleDescriptionUnreadable);
 }
 
+// Loading a data object has shown only that it is as it was made, not that the images put into it were sound.
+bool check_checksum(download_job& job, const sysmod_desc& module)
+{
+    const kx::Status status = MO_chk_checksum(const_cast<u8*>(module.image.data()), kx::verifyChecksum);
+    if (status == kx::ok)
+        return true;
+    log_error(manager_info, "InitNcSysModDat: MO_chk_checksum() error=%u", unsigned{status});
+    return job.fail(Error::sysModuleDescriptionUnreadable);
+}
+
 bool check_version(download_job& job, const sysmod_desc& module)
 {
     const unsigned its = module.identity.version;
@@ -83,12 +93,14 @@ bool check_version(download_job& job, const sysmod_desc& module)
     return job.fail(Error::osVersionIncompatible);
 }
 
-bool check_images(download_job& job, sysmod_walk images)
+bool check_images(download_job& job, sysmod_walk images, bool in_container)
 {
     while (!images.done()) {
         const std::optional<sysmod_desc> module = images.next();
         if (!module)
             return refuse_description(job);
+        if (in_container && !check_checksum(job, *module))
+            return false;
         if (module->par_id != ParId::bootLoaderModule && module->par_id != ParId::operatingSystemModule)
             return job.fail(Error::sysModuleInvalidParId, toNumber(module->par_id));
     }
@@ -98,14 +110,14 @@ bool check_images(download_job& job, sysmod_walk images)
 // Checks the module and all that it contains, so that no drive gets a part of a damaged one.
 std::optional<sysmod_walk> init_first_sysmod_dat(download_job& job, const sysmod_desc& module)
 {
-    if (!check_version(job, module))
+    if (!check_checksum(job, module) || !check_version(job, module))
         return std::nullopt;
     const std::optional<sysmod_walk> images = sysmod_walk::through(module);
     if (!images) {
         log_error(manager_info, "InitNcSysModDat: MO_read(NCSYS_SECTION_DA) error=%u", unsigned{kx::invalidImage});
         job.fail(Error::sysModuleDescriptionUnreadable);
     }
-    return images && check_images(job, *images) ? images : std::nullopt;
+    return images && check_images(job, *images, module.is_container) ? images : std::nullopt;
 }
 
 bool nc_bsdl_hw(download_job& job, Bytes room)

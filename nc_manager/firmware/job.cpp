@@ -1,6 +1,7 @@
 #include "nc_manager/firmware/job.h"
 
 #include "nc_manager/boot/boot_state.h"
+#include "nc_manager/channels/acyclic.h"
 
 namespace vrd7::man {
 
@@ -26,6 +27,13 @@ void trace_description(nc_list& list, const sysmod_desc& module)
     trace_global_bytes(list, ParId::moduleDate, module.date_field);
     trace_global_value(list, TraceEvent::sysModuleHardwareClass, module.class_code);
     trace_global_value(list, TraceEvent::sysModuleHardwareVariant, module.variant_code);
+}
+
+void drain_acyclic_channel(nc_mod& mod)
+{
+    err_rec ignored{};
+    while (mod.acyc.request.pending.waiting && acyc_resp({mod, ignored}) == trip::waiting)
+        nc_wait_ticks(1);
 }
 
 bool reset_marked_drives(download_job& job, reset_reason reason)

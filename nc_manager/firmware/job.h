@@ -51,6 +51,10 @@ sysmod_identity identity_of(const drv_sysmod_dat& installed);
 
 void trace_description(nc_list& list, const sysmod_desc& module);
 
+// Ends a request that is still outstanding: whoever made it may not get to collect the answer, and would keep the
+// channel locked.
+void drain_acyclic_channel(nc_mod& mod);
+
 enum class reset_reason : u8 { before_download, after_burn };
 
 // Brings the marked drives into their boot loader; after a burn also those that are there already.

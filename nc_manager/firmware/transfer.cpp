@@ -16,14 +16,6 @@ bool is_candidate(const download_job& job, const nc_mod& mod)
     return concerned && mod.on_powerlink() && mod.net.boot_state != boot_state::unknown;
 }
 
-// Whoever made the request may not get to collect its answer, and would keep the channel locked.
-void drain_acyclic_channel(nc_mod& mod)
-{
-    err_rec ignored{};
-    while (mod.acyc.request.pending.waiting && acyc_resp({mod, ignored}) == trip::waiting)
-        nc_wait_ticks(1);
-}
-
 // Only a boot loader with an odd version is ever replaced by an older one.
 bool keeps_newer_boot_loader(const nc_mod& mod, const sysmod_desc& module)
 {

@@ -2,7 +2,7 @@
 
 #include "nc_manager/config/text_helpers.h"
 #include "nc_manager/hardware/products.h"
-#include "nc_manager/objects/records.h"
+#include "nc_manager/powerlink/names.h"
 #include "nc_manager/startup/logbook.h"
 
 namespace vrd7::man {
@@ -37,9 +37,8 @@ bool open_tree(nc_mod& mod)
 {
     vrd_hw_info& reading = mod.hardware.reading;
     if (reading.tree == tree_state::not_opened) {
-        char name[48];
-        TextBuilder{name}.append(textOf(mod.list->cfg.plk[mod.if_idx].name)).format(".ST%u", mod.node_nr);
-        pl::IdentQuery query{.name = name};
+        const plk_name name = station_name(mod);
+        pl::IdentQuery query{.name = name.c_str()};
         const plk_functions& fn = *mod.plk.fn;
         const bool opened = fn.action(pl::noIdent, pl::Action::getIdent, query) == pl::result::ok &&
                             fn.plAction(query.ident, pl::Action::openHardwareTree, nullptr, 0) == pl::result::ok;

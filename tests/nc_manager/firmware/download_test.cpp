@@ -291,9 +291,17 @@ TEST(Download, AFinishedBurnIsNoTimeoutHoweverLateItIsLookedAt)
     EXPECT_TRUE(machine.boot());
 }
 
+// Under a checksum that fits, so that the change itself has to be noticed.
 ByteVector with(ByteVector image, std::size_t offset, const ByteVector& bytes)
 {
     copyBytes(MutableBytes{image}.subspan(offset), bytes);
+    MO_chk_checksum(image.data(), kx::writeChecksum);
+    return image;
+}
+
+ByteVector flipped(ByteVector image, std::size_t offset)
+{
+    image[offset] ^= 0x10;
     return image;
 }
 
@@ -315,6 +323,10 @@ TEST(Download, ABadImageIsRefusedBeforeAnyDriveIsTouched)
         {"empty container", with(buildFirmwareContainer({systemImage()}), 13, {1}), unreadable},
         {"last image cut off", buildFirmwareContainer({systemImage(), cutTo(systemImage(), 1000)}), unreadable},
         {"last image of length 0", buildFirmwareContainer({systemImage(), with(systemImage(), 16, {0, 0})}),
+         unreadable},
+        {"damaged code", flipped(systemImage(), 1500), unreadable},
+        {"damaged container", flipped(buildFirmwareContainer({systemImage()}), 20), unreadable},
+        {"last image packed damaged", buildFirmwareContainer({systemImage(), flipped(systemImage(600, {9}), 500)}),
          unreadable},
         {"no firmware", buildFirmwareContainer({systemImage(), foreign}),
          record(Error::sysModuleInvalidParId, toNumber(ParId::camData))},
@@ -503,6 +515,36 @@ TEST(Broadcast, KeepsItsDistanceOnAFastNetworkAndWaitsForTheSlowestInterface)
                 EXPECT_THAT(times[next] - times[next - 1], AllOf(Ge(least), Le(distance + 500us)));
         }
     }
+}
+
+TEST(Broadcast, GoesOnWithoutDrivesThatAreTakenOutEvenTheOwnerOfItsChannel)
+{
+    TestMachine machine{broadcastingTo(3)};
+    const ByteVector image = systemImage(20'000);
+    provide(machine, image);
+    machine.drive(1).ignore(Requests::all());
+    machine.runFor(300ms); // the read of its boot state is outstanding
+    ASSERT_EQ(machine.submit(&axisOf(machine, 1), ncNETWORK_CONTROL, ncSKIP_BASIS_INIT), ncOK);
+    ASSERT_TRUE(
+        machine.runUntil([&] { return !timesOf(machine.drive(2), ParId::writeSegment, Road::broadcast).empty(); }));
+    ASSERT_EQ(machine.submit(&axisOf(machine, 2), ncNETWORK_CONTROL, ncSKIP_BASIS_INIT), ncOK);
+
+    ASSERT_TRUE(comesUp(machine, axisOf(machine, 3)));
+    expectRuns(machine, 3, image);
+    EXPECT_THAT(machine.drive(2).writesOf(ParId::burnModule), IsEmpty());
+    ASSERT_TRUE(comesUp(machine, axisOf(machine, 2)));
+    expectRuns(machine, 2, image);
+}
+
+TEST(Broadcast, ASegmentThatCannotBeSentIsPutDownToTheOwnerOfTheChannel)
+{
+    TestMachine machine{broadcastingTo(2)};
+    provide(machine, systemImage());
+    machine.controller().fail("plAcycWrite", {.subject = "PL1/255", .after = 2});
+    expectAborted(machine);
+    EXPECT_THAT(machine.takeErrors(axisOf(machine, 1)),
+                ElementsAre(Error::osDownloadFailed, Error::downloadSegmentFailed, Error::broadcastWriteSendFailed));
+    EXPECT_EQ(machine.drive(2).writes().back(), write(ParId::abortBlockWrite));
 }
 
 TEST(Broadcast, ADriveThatMissesASegmentBurnsNothing)

@@ -80,6 +80,10 @@ TEST_F(NetCycSetup, ItStaysOffWhenItIsNotWantedOrDoesNotFit)
 
     EXPECT_FALSE(decide({2000, 3}));
     EXPECT_EQ(err, (err_rec{ParId::none, Error{32253}, 2}));
+
+    machine.controller().fail("GetTaskclassCycleTime", {});
+    EXPECT_FALSE(decide({2000, 1}));
+    EXPECT_EQ(err, (err_rec{ParId::none, Error{32506}, kx::deviceError}));
 }
 
 } // namespace
