@@ -83,6 +83,7 @@ constexpr AutStateShadow defaultAutState(const AxisDynamics& limits)
 struct AutDataShadow {
     i32 start_position = 0;
     u32 start_interval = 0x01000000;
+    u32 reserved = 0;
     i32 relative_start_positions[4] = {};
     i32 start_distance = 0;
     f32 max_master_speed = 1.0F;
@@ -96,6 +97,8 @@ struct AutDataShadow {
     ParId slave_latch_source = ParId::none;
     AutStateShadow states[15];
 };
+VRD7_FIELD_AT(AutDataShadow, max_master_speed, 32);
+VRD7_SIZE_IS(AutDataShadow, 56 + 15 * 104);
 
 inline constexpr AutDataShadow aut_default{};
 

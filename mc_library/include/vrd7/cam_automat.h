@@ -8,6 +8,7 @@ namespace vrd7 {
 
 inline constexpr u8 autStateCount = 15;
 inline constexpr u8 autEventCount = 5;
+inline constexpr u8 autRelativeStartCount = 4;
 
 // As a next state it ends the automat; as the actual state it says that none runs.
 inline constexpr u8 autEnd = 255;
@@ -82,7 +83,7 @@ struct AutData {
     i32 StartPositionWhole; // in the master's drive units
     f32 StartInterval;
     f32 reserved; // must be 0
-    f32 RelativeStartPosition[4];
+    f32 RelativeStartPosition[autRelativeStartCount];
     u8 StartState;
     f32 StartDistance; // of the master within the cam of the start state
     u8 StartMode;

@@ -9,6 +9,12 @@ namespace {
 // In place of a state's index in the reset command.
 constexpr u8 commonPart = 255;
 
+bool isFixedWhileRunning(ParId McParIdTab::*parId)
+{
+    return isAnyOf(parId, &McParIdTab::autStartMode, &McParIdTab::autStateMasterSource, &McParIdTab::autCompMode,
+                   &McParIdTab::autEventType);
+}
+
 } // namespace
 
 AutomatList::AutomatList(AxisView slave, Ticket& ticket) : ListTransaction{slave, ticket}
@@ -28,6 +34,12 @@ bool AutomatList::beginProgram(FbId id, AutomatUse use)
     else if (use.endsLastRun && axis_.isReal())
         command(ncSTOP);
     return true;
+}
+
+Error AutomatList::beginData()
+{
+    running_ = axis_.isIn(AxisState::camAutomat);
+    return axis_.isIn(AxisState::geared, AxisState::cammed) ? Error::couplingActive : Error::none;
 }
 
 void AutomatList::takeOver(AutomatUse use)
@@ -66,13 +78,18 @@ template <typename Part>
 void AutomatList::addValue(const AutValue<Part>& value, Part& shadow, bool force)
 {
     u8* const field = reinterpret_cast<u8*>(&shadow) + value.offset;
-    if (!force && !forced_ && std::memcmp(field, value.bytes, value.size) == 0)
+    if ((running_ && isFixedWhileRunning(value.parId)) || !(force || isDue(field, value.bytes, value.size)))
         return;
     if constexpr (!std::is_same_v<Part, AutDataShadow>)
         addDueIndex(axis_.parIds().autStateIndex, dueStateIndex_);
     if constexpr (std::is_same_v<Part, AutEventShadow>)
         addDueIndex(axis_.parIds().autEventIndex, dueEventIndex_);
     enterNewParamValueToParListForce(axis_.parIds().*value.parId, {value.bytes, value.size}, field, true);
+}
+
+bool AutomatList::isDue(const void* shadow, const void* value, std::size_t size) const
+{
+    return forced_ || std::memcmp(shadow, value, size) != 0;
 }
 
 void AutomatList::addDueIndex(ParId parId, std::optional<u8>& index)
@@ -92,6 +109,18 @@ void AutomatList::common(std::initializer_list<AutCommonValue> values)
 {
     for (const AutCommonValue& value : values)
         addValue(value, axis_->aut_shadow);
+}
+
+// The drive counts them from 1.
+void AutomatList::relativeStartPositions(const i32 (&positions)[autRelativeStartCount])
+{
+    for (u8 index = 0; index < autRelativeStartCount; ++index) {
+        i32& shadow = axis_->aut_shadow.relative_start_positions[index];
+        if (!isDue(&shadow, &positions[index], sizeof shadow))
+            continue;
+        add(axis_.parIds().autRelativeStartIndex, static_cast<u8>(index + 1));
+        addForced(axis_.parIds().autRelativeStartPosition, positions[index], shadow);
+    }
 }
 
 void AutomatList::state(u8 index, std::initializer_list<AutStateValue> values, std::initializer_list<AutEvent> events)

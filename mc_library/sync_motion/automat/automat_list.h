@@ -43,6 +43,10 @@ public:
     // The head of a coupling's program: resets the shifts, and takes the automat over. False: try in the next call.
     bool beginProgram(FbId id, AutomatUse use);
 
+    // The head of a list that only writes data. While a coupling runs on them that is an error, and while the automat
+    // blocks run it, the values that cannot change then are left out.
+    Error beginData();
+
     // Put a part of the drive's data, and its shadow, back to the defaults.
     void resetCommon();
     void resetState(u8 index);
@@ -54,6 +58,7 @@ public:
     void follow(ParId source);
 
     void common(std::initializer_list<AutCommonValue> values);
+    void relativeStartPositions(const i32 (&positions)[autRelativeStartCount]);
 
     // The events count from 0. Further values and single events of the state may follow by set() and event().
     void state(u8 index, std::initializer_list<AutStateValue> values, std::initializer_list<AutEvent> events = {});
@@ -77,6 +82,7 @@ public:
 private:
     void takeOver(AutomatUse use);
     void noteReset();
+    bool isDue(const void* shadow, const void* value, std::size_t size) const;
     void addDueIndex(ParId parId, std::optional<u8>& index);
     void addEventValues(u8 index, const AutEvent& event);
     template <typename Part>
@@ -89,6 +95,7 @@ private:
     u16 sizeAfterLock_ = 0;
     bool forced_ = false;
     bool resets_ = false;
+    bool running_ = false;
 };
 
 // pollList() for an AutomatList: when one that resets data or changes them online is done, the shadow is valid again.
@@ -96,11 +103,5 @@ ListOutcome pollAutomatList(AxisView slave, Ticket& ticket);
 
 // After a reset that has failed nobody knows what the drive holds.
 void forgetAutomatData(AxisView slave);
-
-// Blocks that write single data are refused while a coupling runs on them.
-inline bool isAutomatTakenByCoupling(AxisView slave)
-{
-    return slave.isIn(AxisState::geared, AxisState::cammed);
-}
 
 } // namespace vrd7::mc

@@ -1,0 +1,106 @@
+#include "mc_library/sync_motion/automat/data_set.h"
+
+#include "mc_library/sync_motion/cam_profile/evaluation.h"
+
+namespace vrd7::mc {
+
+using namespace aut;
+
+MasterView DataSetWriter::masterOf(const AutStateData& state) const
+{
+    return {master_, state.MasterParID != ParId::none ? state.MasterParID : data_.MasterParID};
+}
+
+i32 DataSetWriter::checked(std::optional<i32> position)
+{
+    valid_ = valid_ && position;
+    return position.value_or(0);
+}
+
+void DataSetWriter::addCommonPart(ParId source)
+{
+    valid_ = valid_ && data_.reserved >= -camTolerance && data_.reserved <= camTolerance;
+    const MasterView master = masterOf(data_.State[0]);
+    list_.follow(source);
+    addStart(master);
+    list_.common({maxMasterSpeed(master.rateToDrive(data_.MaxMasterSpeed)), additiveMaster(data_.AdditiveMasterParID),
+                  additiveSlave(data_.AdditiveSlaveParID), slaveFactorSource(data_.SlaveFactorParID),
+                  eventSource1(data_.EventParID[0]), eventSource2(data_.EventParID[1]),
+                  eventSource3(data_.EventParID[2]), eventSource4(data_.EventParID[3]),
+                  slaveLatchSource(data_.SlaveLatchParID)});
+}
+
+void DataSetWriter::addStart(MasterView master)
+{
+    const bool whole = (data_.StartMode & AutData::wholeStartPosition) != 0;
+    const i32 interval = checked(master.toDrive(data_.StartInterval));
+    valid_ = valid_ && interval >= 0;
+    list_.common({masterStart(whole ? data_.StartPositionWhole : checked(master.toDrive(data_.StartPosition))),
+                  startMode(static_cast<u8>(data_.StartMode & ~AutData::wholeStartPosition)),
+                  startInterval(static_cast<u32>(interval))});
+
+    i32 relative[autRelativeStartCount];
+    for (u8 index = 0; index < autRelativeStartCount; ++index)
+        relative[index] = checked(master.toDrive(data_.RelativeStartPosition[index]));
+    list_.relativeStartPositions(relative);
+    list_.common({startState(data_.StartState), startDistance(checked(master.toDrive(data_.StartDistance)))});
+}
+
+void DataSetWriter::addState(u8 index)
+{
+    const AutStateData& state = data_.State[index];
+    // A state that the drive still has is written once more, which takes it out of use.
+    const bool unused = index != 0 && state.CamIndex == 0 && slave_->aut_shadow.states[index].cam_index == 0;
+    if (state.Skip == 1 || unused)
+        return;
+    list_.state(index, {});
+    if (index != 0)
+        addCam(index, state);
+    for (u8 event = 0; event < autEventCount; ++event) {
+        const AutEventData& row = state.Event[event];
+        list_.event(event, {row.Type, row.Attribute, row.Action, row.NextState});
+    }
+}
+
+void DataSetWriter::addCam(u8 index, const AutStateData& state)
+{
+    list_.set(stateMasterSource(state.MasterParID));
+    list_.set(camIndex(state.CamIndex));
+    list_.set(masterFactor(state.MasterFactor));
+    list_.set(slaveFactor(state.SlaveFactor));
+    list_.set(repeatCountInit(state.RepeatCountInit));
+    list_.set(repeatCount(state.RepeatCount));
+
+    AutStateShadow& shadow = slave_->aut_shadow.states[index];
+    if (state.CompMode == AutCompensation::none && shadow.comp_mode == 0)
+        return;
+    addCompensation(state);
+    if (state.UseLimits != 0) {
+        addLimits(state);
+        shadow.limits_written = 1;
+    }
+}
+
+void DataSetWriter::addCompensation(const AutStateData& state)
+{
+    const MasterView master = masterOf(state);
+    list_.set(compensation(state.CompMode));
+    list_.set(masterDistance(checked(master.toDrive(state.CompMasterDistance))));
+    list_.set(slaveDistance(checked(slave_->modulo.toDrive(state.CompSlaveDistance))));
+    list_.set(entryDistance(checked(master.toDrive(state.EntryDistance))));
+}
+
+void DataSetWriter::addLimits(const AutStateData& state)
+{
+    const ModuloRec& units = slave_->modulo;
+    list_.set(minMasterDistance(checked(masterOf(state).toDrive(state.MinMasterDistance))));
+    list_.set(minSlaveDistance(checked(units.toDrive(state.MinSlaveDistance))));
+    list_.set(maxSlaveDistance(checked(units.toDrive(state.MaxSlaveDistance))));
+    list_.set(minSpeed(units.rateToDrive(state.MinSlaveSpeed)));
+    list_.set(maxSpeed(units.rateToDrive(state.MaxSlaveSpeed)));
+    list_.set(maxAccel1(units.rateToDrive(state.MaxSlaveAccel1)));
+    list_.set(maxAccel2(units.rateToDrive(state.MaxSlaveAccel2)));
+    list_.set(joltTime(state.JoltTime));
+}
+
+} // namespace vrd7::mc
