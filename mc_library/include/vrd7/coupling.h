@@ -15,7 +15,9 @@
 //   positionTransferAborted   the master's drive has stopped sending its position
 //   listTransferFailed        the drive refused to report the coupling's state, or to halt
 // and those of the network channels, if none is left. When the last three or axisChanged arise while the slave is
-// coupled, the block halts it and reports the error when it stands.
+// coupled, or the master's drive is lost (communicationLost), the block halts the slave and reports the error when it
+// stands. A change on the fly that is refused, for its inputs or by the drive, leaves the old coupling running, and no
+// block watches that unless it is another instance's.
 #pragma once
 
 #include <vrd7/block.h>
@@ -50,7 +52,7 @@ struct MC_GearIn_typ {
     Private<Ticket> list_ticket;
     Private<u8> move_no;
     Private<Ticket> send_ticket, receive_ticket;
-    Private<u8> settle_echo;
+    Private<u8> settle_mark;
     In<bool> Execute;
     Out<bool> InGear; // the slave has reached the ratio
     Out<bool> Busy;
@@ -132,8 +134,9 @@ inline constexpr u8 linearCamPeriodic = 255;
 // master passes its own offset. A cam that is not periodic ends after one pass, and Busy falls. A new edge, or another
 // instance with the same master, changes cam and scaling at the end of the running pass.
 //
-// Errors: invalidCamTableId  CamTableID is out of range
-//         driveError         the slave went into ErrorStop when it was sent to its offset
+// Errors: invalidCamTableId    CamTableID is out of range
+//         driveError           the slave went into ErrorStop when it was sent to its offset
+//         syncMoveNotPossible  also: a periodic cam was to follow a single pass, and came too late
 struct MC_CamIn_typ {
     In<AxisRef> Master;
     In<AxisRef> Slave;

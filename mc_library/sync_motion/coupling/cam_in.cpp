@@ -62,7 +62,8 @@ struct CamIn : Coupling<MC_CamIn_typ, CamInStep> {
         fb.int_end_of_profile = fb.EndOfProfile;
         if (isAnyOf(Step{fb.step}, Step::ended, Step::error))
             unlockCamInSync();
-        if (fb.step == errorStep && !fb.Error)
+        // Also after an abort: the block that has claimed the slave may yet fail to take it.
+        if ((fb.step == errorStep && !fb.Error) || fb.CommandAborted)
             leaveStateToCycle();
     }
 
@@ -186,7 +187,7 @@ private:
 
     Next change()
     {
-        if (const auto obstacle = obstacleToStart())
+        if (const auto obstacle = obstacleToChange())
             return *obstacle;
         AutomatList list{axis, fb.list_ticket};
         if (!list)
@@ -246,6 +247,9 @@ private:
         if (!record || !axis.isOwnedBy(id, fb.move_no))
             return endCall;
         endCoupling(axis);
+        // A periodic cam has no end of its own: it came too late to replace a single pass.
+        if (fb.periodic)
+            return fail(Error::syncMoveNotPossible);
         fb.InSync = fb.Busy = false;
         return nextCall(Step::ended);
     }
@@ -268,7 +272,12 @@ private:
     }
 
     bool runsCam() const { return isAnyOf(automatState(), camRepeating, camLastPass, camBeforeLastPass); }
-    bool hasRunOut() const { return !fb.periodic && automatState() == autEnd && !axis.isMoving(); }
+
+    // The automat has ended, and not by the command of a block that is about to take the slave.
+    bool hasRunOut() const
+    {
+        return automatState() == autEnd && !axis.isMoving() && (!fb.periodic || axis.isClaimedBy(id, fb.move_no));
+    }
 
     bool lockCamInSync() { return tryLock(fb.sync_latch); }
     void unlockCamInSync() { unlock(fb.sync_latch); }

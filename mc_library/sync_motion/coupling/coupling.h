@@ -28,14 +28,6 @@ constexpr bool mayCoupleFrom(AxisState state)
                    torqueControl, cyclicSetValues);
 }
 
-// Whether every cyclic value of the channel has been read anew since its `rx_echo` was `echo`. Ask in every call, and
-// keep a yes: the counter wraps.
-inline bool haveValuesSettled(AxisView slave, u8 echo)
-{
-    const CyclicData& cyclic = slave.channel().cyclic;
-    return static_cast<i8>(cyclic.rx_echo - echo - cyclic.group_cnt) >= 0;
-}
-
 // What follows from the answer to a list that starts or changes a coupling.
 struct CouplingAnswer {
     PairCheck checks; // what must hold meanwhile
@@ -49,6 +41,9 @@ struct Coupling : Block<Record> {
     using Block<Record>::Block, Block<Record>::fb, Block<Record>::id, Block<Record>::axis, Block<Record>::master;
 
     static constexpr NetworkCheck networkCheck = NetworkCheck::afterSteps;
+
+    // For the frame. A slave that has only lost its master's drive is still coupled, so the steps halt it first.
+    bool checkNWStatus() { return (haltsOnError_ && !axis.isLost()) || Block<Record>::checkNWStatus(); }
 
     MasterView followed() const { return {master, fb.master_par_id_latched}; }
 
@@ -163,11 +158,19 @@ struct Coupling : Block<Record> {
         return std::nullopt;
     }
 
+    // The same for a change on the fly, where the slave is coupled already.
+    std::optional<Next> obstacleToChange()
+    {
+        const Error error = checkCoupled(readyToCouple | stillLinked);
+        return error != Error::none ? failAfterStop(error) : obstacleToStart();
+    }
+
     // Sends a program or its change.
     Next send(AutomatList& list, ListOptions options, AxisState pending, Step await)
     {
         if (!list.sendAsOwner(id, options))
             return endCall;
+        haltsOnError_ = true;
         axis->pending_state = pending;
         axis->coupling.master = fb.master_latched;
         return nextCall(await);
@@ -179,8 +182,7 @@ struct Coupling : Block<Record> {
     Next awaitList(const CouplingAnswer& answer, OnFailure onFailure, Step next)
     {
         fb.Busy = true;
-        if (!hasDeferredError())
-            fb.deferred_error = this->check(answer.checks).error;
+        fb.deferred_error = deferredErrorOr(checkCoupled(answer.checks));
         const LockGuard record{axis->lockMcObj};
         if (!record)
             return endCall;
@@ -226,7 +228,7 @@ struct Coupling : Block<Record> {
     // The same while the automat runs, where it also takes the inputs and the master's position to hold.
     std::optional<Next> endOfCoupling()
     {
-        const Error error = this->check(stillLinked).error;
+        const Error error = checkCoupled(stillLinked);
         return error != Error::none ? failAfterStop(error) : endOfOwnership();
     }
 
@@ -239,7 +241,7 @@ struct Coupling : Block<Record> {
     // For all stop steps. A new edge waits for their end, or the slave would run on.
     Next stop()
     {
-        fb.Busy = true;
+        fb.Busy = haltsOnError_ = true;
         switch (StopCoupling({axis, fb.step, fb.list_ticket, fb.move_no}, id)) {
         case StopResult::busy: return endCall;
         case StopResult::failed: return this->fail(Error::listTransferFailed);
@@ -262,6 +264,13 @@ struct Coupling : Block<Record> {
     Next holdErrorUntilEdge() const { return this->newEdge() ? Next{Step::idle} : this->holdError(); }
 
 private:
+    // For the steps that answer an error with the deferred stop.
+    Error checkCoupled(PairCheck checks)
+    {
+        haltsOnError_ = true;
+        return master.isLost() && !axis.isLost() ? Error::communicationLost : this->check(checks).error;
+    }
+
     bool runsSameCoupling(AxisState coupled) const
     {
         return axis.isIn(coupled) && axis->move_owner == id && axis.isMoving() &&
@@ -278,7 +287,9 @@ private:
     bool hasDeferredError() const { return fb.deferred_error != Error::none; }
     Error deferredErrorOr(Error error) const { return hasDeferredError() ? fb.deferred_error : error; }
 
-    bool wasWatching_ = false; // within one call
+    // Within one call.
+    bool wasWatching_ = false;
+    bool haltsOnError_ = false;
 };
 
 } // namespace vrd7::mc

@@ -104,9 +104,7 @@ private:
 
     Next change()
     {
-        if (const Error error = check(readyToCouple | stillLinked).error; error != Error::none)
-            return failAfterStop(error);
-        if (const auto obstacle = obstacleToStart())
+        if (const auto obstacle = obstacleToChange())
             return *obstacle;
         if (followed().runsBackward())
             return failAfterStop(Error::invalidMasterSpeed);
@@ -126,7 +124,7 @@ private:
     Next awaitAnswer()
     {
         fb.settling = true;
-        fb.settle_echo = axis.channel().cyclic.rx_echo;
+        fb.settle_mark = axis.channel().cyclic.renewalMark();
         return awaitList(
             {samePair, AxisState::geared, Error::syncMoveNotPossible}, [this] { return explainFailedStart(); },
             Step::awaitRatio);
@@ -137,7 +135,7 @@ private:
         if (const auto end = endOfCoupling())
             return *end;
         // Until then the state that was read may be from before the list.
-        fb.settling = fb.settling && !haveValuesSettled(axis, fb.settle_echo);
+        fb.settling = fb.settling && !axis.channel().cyclic.isRenewed(fb.settle_mark);
         fb.InGear = !fb.settling && automatState() == gearEngaged;
         return fb.InGear ? nextCall(Step::inGear) : endCall;
     }

@@ -59,6 +59,21 @@ TEST(CammedSlave, FollowsTheProfileWithAnyMaster)
     }
 }
 
+TEST(CammedSlave, RunsASinglePassAndThenAGearWhenItsListsAreStreamed)
+{
+    for (const ListRoad road : {ListRoad::microsecondTask, ListRoad::ncTask}) {
+        SCOPED_TRACE(testing::PrintToString(road));
+        Rig rig{0, "Master", "Slave", road};
+        auto& cam = rig.machine.block(MC_CamIn, camIn(rig, select(rig, "Parabola", parabola, false)));
+        ASSERT_EQ(rig.machine.execute(cam), done);
+        rig.moveMasterBy(150);
+        EXPECT_EQ(outcomeOf(cam), idle);
+        ASSERT_EQ(rig.machine.execute(MC_GearIn, rig.gear()), done);
+        rig.moveMasterBy(100);
+        EXPECT_EQ(rig.slave.monitor.position, 500 + 1500);
+    }
+}
+
 TEST_F(CamIn, SendsItsProgramOnceAndThenOnlyWhatChanged)
 {
     MC_CamIn_typ inputs = camIn(*this, linearCamOnce);
@@ -123,9 +138,12 @@ TEST_F(CamIn, StartsDirectlyWithinTheCam)
     EXPECT_NEAR(slave.monitor.position, 180 - 80, 1);
 }
 
-TEST_F(CamIn, StartsRelativeToAWholeOrAFractionalMasterParameter)
+TEST_F(CamIn, StartsRelativeToAMasterParameterOfAnyType)
 {
-    for (const auto& [parId, value] : {std::pair{spareParameter, -70000.0}, {ParId::enableDecelPos, -12.7}}) {
+    for (const auto& [parId, value] : {std::pair{spareParameter, -70000.0},
+                                       {ParId::enableDecelPos, -12.7},
+                                       {ParId::brakeMode, 65000},
+                                       {ParId::motorPolePairs, 200}}) {
         drive.setValue(parId, value);
         auto& cam = machine.block(MC_CamIn,
                                   {nullptr, &slave, 30.5F, 0, 1, 1, CamStartMode::relative, linearCamPeriodic, parId});
@@ -162,6 +180,46 @@ TEST_F(CamIn, ChangesTheCamAtTheEndOfThePass)
     EXPECT_EQ(outcomeOf(other), idle);
     EXPECT_EQ(slave.monitor.position, 500 - 200 + 500);
     EXPECT_EQ(stateOf(slave), AxisState::standstill);
+}
+
+TEST_F(CamIn, FailsWhenAPeriodicCamComesTooLateForASinglePass)
+{
+    MC_CamIn_typ inputs = camIn(*this, linearCamOnce, CamStartMode::direct);
+    inputs.MasterScaling = inputs.SlaveScaling = 1000;
+    auto& cam = coupled(inputs);
+    runMasterAt(1000);
+    machine.runUntil([&] { return slave.monitor.position > 900; });
+    drive.delay(Requests{ParId::autSlaveFactor}.once(), 14ms);
+    cam.CamTableID = linearCamPeriodic;
+    cam.SlaveScaling = 500;
+    EXPECT_EQ(machine.execute(cam, 1s), Error::syncMoveNotPossible);
+    EXPECT_EQ(stateOf(slave), AxisState::standstill);
+}
+
+TEST_F(CamIn, LeavesTheSlaveInStandstillWhenTheInstanceThatAbortedItFails)
+{
+    auto& first = machine.block(MC_CamIn, camIn(*this, linearCamPeriodic));
+    first.SlaveOffset = 500;
+    machine.trigger(first);
+    ASSERT_TRUE(machine.runUntil([&] { return stateOf(slave) == AxisState::camPositioning; }));
+    machine.drive(3).refuse(ParId{484});
+    MC_CamIn_typ inputs = camIn(*this, linearCamPeriodic);
+    inputs.Master = &machine.initialisedAxis("Other");
+    EXPECT_EQ(machine.execute(MC_CamIn, inputs), Error::driveError);
+    EXPECT_EQ(machine.await(first), aborted);
+    machine.runCycles(2);
+    EXPECT_EQ(stateOf(slave), AxisState::standstill);
+}
+
+TEST_F(CamIn, LeavesTorqueControlWithItsFirstList)
+{
+    for (const auto& [mode, start] : {std::pair{CamStartMode::relative, 115}, {CamStartMode::direct, 502}}) {
+        startTorqueControl();
+        ASSERT_EQ(machine.execute(MC_CamIn, camIn(*this, linearCamPeriodic, mode)), done);
+        EXPECT_EQ(drive.writesOf(ParId::torqueControlCommand), writes({{1380, 259}}));
+        EXPECT_EQ(toNumber(writesFrom(1380).at(1).parId), start);
+        ASSERT_EQ(machine.execute(MC_Halt, {.Axis = &slave}), done);
+    }
 }
 
 TEST_F(CamIn, EndsWithCamOutOrStopButNotWithExecute)

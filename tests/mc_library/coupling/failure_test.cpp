@@ -59,6 +59,14 @@ TYPED_TEST(AnyCoupling, StopsTheSlaveBeforeItReportsALostMasterPosition)
     EXPECT_THAT(this->machine.takeErrors(this->slave), ElementsAre(Error::positionTransferAborted));
 }
 
+TYPED_TEST(AnyCoupling, StopsTheSlaveBeforeItReportsALostMasterDrive)
+{
+    auto& block = this->coupled();
+    this->machine.drive(1).unplug();
+    this->expectStoppedWith(block, Error::communicationLost);
+    EXPECT_EQ(this->drive.writesOf(ParId::halt).size(), 1U);
+}
+
 TYPED_TEST(AnyCoupling, FinishesItsStopWhateverExecuteDoes)
 {
     auto& block = this->coupled();

@@ -31,8 +31,9 @@ inline std::vector<Write> writes(std::initializer_list<std::pair<u16, f64>> entr
 }
 
 struct Rig {
-    explicit Rig(u32 period = 0, const char* masterName = "Master", const char* slaveName = "Slave")
-        : machine{coupledAxes(period)},
+    explicit Rig(u32 period = 0, const char* masterName = "Master", const char* slaveName = "Slave",
+                 ListRoad road = ListRoad::roundTrips)
+        : machine{onRoad(road, coupledAxes(period))},
           master{machine.readyAxis(masterName)},
           slave{machine.readyAxis(slaveName)},
           masterModel{machine.driveAxis(masterName)},
@@ -62,6 +63,15 @@ struct Rig {
     {
         EXPECT_EQ(machine.execute(MC_MoveAdditive, moveBy(master, distance)), done);
         machine.runCycles(30);
+    }
+
+    void startTorqueControl()
+    {
+        machine.execute(
+            machine.block(MC_TorqueControl, {.Axis = &slave, .Torque = 2, .Velocity = 10, .Acceleration = 1000}),
+            200ms);
+        EXPECT_EQ(stateOf(slave), AxisState::torqueControl);
+        drive.clearLog();
     }
 
     // What the slave's drive has been sent, from the first write of a ParID on.

@@ -1,3 +1,4 @@
+#include "mc_library/core/resources/drive_fb.h"
 #include "tests/mc_library/coupling/fixture.h"
 
 namespace vrd7::host {
@@ -182,13 +183,34 @@ TEST_F(GearIn, TakesTheAutomatOverAgainAfterAListThatFailed)
 
 TEST_F(GearIn, LeavesTorqueControlBeforeItStarts)
 {
-    recordOf(slave)->state_word = AxisState::torqueControl;
+    startTorqueControl();
     MC_GearIn_typ inputs = gear();
     inputs.Deceleration = 300;
     ASSERT_EQ(machine.execute(MC_GearIn, inputs), done);
     EXPECT_THAT(
         writesFrom(1180),
         ElementsAreArray(writes({{1180, 3000}, {1181, 3000}, {1380, 259}, {1180, 1e6}, {1181, 1e6}, {502, 260}})));
+}
+
+TEST_F(GearIn, ResetsTheShiftsBeforeItStarts)
+{
+    const mc::AxisView axis = recordOf(slave);
+    ASSERT_EQ(ZknAlloc(axis, {FbId::qvOffset}, mc::ZknType::mpgen).first, 7);
+    ASSERT_EQ(ZknAlloc(axis, {FbId::qvPhasing}, mc::ZknType::mpgen).first, 6);
+    Ticket ticket = Ticket::none;
+    machine.controller().callAs(machine.ncTaskClass(), [&] {
+        mc::ListTransaction list{axis, ticket};
+        for (const u8 slot : {6, 7})
+            mc::DriveFb{axis, mc::ZknType::mpgen, slot}.create(list, ParId::mpgenMode);
+        list.send(FbId::qvOffset, {.reserved = true});
+    });
+    ASSERT_TRUE(machine.runUntil([&] { return pollList(axis, ticket) == mc::ListOutcome::done; }));
+
+    ASSERT_EQ(machine.execute(MC_GearIn, gear()), done);
+    const std::vector<Write> sent = writesFrom(0x8C0E);
+    ASSERT_GT(sent.size(), 3U);
+    EXPECT_THAT(std::span{sent}.first(3), ElementsAreArray(writes({{0x8C0E, 0}, {0x8C0F, 0}, {194, 255}})));
+    EXPECT_TRUE(axis->phase_shift.reset && axis->offset_shift.reset);
 }
 
 TEST_F(GearIn, WorksFromASlowTask)

@@ -62,6 +62,17 @@ TEST_F(MasterLinkTest, ItFailsWhenTheSlaveIsInErrorStop)
     EXPECT_EQ(machine.await(coupling), Error{29229});
 }
 
+TEST_F(MasterLinkTest, ACallerThatHasClaimedNothingIsStoppedOnlyByItsEnableOrAnErrorStop)
+{
+    MasterSendReq request{.master = &master, .slave = &slave};
+    EXPECT_EQ(MasterSendInit(request, FbId::digitalCamSwitch), LinkResult::disabled);
+
+    recordOf(slave)->state_word = AxisState::errorStop;
+    request.state = LinkState::receive;
+    EXPECT_EQ(MasterSendInit(request, FbId::qvAutControl), LinkResult::failed);
+    EXPECT_EQ(request.errorId, Error{29229});
+}
+
 TEST_F(MasterLinkTest, ANewEdgeBeforeItsStartBeginsAnew)
 {
     Ticket other = Ticket::none;
