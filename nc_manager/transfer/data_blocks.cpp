@@ -53,10 +53,19 @@ bool write_indexes(const drive_port& port, const datblock_axstruct& block)
     return write(block.index1_par_id, block.index1) && write(block.index2_par_id, block.index2);
 }
 
+// A warning in answer to the abort of an earlier block must not let the segments go into that block.
+bool open_for_writing(const drive_port& port, ParId par_id, u32 length)
+{
+    if (acyc_open_block_write(port, par_id, length))
+        return true;
+    return isWarning(port.err.number) &&
+           (port.err.par_id != ParId::abortBlockWrite || write_despite_warning(port, par_write(par_id, length)));
+}
+
 // Only a last segment closes the block, so even an empty one has that.
 bool write_block(const drive_port& port, ParId par_id, Bytes data)
 {
-    if (!may_go_on(port, acyc_open_block_write(port, par_id, static_cast<u32>(data.size()))))
+    if (!open_for_writing(port, par_id, static_cast<u32>(data.size())))
         return false;
     segment_writer writer{data, acyc_data_size};
     do {

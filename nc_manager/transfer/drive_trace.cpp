@@ -133,6 +133,11 @@ bool rzt_cmd_trace_start(nc_obj& object, const drive_port& port)
     return true;
 }
 
+bool rzt_cmd_write(const drive_port& port, u16 command)
+{
+    return rzt_request(port, par_write(ParId::traceCommand, command));
+}
+
 bool rzt_cmd_read(nc_obj& object, const drive_port& port)
 {
     u8 status = 0;
@@ -214,7 +219,7 @@ bool carry_out(nc_obj& object)
     const drive_port port{object.mod(), object.cmd.idle_err, static_cast<u8>(object.channel), ncMODULE};
     switch (object.cmd.state) {
     case command_state::trace_start: return rzt_cmd_trace_start(object, port);
-    case command_state::trace_stop: return rzt_request(port, par_write(ParId::traceCommand, ncSTOP));
+    case command_state::trace_stop: return rzt_cmd_write(port, ncSTOP);
     case command_state::trace_upload: return rzt_cmd_trace_upload(object, port);
     case command_state::trace_data_upload: return rzt_cmd_trace_data_upload(object, port);
     case command_state::trace_status: return rzt_cmd_read(object, port);

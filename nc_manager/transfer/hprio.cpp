@@ -116,7 +116,7 @@ void end_transfer(xfer_req& xfer, const std::optional<transfer_result>& result)
         show_outcome(*block, result);
     else if (auto* const record = xfer.user_record.as<datbl_user>())
         show_outcome(*record, result);
-    xfer.kind = TransferKind::free;
+    publish(xfer.kind, TransferKind::free);
 }
 
 // The one place where a caller learns how its request has ended.

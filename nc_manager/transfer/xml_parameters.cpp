@@ -12,6 +12,9 @@
 namespace vrd7::man {
 namespace {
 
+// The caller's own record. It may end behind the name, and its `sent_length` counts parameters.
+using xmlpar_user = datbl_user;
+
 // Takes the answer of a pure function over. True when it is no error.
 bool passes(err_rec& err, const err_rec& found)
 {
@@ -145,13 +148,14 @@ data_object named_table(const transfer_job& job)
 bool find_table(transfer_job& job, input_source& source)
 {
     const bool has_block = job.data_block() != nullptr;
-    if (!has_block && job.user_record() == nullptr)
+    const xmlpar_user* const record = job.user_record();
+    if (!has_block && record == nullptr)
         return fail(job.err, Error::dataBlockRecordZero);
     const data_object table = named_table(job);
     if (table.name.empty() && (has_block || job.xfer().kind == TransferKind::xmlUpload))
         return fail(job.err, Error::dataBlockNameMissing);
     return has_block ? nc_get_datobj_data(job.list(), job.err, table, nc_module_type::parameter_table, source)
-                     : find_callers_data(job, *job.user_record(), nc_module_type::parameter_table, source);
+                     : find_callers_data(job, *record, nc_module_type::parameter_table, source);
 }
 
 } // namespace

@@ -112,16 +112,7 @@ struct SequenceBlock : InitParTabList<B, Instance> {
     using Block<Instance>::axis;
 
     // A change to another valid axis is noticed only once the action has been submitted.
-    bool maySubmit()
-    {
-        if (!this->require(CheckResult{axisValid(fb.Axis, fb.axis_latched)}))
-            return false;
-        fb.Busy = true;
-        const CheckResult init = initDone(axis);
-        if (init.error != Error::none)
-            this->failQuietly(init.error);
-        return init.passed();
-    }
+    bool maySubmit() { return this->require(CheckResult{axisValid(fb.Axis, fb.axis_latched)}) && this->awaitInit(); }
 
     // False when the record names no place of the drive.
     bool takeRecord(datbl_user& record)

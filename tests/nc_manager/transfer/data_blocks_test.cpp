@@ -189,6 +189,21 @@ TEST_F(DataBlocks, AWarningIsRecordedAndFailsOnlyWhereItStandsInPlaceOfData)
     expectWarned(ParId::readSegment, false, [&] { return read(camInto(300)); });
 }
 
+TEST_F(DataBlocks, ABlockThatWasLeftOpenNeverGetsTheDataOfTheNext)
+{
+    writeFile("block", patternOf(300));
+    drive.refuse(Requests{ParId::writeSegment}.once());
+    ASSERT_FALSE(download(cam(asFile)));
+
+    datblock_axstruct next = cam(asFile);
+    next.index1 = 4;
+    drive.refuse(Requests{ParId::abortBlockWrite}.once(), driveError::warning); // and the block stays open
+    EXPECT_FALSE(download(next));
+    EXPECT_THAT(drive.writesOf(ParId::writeSegment), IsEmpty());
+    EXPECT_TRUE(download(next));
+    EXPECT_EQ(drive.block(ParId::camData, 4), patternOf(300));
+}
+
 TEST_F(DataBlocks, AFailingPlatformCallEndsThemWithItsError)
 {
     drive.setBlock(ParId::camData, patternOf(300), 3);

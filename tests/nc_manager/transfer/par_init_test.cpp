@@ -1,5 +1,6 @@
 // The parameters and tables that a drive gets during its network initialisation.
 #include "tests/nc_manager/boot/boot_fixture.h"
+#include "tests/support/list_roads.h"
 #include "tests/support/manager_view.h"
 
 namespace vrd7::host {
@@ -72,6 +73,29 @@ TEST(ParametersAtInit, ALongValueGoesInSegmentsOfSixBytes)
     Buffer expected{'A', 'B', 'C', 'D', 'E', 'F', 'G'};
     expected.resize(18);
     EXPECT_EQ(machine.drive().block(ParId::orderText), expected);
+}
+
+TEST(ParametersAtInit, ReachASimulatedDriveAndAPipelinedOneAlsoAfterARestart)
+{
+    MachineDescription description = withTables("a");
+    description.drives[0].parameters = {{first, {1, 0}}};
+    MachineDescription simulated = description;
+    simulated.drives[0].simulated = true;
+    description.controller.library = true;
+
+    for (const MachineDescription& road :
+         {simulated, onRoad(ListRoad::microsecondTask, description), onRoad(ListRoad::ncTask, description)}) {
+        TestMachine machine{road};
+        installTable(machine, "a", {{ParId::orderText, "ABCDEFG"}, {second, "2"}});
+        ASSERT_TRUE(machine.boot());
+        VRD7AXIS_typ& axis = axisOf(machine, 1);
+        ASSERT_EQ(machine.action(&axis, ncNETWORK_CONTROL, ncINIT_RESET), ncOK);
+        ASSERT_TRUE(machine.runUntil([&axis] { return axis.network.init == 0; }) && comesUp(machine, axis));
+        EXPECT_THAT(tableWrites(machine.drive()),
+                    ElementsAre(write(first, 1), write(second, 2), write(first, 1), write(second, 2)));
+        EXPECT_THAT(machine.drive().block(ParId::orderText), Contains('G'));
+        EXPECT_THAT(machine.takeErrors(axis), IsEmpty());
+    }
 }
 
 TEST(ParametersAtInit, FaultsAreRecordedAndTheRestIsStillWritten)

@@ -66,6 +66,14 @@ TEST_F(Sequences, AnExtensionThatDoesNotFitOpensTheNextRequest)
     EXPECT_THAT(stored(), SizeIs(41 * 6));
 }
 
+TEST_F(Sequences, OnlyTheValueOfAFunctionBlockIsCutToOneEntry)
+{
+    const Value six = Value::of(u32{0x04030201}, u16{0x0605}); // the length of a ParID without descriptor
+    ASSERT_TRUE(download(sequenceOf<ParValueEntry>({element(ParId{0xF7FF}, six), element(ParId{0x7FF}, six)}),
+                         ncRESERVED_PAR_IDS));
+    EXPECT_THAT(stored(), ElementsAre(0xFF, 0xF7, 1, 2, 3, 4, 0xFF, 7, 1, 2, 3, 4, 0, 0, 5, 6, 0, 0));
+}
+
 TEST_F(Sequences, AFaultyElementIsNamed)
 {
     const ParValueEntry good = element(ParId::maxSpeedPos, {});
