@@ -1,0 +1,77 @@
+// The table of what programs ask of a drive: for each block, how to set it up and how to tell at the drive model that
+// its work has really been done.
+#pragma once
+
+#include "tests/support/mc_machine.h"
+
+namespace vrd7::host {
+
+// The axes that a scenario works on. They have ten drive units a user unit, and a period of 360 units if any.
+struct Stage {
+    Stage(McMachine& on, std::string_view axisName, std::string_view masterName, u32 inTaskClass = 0);
+
+    // An instance that is called in every cycle of the stage's task class, with its axes filled in.
+    template <typename Instance>
+    Instance& block(void (*function)(Instance*), std::type_identity_t<Instance> inputs = {})
+    {
+        if constexpr (requires { inputs.Axis; })
+            inputs.Axis = &axis;
+        else
+            inputs.Slave = &axis;
+        if constexpr (requires { inputs.Master; })
+            inputs.Master = &master;
+        return machine.block(function, inputs, taskClass);
+    }
+
+    McMachine& machine;
+    VRD7AXIS_typ& axis;
+    VRD7AXIS_typ& master; // on another drive; the axis itself where no master is needed
+    DriveAxis& model;
+    DriveAxis& masterModel;
+    Drive& drive;
+    Drive& masterDrive;
+    u32 taskClass;
+};
+
+// One instance of a block, with valid inputs and its trigger not yet set.
+struct Command {
+    bool* trigger = nullptr;
+    // `done` also stands for what the block shows in place of Done, such as InTorque or Jogging.
+    std::function<Outcome()> outcome;
+    // Asks the drive model. It holds at some time before the block may show `done`, and not before the trigger.
+    std::function<bool()> isWorkDone;
+    // Before every trigger, on axes that are ready and stand at 0. It may let time pass.
+    std::function<void()> prepare = [] {};
+    // The machine's part, in every cycle: an edge at a trigger input.
+    std::function<void()> stimulate = [] {};
+    // For a block that takes its work back when the trigger falls: whether it has.
+    std::function<bool()> isWorkUndone;
+};
+
+enum class AxisKind : u8 { linear, periodic, virtualPeriodic };
+
+struct ScenarioTraits {
+    AxisKind axis = AxisKind::linear;
+    bool hasMaster = false;
+    bool sendsLists = true;
+    // The work is a state that lasts, such as a velocity, and the block may stay Busy for as long as it does.
+    bool lasts = false;
+    // Why the block is meant to wait without end when the drive has refused one of its requests.
+    const char* waitsAfterRefusal = nullptr;
+    // The same when the drive has had a fault, and when the axis has been stopped.
+    const char* waitsAfterFault = nullptr;
+    const char* waitsAfterStop = nullptr;
+};
+
+struct Scenario {
+    const char* name;
+    Command (*setUp)(Stage&);
+    ScenarioTraits traits = {};
+};
+
+std::span<const Scenario> allScenarios();
+
+// "Axis" on node 1 and, if the scenario needs one, "Master" on node 2.
+MachineDescription machineFor(const Scenario& scenario);
+
+} // namespace vrd7::host

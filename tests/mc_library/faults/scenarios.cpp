@@ -1,0 +1,712 @@
+#include "host/drive/units/torque_control.h"
+#include "host/project/cam_module.h"
+#include "tests/mc_library/faults/scenario.h"
+
+#include <vrd7/mc.h>
+
+#include <stdexcept>
+
+namespace vrd7::host {
+namespace {
+
+using namespace std::chrono_literals;
+using Predicate = std::function<bool()>;
+
+constexpr u32 driveUnits = 10; // a user unit
+constexpr f32 velocity = 500;
+constexpr f32 ramp = 50000;
+constexpr f32 driveSpeed = velocity * driveUnits;
+
+template <typename Instance>
+Command commandOf(Instance& block, Predicate isWorkDone)
+{
+    return {&triggerOf(block), [&block] { return outcomeOf(block); }, std::move(isWorkDone)};
+}
+
+// For a block that says by an output of its own that it has got there.
+template <typename Instance>
+Command commandOf(Instance& block, const bool& reached, Predicate isWorkDone)
+{
+    const auto outcome = [&block, &reached] { return outcomeOf(block) == busy && reached ? done : outcomeOf(block); };
+    return {&triggerOf(block), outcome, std::move(isWorkDone)};
+}
+
+Command after(std::function<void()> prepare, Command command)
+{
+    command.prepare = std::move(prepare);
+    return command;
+}
+
+Command undoneWhen(Predicate isWorkUndone, Command command)
+{
+    command.isWorkUndone = std::move(isWorkUndone);
+    return command;
+}
+
+// Runs a block on the way to a scenario.
+template <typename Instance>
+void perform(Stage& s, void (*function)(Instance*), const std::type_identity_t<Instance>& inputs)
+{
+    Instance& block = s.machine.block(function, inputs);
+    if (const Outcome outcome = s.machine.execute(block); outcome != done)
+        throw std::runtime_error{"a block that prepares the command ended as " + testing::PrintToString(outcome)};
+    s.machine.release(block);
+}
+
+void run(Stage& s, VRD7AXIS_typ& axis)
+{
+    perform(s, MC_MoveVelocity, {&axis, velocity, ramp, ramp});
+}
+
+Predicate stands(Stage& s)
+{
+    return [&s] { return !s.model.isMoving(); };
+}
+
+Predicate standsAt(Stage& s, i32 position)
+{
+    return [&s, position] { return !s.model.isMoving() && s.model.position() == position; };
+}
+
+Predicate runsAt(Stage& s, f32 speed)
+{
+    return [&s, speed] { return std::abs(s.model.speed() - speed) < 1; };
+}
+
+Predicate has(Stage& s, ParId id, f64 number)
+{
+    return [&s, id, number] { return s.drive.number(id) == number; };
+}
+
+std::function<void()> setting(Stage& s, ParId id, f64 number)
+{
+    return [&s, id, number] { s.drive.command(write(id, number)); };
+}
+
+// For commands that leave no trace in the model: the drive has carried this write out since the log was cleared.
+Predicate hasCarriedOut(Stage& s, Write expected)
+{
+    return [&s, expected] {
+        return std::ranges::any_of(s.drive.log(), [&](const LoggedRequest& request) {
+            return request.carriedOut && request.isWrite && Write{request.parId, request.data} == expected;
+        });
+    };
+}
+
+Command power(Stage& s)
+{
+    MC_Power_typ& block = s.machine.power(s.axis);
+    const auto switchOff = [&s, &block] {
+        s.machine.release(block);
+        s.machine.runUntil([&block] { return outcomeOf(block) == idle; });
+    };
+    const auto isOn = [&s] { return s.model.isControllerOn(); };
+    return after(switchOff, undoneWhen([isOn] { return !isOn(); }, commandOf(block, isOn)));
+}
+
+Command stop(Stage& s)
+{
+    return after([&s] { run(s, s.axis); }, commandOf(s.block(MC_Stop, {.Deceleration = ramp}), stands(s)));
+}
+
+Command reset(Stage& s)
+{
+    const auto raiseFault = [&s] {
+        s.model.raiseFault();
+        s.machine.runUntil([&s] { return stateOf(s.axis) == AxisState::errorStop; });
+    };
+    const auto hasFetchedTheError = [&s] { return !s.model.isMoving() && s.model.messages().empty(); };
+    return after(raiseFault, commandOf(s.block(MC_Reset), hasFetchedTheError));
+}
+
+Command halt(Stage& s)
+{
+    return after([&s] { run(s, s.axis); }, commandOf(s.block(MC_Halt, {.Deceleration = ramp}), stands(s)));
+}
+
+Command moveAbsolute(Stage& s)
+{
+    return commandOf(s.block(MC_MoveAbsolute, {{}, 20, velocity, ramp, ramp}), standsAt(s, 200));
+}
+
+Command moveBackAcrossPeriod(Stage& s)
+{
+    auto& block = s.block(MC_MoveAbsolute, {{}, 340, velocity, ramp, ramp, MoveDirection::negative});
+    return commandOf(block, standsAt(s, -200));
+}
+
+Command moveAdditive(Stage& s)
+{
+    return commandOf(s.block(MC_MoveAdditive, {{}, -20, velocity, ramp, ramp}), standsAt(s, -200));
+}
+
+Command moveVelocity(Stage& s)
+{
+    return commandOf(s.block(MC_MoveVelocity, {{}, velocity, ramp, ramp}), runsAt(s, driveSpeed));
+}
+
+// Another move has the axis and goes the other way.
+Command moveInPlaceOfAnother(Stage& s)
+{
+    auto& other = s.block(MC_MoveAbsolute, {{}, -30, velocity / 2, ramp, ramp});
+    const auto startOther = [&s, &other] {
+        other.Execute = true;
+        s.machine.runUntil([&s] { return s.axis.monitor.speed < 0; });
+        other.Execute = false;
+    };
+    return after(startOther, moveAbsolute(s));
+}
+
+// The trigger comes when the axis passes 10 units, and the axis must stand 10 units behind that.
+template <typename Instance>
+Command triggerStop(Stage& s, void (*function)(Instance*), Instance inputs)
+{
+    inputs.TriggerInput = {TriggerSource::trigger1, TriggerEdge::rising};
+    inputs.Velocity = velocity;
+    inputs.Acceleration = inputs.Deceleration = ramp;
+    inputs.TriggerDistance = 10;
+    auto edgeAt = std::make_shared<std::optional<i32>>();
+    Command command = commandOf(s.block(function, inputs), [&s, edgeAt] {
+        return *edgeAt && !s.model.isMoving() && s.model.position() == **edgeAt + 100;
+    });
+    command.prepare = [&s, edgeAt] {
+        edgeAt->reset();
+        s.drive.setInput(StatusBit::trigger1, false);
+    };
+    command.stimulate = [&s, edgeAt] {
+        if (*edgeAt || s.model.position() < 100)
+            return;
+        *edgeAt = s.model.position();
+        s.drive.setInput(StatusBit::trigger1, true);
+    };
+    return command;
+}
+
+Command moveAbsoluteTriggStop(Stage& s)
+{
+    return triggerStop(s, MC_QV_MoveAbsoluteTriggStop, {.Position = 90});
+}
+
+Command moveAdditiveTriggStop(Stage& s)
+{
+    return triggerStop(s, MC_QV_MoveAdditiveTriggStop, {.Distance = 90});
+}
+
+Command moveVelocityTriggStop(Stage& s)
+{
+    return triggerStop(s, MC_QV_MoveVelocityTriggStop, {});
+}
+
+Command setOverride(Stage& s)
+{
+    auto& block = s.block(MC_SetOverride, {.VelFactor = 0.5F, .AccFactor = 1});
+    // The block only hands the factors to the NC manager, which sends them in its own time.
+    const auto isInForce = has(s, ParId::speedOverride, 5000);
+    const auto outcome = [&block, isInForce] { return block.Enabled && !isInForce() ? busy : outcomeOf(block); };
+    const auto restore = [&s] {
+        perform(s, MC_SetOverride, {.Axis = &s.axis, .VelFactor = 1, .AccFactor = 1});
+        s.machine.runCycles(10);
+    };
+    return after(restore, {&block.Enable, outcome, isInForce});
+}
+
+Command jogVelocity(Stage& s)
+{
+    auto& block = s.block(MC_QV_JogVelocity, {{}, velocity, ramp, ramp});
+    block.JogPositive = true;
+    return undoneWhen(stands(s), commandOf(block, block.Jogging, [&s] { return s.model.isMoving(); }));
+}
+
+Command jogToLimit(Stage& s)
+{
+    auto& block = s.block(MC_QV_JogLimitPosition, {{}, velocity, ramp, ramp, -20, 20});
+    block.JogNegative = true;
+    return undoneWhen(stands(s), commandOf(block, block.LimitReached, standsAt(s, -200)));
+}
+
+Command jogToTarget(Stage& s)
+{
+    auto& block = s.block(MC_QV_JogTargetPosition, {{}, velocity, ramp, ramp, 20});
+    block.JogPositive = block.GoToTarget = true;
+    return undoneWhen(stands(s), commandOf(block, block.TargetReached, standsAt(s, 200)));
+}
+
+Command homeIn(Stage& s, HomingMode mode)
+{
+    const auto isHomed = [&s] { return s.model.isVirtual() || s.drive.statusWord().has(StatusBit::homed); };
+    return commandOf(s.block(MC_Home, {.Position = 12, .HomingMode = mode}),
+                     [isHomed, isThere = standsAt(s, 120)] { return isHomed() && isThere(); });
+}
+
+Command homeDirectly(Stage& s)
+{
+    return homeIn(s, HomingMode::direct);
+}
+
+Command homeOnSwitch(Stage& s)
+{
+    return homeIn(s, HomingMode::referenceSwitch);
+}
+
+std::function<void()> registeringEndlessPosition(Stage& s)
+{
+    auto& data = s.machine.controller().make<EndlessPositionData>();
+    return [&s, &data] { perform(s, MC_QV_InitEndlessPosition, {.Axis = &s.axis, .DataAddress = &data}); };
+}
+
+Command homeEndless(Stage& s)
+{
+    return after(registeringEndlessPosition(s), homeDirectly(s));
+}
+
+Command restoreEndless(Stage& s)
+{
+    const auto homeAndForget = [&s, registerIt = registeringEndlessPosition(s)] {
+        registerIt();
+        perform(s, MC_Home, {.Axis = &s.axis, .Position = 12, .HomingMode = HomingMode::direct});
+        s.machine.runCycles(5);
+        s.drive.channel().status.clear(StatusBit::homed);
+        s.machine.runCycles(5);
+    };
+    return after(homeAndForget, homeIn(s, HomingMode::restore));
+}
+
+Command shiftPeriod(Stage& s)
+{
+    return commandOf(s.block(MC_Home, {.Position = 12, .HomingMode = HomingMode::periodOnly}),
+                     [&s] { return (s.model.periodOrigin() + 120) % 3600 == 0; });
+}
+
+Command initModPos(Stage& s)
+{
+    const auto restore = [&s] { perform(s, MC_QV_InitModPos, {&s.axis, 3600, driveUnits}); };
+    return after(restore, commandOf(s.block(MC_QV_InitModPos, {{}, 7200, driveUnits}), has(s, ParId::period, 7200)));
+}
+
+Command homeEncoder(Stage& s)
+{
+    auto& block = s.block(MC_QV_HomeVrdEncoder,
+                          {.Encoder = 2, .HomingMode = HomingMode::direct, .ReadHomingOffset = true, .Position = 77});
+    const auto turnAway = [&s] { s.drive.channel().hardware.furtherEncoders.at(1).turn(500); };
+    return after(turnAway, commandOf(block, has(s, ParId::encoder1Position, 77)));
+}
+
+Command touchProbe(Stage& s)
+{
+    const ProbeTrigger trigger{TriggerSource::trigger1, TriggerEdge::rising, ProbedValue::actualPosition, 1};
+    auto& block = s.block(MC_TouchProbe, {.TriggerInput = trigger});
+    auto distance = std::make_shared<i32>(0); // another each time, so that an old result does not pass for a new one
+    Command command =
+        commandOf(block, [&block, distance] { return std::lround(block.RecordedPosition * driveUnits) == *distance; });
+    command.prepare = [&s, distance] { s.model.displace(*distance += 70); };
+    command.stimulate = [&s] { s.drive.setInput(StatusBit::trigger1, s.machine.controller().now() / 8ms % 2 != 0); };
+    return command;
+}
+
+Command torqueControl(Stage& s)
+{
+    auto& block = s.block(MC_TorqueControl, {.Torque = 2, .TorqueRamp = 200, .Velocity = velocity});
+    const auto hasTorque = [&s] {
+        return s.drive.channel().unit<TorqueControl>().isActive() && s.drive.number(ParId::actualTorque) == 2;
+    };
+    const auto letItTurn = [&s] { s.drive.channel().unit<TorqueControl>().speed = driveSpeed; };
+    return after(letItTurn, commandOf(block, block.InTorque, hasTorque));
+}
+
+Command limitLoad(Stage& s)
+{
+    auto& block = s.block(MC_LimitLoad, {.Load = 1.5F, .Direction = LoadDirection::both});
+    const auto sidesLimited = [&s] {
+        return std::ranges::count_if(std::array{ParId::accelTorqueLimitPosSource, ParId::accelTorqueLimitNegSource},
+                                     [&s](ParId input) {
+                                         const auto source = s.drive.value(input).as<ParId>();
+                                         return source != ParId::none && std::abs(s.drive.number(source)) == 1.5;
+                                     });
+    };
+    return undoneWhen([sidesLimited] { return sidesLimited() == 0; },
+                      commandOf(block, block.Active, [sidesLimited] { return sidesLimited() == 2; }));
+}
+
+Command gearIn(Stage& s)
+{
+    return after([&s] { run(s, s.master); }, commandOf(s.block(MC_GearIn, {{}, {}, 3, 2, ramp}), [&s] {
+                     return std::abs(s.model.speed() - 1.5F * driveSpeed) < driveSpeed / 100;
+                 }));
+}
+
+// The slave is geared already, and takes another ratio on the fly.
+Command changeGear(Stage& s)
+{
+    const auto couple = [&s] {
+        run(s, s.master);
+        perform(s, MC_GearIn, {&s.master, &s.axis, 1, 1, ramp});
+    };
+    return after(couple, gearIn(s));
+}
+
+Predicate follows(Stage& s, i32 distance)
+{
+    constexpr i32 lag = 20; // of up to four bus cycles
+    return [&s, distance] {
+        return s.model.speed() > 0 && std::abs(s.masterModel.position() - s.model.position() - distance) <= lag;
+    };
+}
+
+Command gearInPos(Stage& s)
+{
+    auto& block = s.block(MC_GearInPos, {{}, {}, 1, 1, 160, 20, GearSyncMode::positive, 40, 4 * velocity, ramp});
+    return after([&s] { run(s, s.master); }, commandOf(block, follows(s, 1400)));
+}
+
+Command camIn(Stage& s)
+{
+    auto& block = s.block(MC_CamIn, {{}, {}, 150, 5, 1000, 1000, CamStartMode::absolute, linearCamPeriodic});
+    return after([&s] { run(s, s.master); }, commandOf(block, follows(s, 1450)));
+}
+
+Command uncouple(Stage& s, void (*function)(MC_CamOut_typ*), std::function<void()> couple)
+{
+    const auto prepare = [&s, couple = std::move(couple)] {
+        run(s, s.master);
+        couple();
+        s.machine.runCycles(10);
+    };
+    return after(prepare, commandOf(s.block(function), hasCarriedOut(s, write(ParId::startAtCurrentSpeed, 0))));
+}
+
+Command gearOut(Stage& s)
+{
+    return uncouple(s, MC_GearOut, [&s] { perform(s, MC_GearIn, {&s.master, &s.axis, 1, 1, ramp}); });
+}
+
+Command camOut(Stage& s)
+{
+    return uncouple(s, MC_CamOut, [&s] {
+        perform(s, MC_CamIn, {&s.master, &s.axis, 0, 0, 1000, 1000, CamStartMode::direct, linearCamPeriodic});
+    });
+}
+
+constexpr CamProfileData line{100, 100, 1, {{{0, 1}, 100}}};
+
+template <typename Instance>
+Command camDownload(Stage& s, Instance& block)
+{
+    const CamDescription cam{100, 100, {{100, {0, 1}}}};
+    s.machine.controller().install(buildCamModule("Line", cam));
+    return after([&s] { s.drive.setBlock(ParId::camData, {}, 1); },
+                 commandOf(block, [&s, bytes = camBytes(cam)] { return s.drive.block(ParId::camData, 1) == bytes; }));
+}
+
+Command camTableSelect(Stage& s)
+{
+    return camDownload(s, s.block(MC_CamTableSelect, {.CamTable = "Line"}));
+}
+
+Command downloadCamObject(Stage& s)
+{
+    return camDownload(s, s.block(MC_QV_DownloadCamProfileObj, {.DataObjectName = "Line", .CamTableID = 1}));
+}
+
+Command downloadCamData(Stage& s)
+{
+    return camDownload(s, s.block(MC_QV_DownloadCamProfileData, {.DataAddress = &line, .CamTableID = 1}));
+}
+
+Command readParId(Stage& s)
+{
+    f32& gain = s.machine.controller().make<f32>();
+    auto& block = s.block(MC_QV_ReadParID, {.ParID = ParId::speedGain, .DataAddress = &gain, .DataType = 0xFFFF});
+    const auto prepare = [&gain, set = setting(s, ParId::speedGain, 7)] {
+        set();
+        gain = 0;
+    };
+    return after(prepare, commandOf(block, [&gain] { return gain == 7; }));
+}
+
+Command readParIdText(Stage& s)
+{
+    auto& block = s.block(MC_QV_ReadParIDText, {.ParID = ParId::speedGain});
+    return after(setting(s, ParId::speedGain, 7), commandOf(block, [&block] { return block.DataText[0] == '7'; }));
+}
+
+// The work of all blocks that write parameters: the gains become 7 and 8.
+template <typename Instance>
+Command writingGains(Stage& s, Instance& block, bool both)
+{
+    const auto prepare = [&s] {
+        setting(s, ParId::speedGain, 1)();
+        setting(s, ParId::positionGain, 1)();
+    };
+    return after(prepare, commandOf(block, [&s, both] {
+                     return has(s, ParId::speedGain, 7)() && (!both || has(s, ParId::positionGain, 8)());
+                 }));
+}
+
+Command writeParId(Stage& s)
+{
+    f32& gain = s.machine.controller().make(7.0F);
+    auto& block = s.block(MC_QV_WriteParID, {.ParID = ParId::speedGain, .DataAddress = &gain, .DataType = 0xFFFF});
+    return writingGains(s, block, false);
+}
+
+Command writeParIdText(Stage& s)
+{
+    return writingGains(s, s.block(MC_QV_WriteParIDText, {.ParID = ParId::speedGain, .DataText = "7"}), false);
+}
+
+using GainEntries = std::array<ParValueEntry, 2>;
+
+GainEntries& gainEntries(Stage& s)
+{
+    GainEntries entries{{{ParId::speedGain}, {ParId::positionGain}}};
+    copyBytes(entries[0].value, bytesOf(7.0F));
+    copyBytes(entries[1].value, bytesOf(8.0F));
+    return s.machine.controller().make(entries);
+}
+
+ParListHeader& listOf(Stage& s, GainEntries& entries)
+{
+    return s.machine.controller().make(
+        ParListHeader{.length = sizeof entries, .entries = &entries, .format = ParListFormat::value});
+}
+
+datbl_user& gainSequence(Stage& s)
+{
+    return s.machine.controller().make(
+        datbl_user{.length = sizeof(GainEntries), .data = &gainEntries(s), .index = 1, .element_format = 2});
+}
+
+Command initParList(Stage& s)
+{
+    return writingGains(s, s.block(MC_QV_InitParList, {.DataAddress = &listOf(s, gainEntries(s))}), true);
+}
+
+Command readParList(Stage& s)
+{
+    GainEntries& entries = gainEntries(s);
+    const auto prepare = [&s, &entries, stale = entries] {
+        entries = stale;
+        setting(s, ParId::speedGain, 3)();
+        setting(s, ParId::positionGain, 4)();
+    };
+    return after(prepare, commandOf(s.block(MC_QV_ReadParList, {.DataAddress = &listOf(s, entries)}), [&entries] {
+                     return load<f32>(entries[0].value) == 3 && load<f32>(entries[1].value) == 4;
+                 }));
+}
+
+Command initParTable(Stage& s)
+{
+    s.machine.controller().install(
+        buildParameterTableModule("gains", {{ParId::speedGain, "7"}, {ParId::positionGain, "8"}}));
+    return writingGains(s, s.block(MC_QV_InitParTabObj, {.DataObjectName = "gains"}), true);
+}
+
+Command downloadSequence(Stage& s)
+{
+    auto& block = s.block(MC_QV_DownloadParSequ, {.DataAddress = &gainSequence(s)});
+    return after([&s] { s.drive.setBlock(ParId::sequenceData, {}, 1); },
+                 commandOf(block, [&s] { return s.drive.block(ParId::sequenceData, 1).size() == 12; }));
+}
+
+Command initSequence(Stage& s)
+{
+    datbl_user& sequence = gainSequence(s);
+    const Command command = writingGains(s, s.block(MC_QV_InitParSequ, {.DataAddress = &sequence}), true);
+    const auto download = [&s, &sequence, resetGains = command.prepare] {
+        perform(s, MC_QV_DownloadParSequ, {.Axis = &s.axis, .DataAddress = &sequence});
+        resetGains();
+    };
+    return after(download, command);
+}
+
+Command setHardwareInputs(Stage& s)
+{
+    auto& block = s.block(MC_QV_SetHardwareInputs, {.Trigger2 = 1});
+    auto updated = std::make_shared<bool>(false);
+    Command command = commandOf(block, *updated, has(s, ParId::inputForce, 0b10000));
+    s.machine.controller().addProgram(s.taskClass,
+                                      [&block, updated] { *updated = block.Enable && (*updated || block.Updated); });
+    return after(setting(s, ParId::inputForce, 0), command);
+}
+
+Command writeOutput(Stage& s)
+{
+    auto& block = s.block(MC_WriteDigitalOutput, {.IOSlot = 2, .IONumber = 4, .Value = true});
+    return commandOf(block, [configured = hasCarriedOut(s, write(offsetParId(ParId::dioConfigureOutputs, 2), 12)),
+                             set = hasCarriedOut(s, write(offsetParId(ParId::dioSetOutputs, 2), 8))] {
+        return configured() && set();
+    });
+}
+
+Command readBit(Stage& s, void (*function)(MC_ReadDigitalInput_typ*), ParId word)
+{
+    auto& block = s.block(function, {.IOSlot = 2, .IONumber = 1});
+    return after([&s, word] { s.drive.setValue(offsetParId(word, 2), 1); },
+                 commandOf(block, [&block] { return block.Value; }));
+}
+
+Command readInput(Stage& s)
+{
+    return readBit(s, MC_ReadDigitalInput, ParId::dioInputs);
+}
+
+Command readOutput(Stage& s)
+{
+    return readBit(s, MC_ReadDigitalOutput, ParId::dioOutputs);
+}
+
+Command readTorque(Stage& s)
+{
+    auto& block = s.block(MC_ReadActualTorque);
+    return after([&s] { s.drive.setValue(ParId::actualTorque, 3); },
+                 commandOf(block, [&block] { return block.Torque == 3; }));
+}
+
+// The master's drive has a value that the axis' drive is to know.
+constexpr ParId sharedParameter = ParId::encoder3Position;
+
+Command receiving(Stage& s, Command command, const ParId& receivedAs)
+{
+    command.isWorkDone = [&s, &receivedAs] { return receivedAs != ParId::none && s.drive.number(receivedAs) == 4711; };
+    return command;
+}
+
+Command transferMasterParId(Stage& s)
+{
+    auto& block = s.block(MC_QV_InitMasterParIDTransfer, {.MasterParID = sharedParameter});
+    return after([&s] { s.masterDrive.setValue(sharedParameter, 4711); },
+                 receiving(s, commandOf(block, {}), block.SlaveParID));
+}
+
+Command sendParId(Stage& s)
+{
+    auto& block = s.block(MC_QV_InitSendParID, {.ParID = sharedParameter});
+    return commandOf(block, [&s, &block] {
+        constexpr ParId sources[] = {ParId::sendSource1, ParId::sendSource2, ParId::sendSource3};
+        return block.SendChannel != 0 && s.drive.value(sources[block.SendChannel - 1]).as<ParId>() == sharedParameter;
+    });
+}
+
+Command receiveParId(Stage& s)
+{
+    auto& block = s.block(MC_QV_InitReceiveParID, {.ParID = sharedParameter});
+    const auto send = [&s] {
+        s.masterDrive.setValue(sharedParameter, 4711);
+        perform(s, MC_QV_InitSendParID, {.Axis = &s.master, .ParID = sharedParameter});
+    };
+    return after(send, receiving(s, commandOf(block, {}), block.ReceiveParID));
+}
+
+Command receiveNetworkData(Stage& s)
+{
+    auto& block = s.block(MC_QV_InitReceiveNetworkData, {.Station = 2, .BitOffset = 32, .DataType = 4});
+    return commandOf(block, [&s, &block] {
+        return block.ReceiveParID == ParId::receivedValue1 && s.drive.value(ParId::receiveStation1).as<u8>() == 2 &&
+               s.drive.number(ParId::dataPointBitOffset) == 32;
+    });
+}
+
+using enum AxisKind;
+
+constexpr Scenario scenarios[] = {
+    {"Power", power, {.sendsLists = false, .lasts = true}},
+    {"Stop", stop, {.sendsLists = false}},
+    {"StopVirtual", stop, {.axis = virtualPeriodic, .sendsLists = false}},
+    {"Reset", reset, {.sendsLists = false}},
+    {"SetOverride", setOverride, {.sendsLists = false, .lasts = true}},
+    {"Halt", halt},
+    {"MoveAbsolute", moveAbsolute},
+    {"MoveAbsoluteInPeriod", moveBackAcrossPeriod, {.axis = periodic}},
+    {"MoveAbsoluteVirtual", moveBackAcrossPeriod, {.axis = virtualPeriodic}},
+    {"MoveAbsoluteInPlaceOfAnother", moveInPlaceOfAnother},
+    {"MoveAdditive", moveAdditive},
+    {"MoveVelocity", moveVelocity, {.lasts = true}},
+    {"MoveAbsoluteTriggStop", moveAbsoluteTriggStop},
+    {"MoveAdditiveTriggStop", moveAdditiveTriggStop},
+    {"MoveVelocityTriggStop", moveVelocityTriggStop},
+    {"JogVelocity", jogVelocity, {.lasts = true}},
+    {"JogLimitPosition", jogToLimit, {.lasts = true}},
+    {"JogTargetPosition", jogToTarget, {.axis = periodic, .lasts = true}},
+    {"HomeDirect", homeDirectly},
+    {"HomeOnSwitch", homeOnSwitch},
+    {"HomeVirtual", homeDirectly, {.axis = virtualPeriodic}},
+    {"HomeEndless", homeEndless, {.axis = periodic}},
+    {"HomeRestore", restoreEndless, {.axis = periodic}},
+    {"HomePeriodOnly", shiftPeriod, {.axis = periodic}},
+    {"InitModPos", initModPos, {.axis = periodic}},
+    {"HomeVrdEncoder", homeEncoder},
+    {"TouchProbe", touchProbe},
+    {"TorqueControl", torqueControl, {.lasts = true}},
+    {"LimitLoad", limitLoad, {.lasts = true}},
+    {"GearIn", gearIn, {.hasMaster = true, .lasts = true}},
+    {"GearInOnTheFly", changeGear, {.hasMaster = true, .lasts = true}},
+    {"GearInPos", gearInPos, {.hasMaster = true, .lasts = true}},
+    {"CamIn", camIn, {.hasMaster = true, .lasts = true}},
+    {"GearOut", gearOut, {.hasMaster = true}},
+    {"CamOut", camOut, {.hasMaster = true}},
+    {"CamTableSelect", camTableSelect, {.sendsLists = false}},
+    {"DownloadCamProfileObj", downloadCamObject, {.sendsLists = false}},
+    {"DownloadCamProfileData", downloadCamData},
+    {"ReadParID", readParId, {.sendsLists = false}},
+    {"ReadParIDText", readParIdText, {.sendsLists = false}},
+    {"WriteParID", writeParId, {.sendsLists = false}},
+    {"WriteParIDText", writeParIdText, {.sendsLists = false}},
+    {"InitParList", initParList},
+    {"ReadParList", readParList},
+    {"InitParTabObj", initParTable, {.sendsLists = false}},
+    {"DownloadParSequ", downloadSequence, {.sendsLists = false}},
+    {"InitParSequ", initSequence, {.sendsLists = false}},
+    {"SetHardwareInputs", setHardwareInputs, {.sendsLists = false, .lasts = true}},
+    {"WriteDigitalOutput", writeOutput},
+    {"ReadDigitalInput", readInput, {.lasts = true}},
+    {"ReadDigitalOutput", readOutput, {.lasts = true}},
+    {"ReadActualTorque", readTorque, {.lasts = true}},
+    {"InitMasterParIDTransfer", transferMasterParId, {.hasMaster = true}},
+    {"InitSendParID", sendParId},
+    {"InitReceiveParID", receiveParId, {.hasMaster = true}},
+    {"InitReceiveNetworkData", receiveNetworkData},
+};
+
+Drive& driveOf(McMachine& machine, const VRD7AXIS_typ& axis)
+{
+    return machine.drive(static_cast<u8>(axis.header.node_nr));
+}
+
+} // namespace
+
+Stage::Stage(McMachine& on, std::string_view axisName, std::string_view masterName, u32 inTaskClass)
+    : machine{on},
+      axis{on.initialisedAxis(axisName)},
+      master{on.initialisedAxis(masterName)},
+      model{on.driveAxis(axisName)},
+      masterModel{on.driveAxis(masterName)},
+      drive{driveOf(on, axis)},
+      masterDrive{driveOf(on, master)},
+      taskClass{inTaskClass != 0 ? inTaskClass : on.ncTaskClass()}
+{
+}
+
+std::span<const Scenario> allScenarios()
+{
+    return scenarios;
+}
+
+MachineDescription machineFor(const Scenario& scenario)
+{
+    const AxisKind kind = scenario.traits.axis;
+    std::vector<AxisDescription> axes = {{.name = "Axis",
+                                          .type = kind == virtualPeriodic ? ncV_AXIS : ncAXIS,
+                                          .period = kind == linear ? 0U : 360 * driveUnits,
+                                          .units = driveUnits}};
+    if (scenario.traits.hasMaster)
+        axes.push_back({.name = "Master", .units = driveUnits});
+    MachineDescription description = drivesWithAxes(axes);
+    for (DriveDescription& drive : description.drives) {
+        drive.model.hardwareType = 1; // it has further encoders
+        drive.model.restartTime = 50ms;
+        drive.model.homingTime = 10ms;
+    }
+    return description;
+}
+
+} // namespace vrd7::host
