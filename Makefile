@@ -1,9 +1,10 @@
 # The project's commands. Each installs the Debian packages that it needs and that are missing.
 
 JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 300
 TESTED_PRESETS := release asan
 
-.PHONY: build run test bench check-install lint format packages clean
+.PHONY: build run test bench fuzz check-install lint format packages clean
 
 build: build-release
 
@@ -16,6 +17,10 @@ test: $(addprefix test-,$(TESTED_PRESETS))
 bench: configure-release
 	cmake --build --preset release -j $(JOBS) --target vrd7_bench
 	build/release/bench/vrd7_bench
+
+# FUZZ_SECONDS is for each target; FUZZ_SECONDS=brief is the short, repeatable run.
+fuzz: build-fuzz
+	JOBS=$(JOBS) fuzz/run $(FUZZ_SECONDS)
 
 # Installs into build/, and builds and runs the example against that installation, as a user's project would.
 check-install: build-release

@@ -13,6 +13,7 @@ add_compile_options(-ffp-contract=off)
 # Records are shared as bytes with user programs, drives and files.
 add_compile_options(-fno-strict-aliasing)
 
+option(VRD7_FUZZ "Build the fuzzer, which the modules' coverage guides, in place of the tests (needs clang)")
 set(VRD7_SANITIZE "" CACHE STRING "The sanitizers to build with, as for -fsanitize=")
 if(VRD7_SANITIZE)
     add_compile_options(-Og -g1 -fno-omit-frame-pointer -fsanitize=${VRD7_SANITIZE} -fno-sanitize-recover=all)

@@ -5,13 +5,19 @@
 #include "platform/status.h"
 #include "shared/status.h"
 
+namespace vrd7 {
+// Records of the manager, which this library only passes on.
+struct nc_list_head;
+struct nc_obj_head;
+} // namespace vrd7
+
 namespace vrd7::kx {
 
 // What a manager publishes in its NC list element; `ncList` is the element's own word.
-using NcAllocFunction = vrd7::Status (*)(u16 net, u16 node, u16 type, u16 sub, void** out, void* ncList);
-using NcAccessFunction = vrd7::Status (*)(u16 mode, const char* name, void** out, void* ncList);
+using NcAllocFunction = vrd7::Status (*)(u16 net, u16 node, u16 type, u16 sub, void** out, nc_list_head* ncList);
+using NcAccessFunction = vrd7::Status (*)(u16 mode, const char* name, void** out, nc_list_head* ncList);
 // The first entry of an NC object's action record. It gets the NC object, not its user record.
-using NcActionFunction = vrd7::Status (*)(void* ncObject, u16 subject, u16 action);
+using NcActionFunction = vrd7::Status (*)(nc_obj_head* ncObject, u16 subject, u16 action);
 
 } // namespace vrd7::kx
 

@@ -67,7 +67,7 @@ Status ncalloc(u16 net, u16 node, u16 type, u16 sub, void** out)
     if (const Status status = findManager(manager); status != Status::ok)
         return status;
     return pointerAt<kx::NcAllocFunction>(manager.allocFunction)(net, node, type, sub, out,
-                                                                 pointerAt<void*>(manager.ncList));
+                                                                 pointerAt<nc_list_head*>(manager.ncList));
 }
 
 Status ncaccess(u16 mode, const char* name, void** out)
@@ -78,7 +78,8 @@ Status ncaccess(u16 mode, const char* name, void** out)
         return status;
     if (manager.accessFunction == 0)
         return Status::managerNotStarted;
-    return pointerAt<kx::NcAccessFunction>(manager.accessFunction)(mode, name, out, pointerAt<void*>(manager.ncList));
+    return pointerAt<kx::NcAccessFunction>(manager.accessFunction)(mode, name, out,
+                                                                   pointerAt<nc_list_head*>(manager.ncList));
 }
 
 Status ncaction(void* userRecord, u16 subject, u16 action)
@@ -93,7 +94,7 @@ Status ncaction(void* userRecord, u16 subject, u16 action)
     const ActionRecord* actions = object->actions;
     if (actions == nullptr || actions->entryCount == 0 || actions->action.get() == nullptr)
         return Status::noActionFunction;
-    return actions->action.get()(object, subject, action);
+    return actions->action.get()(object->self.as<nc_obj_head>(), subject, action);
 }
 
 kx::Status ncda_id(u16 ncType, const char* name, u32* ident)

@@ -29,13 +29,32 @@ void show_module_name(nc_obj& obj, std::string_view name)
     copyBytes(mutableBytesOf(field), asBytes(name));
 }
 
-// The chunks before a bad one stay entered.
-err_rec enter_chunks(Bytes data, MutableBytes user_record)
+bool overlaps(Bytes a, Bytes b)
 {
-    return for_each_initpar_chunk(data, [user_record](u32 offset, Bytes values) {
-        if (offset + values.size() > user_record.size())
+    return a.data() < b.data() + b.size() && b.data() < a.data() + a.size();
+}
+
+// The header says which object a record is, and addresses in it are followed. Neither can come out of a module.
+bool holds_identity_or_address(const nc_obj& obj, Bytes part)
+{
+    const auto holds_any = [part](const auto&... fields) { return (overlaps(part, bytesOf(fields)) || ...); };
+    if (!obj.is_axis())
+        return holds_any(*obj.p_user.as<UserRecordHeader>());
+    const VRD7AXIS_typ& axis = obj.axis();
+    return holds_any(axis.header, axis.service.data_address, axis.data_block.buffer, axis.message.buffer,
+                     axis.message.record, axis.nc_test.record, axis.link.nc_obj, axis.link.second_struct);
+}
+
+// The chunks before a bad one stay entered.
+err_rec enter_chunks(Bytes data, const nc_obj& obj)
+{
+    return for_each_initpar_chunk(data, [&obj](u32 offset, Bytes values) {
+        if (offset + values.size() > obj.user_size)
             return false;
-        copyBytes(user_record.subspan(offset), values);
+        const MutableBytes part{obj.p_user.as<u8>() + offset, values.size()};
+        if (holds_identity_or_address(obj, part))
+            return false;
+        copyBytes(part, values);
         return true;
     });
 }
@@ -135,7 +154,7 @@ err_rec enter_initpar_dat(nc_list& list, nc_obj& obj, Bytes data, std::string_vi
         !versions_compatible(version, list.nc_sw_version))
         return refusal(Error::initParVersionMismatch, version);
 
-    const err_rec result = enter_chunks(data, {obj.p_user.as<u8>(), obj.user_size});
+    const err_rec result = enter_chunks(data, obj);
     if (initpar_template* pattern = list.templates.of(obj.obj_type); pattern != nullptr && result.number == Error::none)
         pattern->entered = true;
     return result;

@@ -9,7 +9,7 @@
 //         invalidDataAddress      neither a name nor an address
 //         invalidPolynomialCount  the profile does not have 1 to 64 polynomials, or the object is too short for them
 //         invalidInput            MasterFactor is 0, the master position lies outside the period, or the profile does
-//                                 not end at its master period
+//                                 not end at its master period or gives no finite slave position
 #pragma once
 
 #include <vrd7/block.h>

@@ -2,6 +2,8 @@
 
 #include "shared/convert.h"
 
+#include <cmath>
+
 namespace vrd7::mc {
 namespace {
 
@@ -101,7 +103,8 @@ CamPosition camSlavePosition(const CamProfileData* profile, f32 masterPosition, 
     const auto index = polynomialAt(*profile, position);
     if (!index)
         return {Error::invalidInput};
-    return {.value = slaveFactor * valueIn(*profile, *index, position)};
+    const f32 value = slaveFactor * valueIn(*profile, *index, position);
+    return std::isfinite(value) ? CamPosition{.value = value} : CamPosition{Error::invalidInput};
 }
 
 CamPosition camMasterPosition(const CamProfileData* profile, f32 masterStart, f32 slavePosition, CamFactors factors)

@@ -265,9 +265,11 @@ TEST_F(InitParameterModules, ChunksAreEnteredUpToTheEndOfTheRecord)
     EXPECT_STREQ(axis.init_par.name, "ipar");
     EXPECT_NE(axis.init_par.ident, 0);
 
-    // Not even a chunk that enlarges the record's size word moves that end.
-    EXPECT_EQ(enter(initParameterData({.chunks = {units, {4, {0xFF, 0xFF}}, {1159, {1, 2}}}})), error(32091, 30));
-    EXPECT_EQ(axis.encoder.units, 10000);
+    // Beyond that end, over the record's size word, and over the address of its NC object.
+    for (const u16 offset : {1159, 4, 1147}) {
+        EXPECT_EQ(enter(initParameterData({.chunks = {units, {offset, {0xFF, 0xFF}}}})), error(32091, 24));
+        EXPECT_EQ(axis.encoder.units, 10000);
+    }
 }
 
 TEST_F(InitParameterModules, AWrongOrDamagedModuleIsAnErrorOfItsAxis)
