@@ -13,6 +13,7 @@ void Channel::addUnits()
     VRD7_DRIVE_UNIT(addFirmware);
     VRD7_DRIVE_UNIT(addAxisBasics);
     VRD7_DRIVE_UNIT(addDigitalInputs);
+    VRD7_DRIVE_UNIT(addDigitalOutputs);
     VRD7_DRIVE_UNIT(addEncoderInterface);
     VRD7_DRIVE_UNIT(addFurtherEncoders);
     VRD7_DRIVE_UNIT(addBasisMoves);
