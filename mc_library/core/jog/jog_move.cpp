@@ -34,8 +34,9 @@ struct Jog : Block<JogRec> {
 
     Next run(Step step)
     {
-        if (!isAnyOf(step, Step::idle, Step::aborted, Step::error) && !require(Check::sameAxis))
-            return leaveStateToCycle();
+        // A start or a halt is seen through first: the state must tell what the axis does, and no halt may be dropped.
+        if (isAnyOf(step, Step::ready, Step::start, Step::jogging, Step::awaitStandstill) && !require(Check::sameAxis))
+            return leaveStateToCycle(step);
         switch (step) {
         case Step::idle: return begin();
         case Step::ready: return awaitJogInput();
@@ -113,10 +114,10 @@ private:
         fb.ActiveFlag = !axis.isIn(stopping);
         if (!isJogWanted())
             return endCall;
-        return axis.isIn(stopping) ? fail(Error::movementNotAllowed) : latchCommand();
+        return axis.isIn(stopping) ? fail(Error::movementNotAllowed) : Step::start;
     }
 
-    Next latchCommand()
+    void latchCommand()
     {
         fb.LatchedJogPositive = fb.JogPositive;
         fb.LatchedJogNegative = fb.JogNegative;
@@ -124,7 +125,6 @@ private:
         fb.LatchedVelocity = fb.Velocity;
         fb.LatchedAcceleration = fb.Acceleration;
         fb.LatchedDeceleration = fb.Deceleration;
-        return Step::start;
     }
 
     bool hasCommandChanged() const
@@ -139,9 +139,10 @@ private:
 
     Next sendStart()
     {
-        // A start that has had to wait for the list must not outlive the button.
+        // A start that has had to wait for the list must not outlive its button, so it goes by the inputs as they are now.
         if (!isJogWanted())
             return fb.MoveActive ? Step::jogging : Step::ready;
+        latchCommand();
         if (!require(readyToMove))
             return endCall;
         if (axis.isIn(errorStop))
@@ -263,7 +264,7 @@ private:
         if (!fb.GoToTarget)
             fb.MovingToTargetFlag = fb.TargetReachedFlag = false;
         if (isJogWanted())
-            return hasCommandChanged() ? latchCommand() : endCall;
+            return hasCommandChanged() ? Step::start : endCall;
         return isPositioning() && !axis.isMoving() ? endJog() : Step::halt;
     }
 
@@ -354,10 +355,13 @@ private:
     }
 
     // The jog runs on without its block, so somebody else must turn the state into Standstill at its end.
-    Next leaveStateToCycle() const
+    Next leaveStateToCycle(Step step) const
     {
-        if (fb.MoveActive && mayHalt())
-            axis->state_fix_pending = true;
+        if (!fb.MoveActive || !mayHalt())
+            return endCall;
+        if (step == Step::awaitStandstill && axis.isIn(continuousMotion))
+            axis.enter(halting);
+        axis->state_fix_pending = true;
         return endCall;
     }
 

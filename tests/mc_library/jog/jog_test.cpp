@@ -126,6 +126,48 @@ TEST_F(JogTest, DropsAStartThatHasWaitedBeyondItsInput)
     EXPECT_THAT(drive.writes(), IsEmpty());
 }
 
+TEST_F(JogTest, AStartThatWaitsGoesWhereTheInputsPointNow)
+{
+    auto& jog = enabled(MC_QV_JogVelocity);
+    mc::KeyedLock& list = recordOf(axis)->lockMcObjParArray;
+    Ticket ticket{};
+    ASSERT_TRUE(list.take(ticket));
+    jog.JogPositive = true;
+    machine.runCycles(2);
+    std::swap(jog.JogPositive, jog.JogNegative);
+    list.release(ticket);
+    machine.runFor(100ms);
+    EXPECT_THAT(drive.writesOf(ParId::startPositive), IsEmpty());
+    EXPECT_LT(driveAxis().speed(), 0);
+}
+
+TEST_F(JogTest, AChangedAxisLeavesATrueStateAndDropsNoHalt)
+{
+    auto& jog = enabled(MC_QV_JogVelocity);
+    const auto changeAxisAfter = [&](u32 cycles) {
+        machine.runCycles(cycles);
+        jog.Axis = nullptr;
+        EXPECT_EQ(machine.await(jog), Error::axisChanged);
+        machine.runFor(200ms);
+        jog.Axis = &axis;
+        jog.JogPositive = false;
+        machine.trigger(jog);
+    };
+    for (u32 cycles = 1; cycles < 25; ++cycles) {
+        SCOPED_TRACE(cycles);
+        jog.JogPositive = true;
+        changeAxisAfter(cycles);
+        ASSERT_TRUE(driveAxis().isMoving());
+        ASSERT_EQ(stateOf(axis), AxisState::continuousMotion);
+
+        hold(jog.JogPositive, jog.Jogging);
+        jog.JogPositive = false;
+        changeAxisAfter(cycles);
+        ASSERT_FALSE(driveAxis().isMoving());
+        ASSERT_EQ(stateOf(axis), AxisState::standstill);
+    }
+}
+
 TEST_F(JogTest, HaltsTheAxisBeforeItShowsARefusal)
 {
     for (const ParId refused : {ParId::startPositive, ParId::halt}) {
