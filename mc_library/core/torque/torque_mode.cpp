@@ -1,17 +1,19 @@
 #include "mc_library/core/torque/torque_mode.h"
 
+#include "shared/hardware_type.h"
+
 namespace vrd7::mc {
 namespace {
 
 constexpr u8 powerlinkProduct = 1;
-constexpr u8 zwiOrSimulatedProduct = 0x81;
+constexpr u8 simulatedProduct = hardware_type::simulated;
 constexpr u8 completeSimulation = 2;
 
 } // namespace
 
 bool hasTorqueLimiter(AxisView axis)
 {
-    return axis.isReal() && isAnyOf(axis.user().hardware.product_type, powerlinkProduct, zwiOrSimulatedProduct);
+    return axis.isReal() && isAnyOf(axis.user().hardware.product_type, powerlinkProduct, simulatedProduct);
 }
 
 bool hasTorqueControl(AxisView axis)
