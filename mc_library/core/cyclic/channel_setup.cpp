@@ -32,7 +32,6 @@ void setExchangeRate(CyclicData& data, const nc_mod_head& drive, const CycDataCh
     const u32 driveUs = drive.cycle_us * drive.prescale;
     const u32 divider = taskUs == 0 || driveUs <= taskUs ? 1 : (driveUs + taskUs - 1) / taskUs;
     data.divider = data.divider_cnt = static_cast<u8>(divider < 255 ? divider : 255);
-    data.exchange_us = taskUs * data.divider > driveUs ? taskUs * data.divider : driveUs;
 }
 
 void forgetReceptions(McMod& channel)

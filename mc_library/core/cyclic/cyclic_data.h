@@ -70,7 +70,6 @@ struct CyclicData {
         std::memcpy(write_slots[slot].value, &value, sizeof value);
     }
 
-    u32 exchange_us = 0; // from one frame to the next
     // For a block that must not act on old values. When isRenewed() holds for a mark, every value that is read was
     // sampled after the mark was taken, and the drive has what was sent before it.
     u8 renewalMark() const { return static_cast<u8>(tx_counter + group_cnt); }

@@ -1,7 +1,6 @@
 #include "mc_library/core/cyclic/setup.h"
 #include "mc_library/core/homing/encoders.h"
 #include "mc_library/core/homing/multi_turn.h"
-#include "mc_library/core/module/mc_list.h"
 #include "mc_library/core/resources/drive_fb.h"
 #include "shared/hand_over.h"
 
@@ -291,16 +290,12 @@ private:
 
     Step afterNewValues(Step next)
     {
-        fb.start_tick = library.p_nc_list->tick_cnt;
+        fb.frame_mark = cyclic().renewalMark();
         return next;
     }
 
     // Every cyclic value has come anew since afterNewValues().
-    bool areValuesNew() const
-    {
-        const u32 roundUs = cyclic().exchange_us * cyclic().group_cnt;
-        return library.p_nc_list->tick_cnt - fb.start_tick > roundUs / library.p_nc_list->tick_us;
-    }
+    bool areValuesNew() const { return cyclic().isRenewed(fb.frame_mark); }
 
     bool isRestore() const { return fb.mode_latched == HomingMode::restore; }
     bool isSimulated() const { return axis.user().simulation.mode != 0; }

@@ -201,9 +201,10 @@ struct MC_QV_HomeVrdEncoder_typ {
     Private<u16> result_buf_off;
     Private<u8> result_group;
     Private<u8> home_cnt;
-    Private<u32> start_tick;
-    Private<u8> drive_mode;
+    Private<u8> frame_mark;
     Private<u8> reserved2[3];
+    Private<u8> drive_mode;
+    Private<u8> reserved3[3];
     In<bool> Execute;
     Out<bool> Done;
     Out<bool> Busy;

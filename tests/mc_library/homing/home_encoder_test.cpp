@@ -1,4 +1,5 @@
 // Homing the further encoders of a drive, and their endless positions.
+#include "tests/mc_library/cyclic/fixture.h"
 #include "tests/mc_library/homing/restarts.h"
 
 namespace vrd7::host {
@@ -68,6 +69,23 @@ TEST_F(EncoderHoming, DoesNotTakeTheLastHomingForTheNewOne)
     EXPECT_EQ(machine.await(block), done);
     drive.options().homingTime = 0s; // the flag is never seen clear
     EXPECT_EQ(machine.execute(block), done);
+}
+
+TEST_F(EncoderHoming, WaitsForAFreshFlagWhenManyValuesAreReadInTurn)
+{
+    Engines engines{machine};
+    for (const ParId parId : realPars)
+        ASSERT_EQ(engines.read(parId, 4), done);
+    for (unsigned word = 0; engines.data.group_cnt < 4; ++word)
+        ASSERT_EQ(engines.read(wordPar(word), 2), done);
+    auto& block = home(2, direct);
+    drive.options().homingTime = 60ms;
+    // The start falls on every group, and on every cycle between two ticks of the system's clock.
+    for (u32 cycles = 0; cycles < 40; ++cycles) {
+        machine.runCycles(cycles);
+        ASSERT_EQ(machine.execute(block), done);
+        ASSERT_EQ(drive.number(ParId::encoder1Homed), 1) << cycles;
+    }
 }
 
 TEST_F(EncoderHoming, TheLaterOfTwoWinsInAnyCycle)
