@@ -139,7 +139,8 @@ private:
 
     Next sendStart()
     {
-        // A start that has had to wait for the list must not outlive its button, so it goes by the inputs as they are now.
+        // A start that has had to wait for the list must not outlive its button, so it goes by the inputs as they are
+        // now.
         if (!isJogWanted())
             return fb.MoveActive ? Step::jogging : Step::ready;
         latchCommand();

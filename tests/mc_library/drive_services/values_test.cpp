@@ -151,8 +151,10 @@ TEST(DigitalIo, AnOutputReadsAsItWasWrittenWhateverItsNeighbourDoes)
     VRD7AXIS_typ& axis = machine.initialisedAxis();
     auto& reader = machine.block(MC_ReadDigitalOutput, {.Axis = &axis, .IOSlot = 2, .IONumber = 3});
     for (const bool value : {true, false}) {
-        ASSERT_EQ(machine.execute(MC_WriteDigitalOutput, {.Axis = &axis, .IOSlot = 2, .IONumber = 3, .Value = value}), done);
-        ASSERT_EQ(machine.execute(MC_WriteDigitalOutput, {.Axis = &axis, .IOSlot = 2, .IONumber = 4, .Value = !value}), done);
+        ASSERT_EQ(machine.execute(MC_WriteDigitalOutput, {.Axis = &axis, .IOSlot = 2, .IONumber = 3, .Value = value}),
+                  done);
+        ASSERT_EQ(machine.execute(MC_WriteDigitalOutput, {.Axis = &axis, .IOSlot = 2, .IONumber = 4, .Value = !value}),
+                  done);
         EXPECT_EQ(machine.execute(reader), done);
         EXPECT_EQ(reader.Value, value);
     }
