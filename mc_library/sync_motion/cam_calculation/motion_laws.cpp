@@ -1,4 +1,4 @@
-// Values are in double precision. The amplitudes that depend on the parameters alone are rounded to single precision.
+// Values are in double precision. The peak curvatures of the last three laws are rounded to single precision.
 #include "mc_library/sync_motion/cam_calculation/motion_laws.h"
 
 #include <cmath>
@@ -152,7 +152,7 @@ LawValue modifiedSine(const LawParameters& law, f64 x)
     const f64 rest = 1 - lambda;
     const f64 start = law.startSlope;
     const f64 end = law.endSlope;
-    const f64 lead = single((start - end) * slopeShare * lambda);
+    const f64 lead = (start - end) * slopeShare * lambda;
     const f64 trough = single(-2 * pi * pi * (1 - end - lead) / (rest * (pi + 4)));
     if (x < lambda)
         return modifiedSineFirstHalf(lambda, start, single((end - start) * pi / (2 * lambda) - rest * trough / lambda),

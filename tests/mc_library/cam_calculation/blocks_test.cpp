@@ -2,6 +2,7 @@
 #include "mc_library/core/module/mc_list.h"
 #include "tests/mc_library/cam_calculation/fixture.h"
 #include "tests/support/mc_machine.h"
+#include "tests/support/traced_values.h"
 
 #include <vrd7/cam_calculation.h>
 
@@ -77,6 +78,36 @@ TEST_F(CamCalculationBlocks, FromPointsWaitsForTheWorkAreaAndAlwaysGivesItBack)
 
     block.PointCount = 2;
     EXPECT_EQ(machine.trigger(block), Error::tooFewCamPoints);
+    EXPECT_FALSE(library.lockMcEquSys.isHeld());
+}
+
+TEST_F(CamCalculationBlocks, EachCalculationLeavesOneTraceEvent)
+{
+    const CamSectionPoint line[] = {{.Law = CamLaw::straightLine}, {360, 100}};
+    CamSectionPoint sections[3];
+    f32 slaves[4];
+    CamProfileData profile{};
+    const auto hold = [&](auto& block) {
+        machine.trigger(block);
+        machine.runCycles(3);
+    };
+    hold(machine.block(MC_QV_CalcCamFromSections, {.Sections = line, .DataAddress = &profile}));
+    hold(machine.block(MC_QV_CalcSectionsFromCam, {.DataObjectName = "Hook", .Sections = sections}));
+    hold(machine.block(MC_QV_CalcPointsFromCam,
+                       {.DataObjectName = "Hook", .SlavePositions = slaves, .NumberOfPoints = 4}));
+    // Seen from the third point the first two coincide in single precision, so no cubic is the best fit.
+    const f32 masters[] = {0, 1e-6, 1024, 2048};
+    hold(machine.block(MC_QV_CalcCamFromPoints, {.MasterPositionsAddress = masters,
+                                                 .SlavePositionsAddress = slaves,
+                                                 .PointCount = 4,
+                                                 .CamProfileAddress = &profile,
+                                                 .Options = {.Mode = CamInterpolation::bestFitOrder5}}));
+    EXPECT_THAT(tracedValues(TraceEvent::blockDone),
+                ElementsAre(raw(FbId::qvCalcCamFromSections), raw(FbId::qvCalcSectionsFromCam),
+                            raw(FbId::qvCalcPointsFromCam)));
+    EXPECT_THAT(tracedValues(TraceEvent::blockError),
+                ElementsAre(raw(FbId::qvCalcCamFromPoints) | u32{raw(Error::calculationFailed)} << 16));
+    EXPECT_EQ(profile.polynomial_count, 1U);
     EXPECT_FALSE(library.lockMcEquSys.isHeld());
 }
 
