@@ -1,23 +1,12 @@
 #include "host/project/configuration.h"
 
+#include "host/append.h"
 #include "shared/text.h"
 
 #include <algorithm>
 
 namespace vrd7::host {
 namespace {
-
-template <typename T>
-void append(ByteVector& data, const T& value)
-{
-    const Bytes bytes = bytesOf(value);
-    std::copy(bytes.begin(), bytes.end(), std::back_inserter(data));
-}
-
-void appendBytes(ByteVector& data, std::initializer_list<u8> bytes)
-{
-    std::copy(bytes.begin(), bytes.end(), std::back_inserter(data));
-}
 
 // An interface record is a name, a few option bytes and a node list that fills the rest.
 void appendInterface(ByteVector& data, const InterfaceConfiguration& interface)
@@ -61,9 +50,7 @@ ByteVector configurationData(const ManagerSettings& s, const std::vector<Interfa
 {
     constexpr u16 formatMark = 0xFFFE;
     ByteVector data;
-    append(data, formatMark);
-    append(data, s.traceEntriesPerNode);
-    append(data, s.bufferLength);
+    append(data, formatMark, s.traceEntriesPerNode, s.bufferLength);
     appendBytes(data, {s.taskClass, s.earlyBinding, s.downloadOption, s.restartAfterDownload, s.readSafetyLogbook, 0});
     appendBytes(data, {s.basisInit, s.automaticInit, s.reportBootOrder, s.liveSignMonitoring});
     appendBytes(data, {s.traceDataBlocks, s.traceActions, s.holdStartupTrace, s.longTraceRing});
@@ -102,13 +89,11 @@ ByteVector initParameterData(const InitParameters& p)
     ByteVector data;
     append(data, informationLength);
     appendBytes(data, {0, 0, raw(p.package), 0});
-    append(data, byteSwapped(p.version));
-    append(data, p.kind);
+    append(data, byteSwapped(p.version), p.kind);
     appendBytes(data, {p.interfaceIndex, 0, static_cast<u8>(p.objectType), p.channel, p.node, 0});
     for (const InitParameterChunk& chunk : p.chunks) {
-        append(data, static_cast<u16>(chunk.data.size()));
-        append(data, chunk.offset);
-        data.insert(data.end(), chunk.data.begin(), chunk.data.end());
+        append(data, static_cast<u16>(chunk.data.size()), chunk.offset);
+        appendBytes(data, chunk.data);
     }
     append(data, u32{0});
     return data;

@@ -1,19 +1,12 @@
 #include "host/project/drive_parameters.h"
 
-#include "shared/bytes.h"
+#include "host/append.h"
 
-#include <algorithm>
 #include <array>
 #include <map>
 
 namespace vrd7::host {
 namespace {
-
-template <typename... Values>
-void append(ByteVector& data, const Values&... values)
-{
-    (std::ranges::copy(bytesOf(values), std::back_inserter(data)), ...);
-}
 
 // Interface index, a spare byte, node and channel.
 using ChannelAddress = std::array<u8, 4>;
@@ -25,7 +18,7 @@ std::map<ChannelAddress, ByteVector> listsOf(const std::vector<ConfiguredDrive>&
         for (const ConfiguredParameter& parameter : drive.parameters) {
             ByteVector& list = lists[{drive.interfaceIndex, 0, drive.node, parameter.channel}];
             append(list, parameter.id, parameter.versionFrom, static_cast<u16>(parameter.value.size()));
-            std::ranges::copy(parameter.value, std::back_inserter(list));
+            appendBytes(list, parameter.value);
         }
     }
     return lists;
@@ -71,11 +64,11 @@ ByteVector configuredParameterData(const std::vector<ConfiguredDrive>& drives)
     const auto nextOffset = [&] { return static_cast<u32>(directoryLength + behindDirectory.size()); };
     for (const auto& [address, list] : lists) {
         append(section, address, nextOffset());
-        std::ranges::copy(list, std::back_inserter(behindDirectory));
+        appendBytes(behindDirectory, list);
         append(behindDirectory, ParId::none);
     }
     append(section, ChannelAddress{}, nextOffset());
-    std::ranges::copy(behindDirectory, std::back_inserter(section));
+    appendBytes(section, behindDirectory);
     return section;
 }
 

@@ -1,6 +1,6 @@
 #include "host/project/error_text_module.h"
 
-#include "shared/bytes.h"
+#include "host/append.h"
 #include "shared/error_table.h"
 #include "shared/error_text_module.h"
 #include "shared/par_table.h"
@@ -29,11 +29,10 @@ struct TableBuilder {
 
     ByteVector index() const
     {
-        ByteVector section(sizeof(u16) + sizeof(u32) + entries.size() * sizeof(Entry));
-        ByteWriter writer{section};
-        writer.write(static_cast<u16>(entries.size())).write(static_cast<u32>(texts.size()));
+        ByteVector section;
+        append(section, static_cast<u16>(entries.size()), static_cast<u32>(texts.size()));
         for (const Entry& entry : entries)
-            writer.write(entry);
+            append(section, entry);
         return section;
     }
 };

@@ -228,7 +228,7 @@ void serve_boot_state_request(nc_mod& mod)
 void serve_network_init_request(nc_mod& mod, init_step start)
 {
     if (!NetworkInit(mod, start)) {
-        write_and_clear_err_rec(mod.real_axis(0), mod.net_err);
+        write_and_clear_mod_err_rec(mod.real_axis(0));
         set_net_phase(mod, net_phase::none);
     }
     publish(mod.net.monitor.idle, idle_request::answered);

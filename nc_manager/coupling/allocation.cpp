@@ -2,16 +2,11 @@
 
 #include "nc_manager/objects/critical_section.h"
 #include "nc_manager/powerlink/exchange.h"
+#include "nc_manager/storage/failure.h"
 #include "shared/hand_over.h"
 
 namespace vrd7::man {
 namespace {
-
-bool fail(err_rec& err, Error number, u32 info = 0)
-{
-    err = {ParId::none, number, info};
-    return false;
-}
 
 frame_record record_at(const nwc_brc_rec& frame, u16 index)
 {

@@ -1,5 +1,6 @@
 #include "nc_manager/startup/os_functions.h"
 
+#include "nc_manager/config/text_helpers.h"
 #include "nc_manager/startup/logbook.h"
 #include "platform/anchor.h"
 
@@ -97,11 +98,6 @@ void report(if_missing how, u32 info, const char* pattern, const char* name)
         log_warning(info, pattern, name);
 }
 
-char upper_case(char letter)
-{
-    return letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
-}
-
 } // namespace
 
 void* get_p_global_function(const char* name, if_missing how)
@@ -149,7 +145,9 @@ bool nc_read_ncda_fun(os_fn& os)
 bool KX_has_min_version(const char* version, const char* minimum)
 {
     const int digits = std::memcmp(version + 1, minimum + 1, 3);
-    return digits != 0 ? digits > 0 : upper_case(version[0]) >= upper_case(minimum[0]);
+    char letters[] = {version[0], minimum[0]};
+    nc_strupr(letters);
+    return digits != 0 ? digits > 0 : letters[0] >= letters[1];
 }
 
 } // namespace vrd7::man

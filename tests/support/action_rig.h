@@ -2,9 +2,9 @@
 // would send actions of its own.
 #pragma once
 
-#include "nc_manager/objects/records.h"
 #include "shared/par_list.h"
 #include "tests/support/list_roads.h"
+#include "tests/support/manager_view.h"
 #include "tests/support/test_machine.h"
 
 namespace vrd7::host {
@@ -31,10 +31,6 @@ public:
     VRD7AXIS_typ& axis = machine.axis("Real");
     VRD7AXIS_typ& virtualAxis = machine.axis("Virtual");
 
-    static man::nc_obj& objectOf(const VRD7AXIS_typ& record)
-    {
-        return *static_cast<man::nc_obj*>(record.header.nc_obj.get());
-    }
     // Lets the commands behave as they do for a motion library.
     void pretendLibrary() { objectOf(axis).mod().mc_lib_mode = man::motion_library::mc; }
 

@@ -28,7 +28,6 @@ std::vector<std::string> heldLocks(VRD7AXIS_typ& axis)
         {"parameter list", record->lockMcObjParArray.isHeld()},
         {"transfer record", record->datbl_sema.isHeld()},
         {"setup run", record->setup_sema.isHeld()},
-        {"data transfer", record->datbl_sema.isHeld()},
         {"phase shift", record->phase_shift.lock.isHeld()},
         {"offset shift", record->offset_shift.lock.isHeld()},
         {"stop configuration", record.config().stop.lock_count != 0},

@@ -1,5 +1,6 @@
 // The trace recorder of a channel. It samples up to ten parameters around a trigger, which is its own event or, for a
 // trace over several drives, a bit in the cyclic request.
+#include "host/append.h"
 #include "host/drive/channel.h"
 
 #include <algorithm>
@@ -48,12 +49,6 @@ struct Row {
     Duration time;
     Buffer values;
 };
-
-template <typename T>
-void append(Buffer& buffer, const T& value)
-{
-    buffer.insert(buffer.end(), bytesOf(value).begin(), bytesOf(value).end());
-}
 
 bool meets(Event event, f64 value, f64 threshold, f64 window)
 {

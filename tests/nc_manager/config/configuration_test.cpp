@@ -1,5 +1,5 @@
 #include "nc_manager/objects/records.h"
-#include "platform/nc_global.h"
+#include "tests/support/manager_access.h"
 #include "tests/support/test_machine.h"
 
 namespace vrd7::host {
@@ -49,10 +49,7 @@ protected:
     {
         firstEntry = controller.logbook().size();
         std::exchange(started, true) ? machine.restart() : machine.start();
-        constexpr AllocRequest request = alloc::ncList;
-        void* list = nullptr;
-        ncalloc(request.net, request.node, request.type, request.sub, &list);
-        return static_cast<const man::nc_list*>(list);
+        return static_cast<const man::nc_list*>(allocate(alloc::ncList).as<nc_list_head>());
     }
 
     std::vector<std::string> logged()

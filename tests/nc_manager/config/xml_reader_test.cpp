@@ -72,6 +72,8 @@ TEST(TextHelpers, ReadNumbersListsAndVersions)
     char field[16];
     TextBuilder text{field};
     EXPECT_EQ(nc_version_to_string(0x501A, text).text(), "5.01.A");
+    strcat_number_and_string(text, -12, "]");
+    EXPECT_EQ(text.text(), "5.01.A-12]");
 }
 
 } // namespace

@@ -1,10 +1,9 @@
 // The message texts as another module gets them from the running manager.
 
 #include "host/project/error_text_module.h"
-#include "platform/nc_global.h"
 #include "shared/message_text.h"
-#include "shared/nc_records.h"
 #include "shared/text.h"
+#include "tests/support/manager_access.h"
 #include "tests/support/test_machine.h"
 
 namespace vrd7::host {
@@ -19,22 +18,12 @@ protected:
 
     void install(const ModuleDescription& module) { machine.controller().install(buildModuleImage(module)); }
 
-    template <typename T>
-    T* fromManager(const AllocRequest& what)
-    {
-        void* address = nullptr;
-        EXPECT_EQ(ncalloc(what.net, what.node, what.type, what.sub, &address), Status::ok);
-        return reinterpret_cast<T*>(address);
-    }
-
     std::string ask(u16 mode, std::string_view textModule = "")
     {
         machine.start();
         copyText(request.text_module, textModule);
-        machine.controller().call([&] {
-            fromManager<MessageTextFunction>(alloc::messageText)(fromManager<nc_list_head>(alloc::ncList), &request,
-                                                                 mode);
-        });
+        machine.controller().call(
+            [&] { allocate(alloc::messageText).as<MessageTextFunction>()(&ncList(), &request, mode); });
         return buffer.data();
     }
 
@@ -52,7 +41,7 @@ TEST_F(TextService, TheIdleTaskAnswersLater)
 {
     machine.boot();
     machine.controller().callAs(1, [&] {
-        fromManager<MessageTextFunction>(alloc::messageText)(fromManager<nc_list_head>(alloc::ncList), &request, 1);
+        allocate(alloc::messageText).as<MessageTextFunction>()(&ncList(), &request, 1);
         EXPECT_EQ(request.lines, 0);
     });
     machine.runCycles(2);

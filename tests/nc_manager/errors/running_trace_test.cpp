@@ -1,6 +1,6 @@
 // The network trace of the running manager, driven by NC actions.
 
-#include "nc_manager/objects/records.h"
+#include "tests/support/manager_view.h"
 #include "tests/support/test_machine.h"
 
 namespace vrd7::host {
@@ -14,7 +14,7 @@ TEST(RunningNetTrace, RecordsTheBootUnderCodesOfItsDirectoryAndIsResetByTheIdleT
     TestMachine machine{description};
     ASSERT_TRUE(machine.boot());
     ncNET_GLOBAL& global = machine.netGlobal();
-    const man::net_trace_state& trace = static_cast<man::nc_obj&>(*global.header.nc_obj).list().net_trace;
+    const man::net_trace_state& trace = managerList().net_trace;
     EXPECT_EQ(global.net_trace.startup_held, 1);
 
     ByteReader area{trace.area};

@@ -17,7 +17,7 @@ protected:
         EXPECT_EQ(controller.allocatedBlockCount(), blocksAtStart_);
     }
 
-    static man::nc_list& list() { return static_cast<man::nc_list&>(ncList()); }
+    static man::nc_list& list() { return managerList(); }
 
     // Runs until one of the two is set, and a little longer. True for done.
     bool outcome(const u8& done, const u8& error)

@@ -44,7 +44,7 @@ protected:
     void commandOn(ncMULTI_AX_TRACE& record, u16 action, u16 subject = ncPARAMETER_TRACE)
     {
         EXPECT_EQ(machine.action(&record, subject, action), ncOK);
-        const auto& object = static_cast<const man::nc_obj&>(*record.header.nc_obj);
+        const auto& object = objectOf(record);
         EXPECT_TRUE(machine.runUntil([&] { return !object.cmd.taken; })) << "the command does not end";
     }
 
@@ -86,7 +86,7 @@ protected:
     TestMachine machine{description()};
     Controller& controller = machine.controller();
     const bool booted = machine.boot();
-    man::nc_list& list = static_cast<man::nc_list&>(ncList());
+    man::nc_list& list = managerList();
     ncMULTI_AX_TRACE& trace = *allocate(alloc::multiAxisTrace).as<ncMULTI_AX_TRACE>();
     VRD7AXIS_typ& feed = machine.axis("Feed");
     VRD7AXIS_typ& master = machine.axis("Master");

@@ -218,7 +218,7 @@ TEST(ConfiguredParameters, AFaultyDirectoryIsAStartUpError)
         TestMachine machine{drives(1)};
         machine.controller().install(buildConfigurationModule(machine.description(), section));
         machine.start();
-        EXPECT_EQ(static_cast<man::nc_list&>(ncList()).init_err, error);
+        EXPECT_EQ(managerList().init_err, error);
     }
 }
 

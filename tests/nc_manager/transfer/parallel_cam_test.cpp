@@ -80,7 +80,7 @@ protected:
         EXPECT_TRUE(Download(machine, "A", 300).run()) << "the axis and the drive's channel are free again";
     }
 
-    man::nc_list& list() { return ActionRig::objectOf(machine.axis("A")).list(); }
+    man::nc_list& list() { return objectOf(machine.axis("A")).list(); }
 
     TestMachine machine{twoDrives(GetParam() == Rounds::wokenByMicrosecondTask)};
     Drive& first = machine.drive(1);
@@ -210,7 +210,7 @@ TEST(ParallelCamTask, IsNotPossibleWithoutMicrosecondIoSoTheIdleTaskDownloads)
     EXPECT_THAT(machine.logbookTexts(), Contains("Parallel transfer of CAM data not possible"));
     Download download{machine, "A", 600};
     download.submit();
-    EXPECT_EQ(ActionRig::objectOf(download.axis).cfg().xfer.parallel_allowed, 0);
+    EXPECT_EQ(objectOf(download.axis).cfg().xfer.parallel_allowed, 0);
     EXPECT_TRUE(download.await());
 }
 
