@@ -176,6 +176,16 @@ std::optional<xml_attribute> nc_xmlAttrNext_GetData(nc_xml& xml)
     return xml_attribute{name.text, value ? value.text : xml.text.substr(xml.cursor, 0)};
 }
 
+std::optional<std::string_view> find_attribute(nc_xml element, std::string_view name)
+{
+    std::optional<std::string_view> value;
+    while (const std::optional<xml_attribute> attribute = nc_xmlAttrNext_GetData(element)) {
+        if (attribute->name == name)
+            value = attribute->value;
+    }
+    return value;
+}
+
 std::optional<std::string_view> nc_xmlElOpenNext_GetName(nc_xml& xml)
 {
     const xml_piece name = nc_xmlElOpenNext(xml);

@@ -54,6 +54,9 @@ xml_piece nc_xmlAttrText(nc_xml& xml);
 // The next attribute, if there is one. A value that cannot be read is empty.
 std::optional<xml_attribute> nc_xmlAttrNext_GetData(nc_xml& xml);
 
+// The value of an attribute of the element just opened; the last one counts when there are several.
+std::optional<std::string_view> find_attribute(nc_xml element, std::string_view name);
+
 // The name of the next child, if there is one.
 std::optional<std::string_view> nc_xmlElOpenNext_GetName(nc_xml& xml);
 

@@ -30,12 +30,7 @@ std::optional<nc_xml> XtvMotionAction_InitParseXmlInput(const xtv_request& reque
 
 std::string_view attribute_of(nc_xml element, std::string_view name)
 {
-    std::string_view value;
-    while (const std::optional<xml_attribute> attribute = nc_xmlAttrNext_GetData(element)) {
-        if (attribute->name == name)
-            value = attribute->value;
-    }
-    return value;
+    return find_attribute(element, name).value_or("");
 }
 
 } // namespace vrd7::man

@@ -19,7 +19,7 @@ struct xtv_request {
 // The reader among the attributes of the request text's first element, which must be the one named.
 std::optional<nc_xml> XtvMotionAction_InitParseXmlInput(const xtv_request& request, std::string_view element);
 
-// The value of the attribute of that name, of the last one if there are several; empty when there is none.
+// A request makes no difference between an attribute that is missing and one that is empty.
 std::string_view attribute_of(nc_xml element, std::string_view name);
 
 } // namespace vrd7::man

@@ -38,18 +38,6 @@ const window_condition* window_condition_of(u8 event)
     return nullptr;
 }
 
-// The value of an attribute of the element just opened; the last one counts when there are several.
-std::optional<std::string_view> attribute(nc_xml element, std::string_view name)
-{
-    constexpr std::size_t longest_value = 79;
-    std::optional<std::string_view> value;
-    while (const auto found = nc_xmlAttrNext_GetData(element)) {
-        if (found->name == name)
-            value = found->value.substr(0, longest_value);
-    }
-    return value;
-}
-
 class mtc_reader {
 public:
     mtc_reader(const object_names& names, err_rec& err, const nc_xml& root, TraceConfiguration& config)
@@ -60,7 +48,12 @@ public:
     bool read() { return enter_active_configuration() && read_sampling() && read_channels(); }
 
 private:
-    std::string_view text(std::string_view name) const { return attribute(xml_, name).value_or(""); }
+    std::string_view text(std::string_view name) const
+    {
+        constexpr std::size_t longest_value = 79;
+        return find_attribute(xml_, name).value_or("").substr(0, longest_value);
+    }
+
     f32 real(std::string_view name) const { return nc_text_to_REAL(text(name)); }
     ParId par_id() const { return ParId{nc_text_to_UINT(text("ID"))}; }
     bool is_true(std::string_view name) const { return equal_ignoring_case(text(name), "TRUE"); }
@@ -86,7 +79,7 @@ private:
         for (; const auto element = nc_xmlElOpenNext_GetName(xml_); nc_xmlElClose(xml_)) {
             if (element != "Configuration")
                 continue;
-            if (!attribute(xml_, "Type") || !attribute(xml_, "Active"))
+            if (!find_attribute(xml_, "Type") || !find_attribute(xml_, "Active"))
                 return fail(err_, Error::mtcConfigInvalid);
             if (text("Type") != "PARID" || !is_true("Active"))
                 continue;

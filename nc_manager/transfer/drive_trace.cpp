@@ -268,7 +268,9 @@ void set_trace_bits(nc_obj& channel_object, u8 bits)
     constexpr u8 others = static_cast<u8>(~(trace_bit::start | trace_bit::trigger));
     cyc_par_chan& chan = channel_object.mod().cyc[channel_object.channel];
     chan.command_bits = (chan.command_bits & others) | bits;
-    chan.out.request.code = (chan.out.request.code & others) | bits;
+    // A NetCyc handler can pre-empt this task and place a request, whose access code must not be written over.
+    __atomic_fetch_or(&chan.out.request.code, bits, __ATOMIC_SEQ_CST);
+    __atomic_fetch_and(&chan.out.request.code, static_cast<u8>(others | bits), __ATOMIC_SEQ_CST);
 }
 
 void rzt_command_execute(nc_obj& channel_object)

@@ -82,6 +82,15 @@ TEST_F(ExclusiveMode, ABlockWhoseMovementTheToolStoppedIsAborted)
     EXPECT_EQ(stateOf(axis), AxisState::standstill);
 }
 
+TEST_F(ExclusiveMode, AStartThatIsStillUnderWayAtTheGiveBackIsStoppedToo)
+{
+    VRD7AXIS_typ& copy = tool.takeOver(axis);
+    ASSERT_EQ(tool.command(copy.nc_test, ncMOVE_POSITIVE, ncINIT_START), ncOK);
+    ASSERT_TRUE(tool.giveBack(axis));
+    machine.runFor(100ms);
+    EXPECT_FALSE(motor.isMoving());
+}
+
 TEST_F(ExclusiveMode, ABlockWhoseMovementArrivesMeanwhileIsDoneAfterwards)
 {
     auto& move = moveBlock(5000);
