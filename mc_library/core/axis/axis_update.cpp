@@ -2,6 +2,8 @@
 #include "mc_library/core/axis/axis_machine.h"
 #include "shared/actions.h"
 
+#include <limits>
+
 namespace vrd7::mc {
 namespace {
 
@@ -63,6 +65,15 @@ bool isCommandedByNcTest(AxisView axis)
     const NcTestBlock& test = axis.user().nc_test;
     return axis.isUnderNcTest() ||
            (test.exclusive_state == NcTestBlock::switching && test.exclusive_command == NcTestBlock::giveBack);
+}
+
+// The tool's commands change values in the drive behind the shadows, and the next block must not move with those.
+void followNcTest(AxisView axis)
+{
+    constexpr f32 unknown = std::numeric_limits<f32>::infinity(); // equals no value, and exceeds every bound
+    axis->basis_move_par = {unknown, unknown, unknown, unknown, unknown, unknown};
+    axis->shadows.trigger_stop.forget();
+    setAxisState(axis);
 }
 
 void abortOwner(AxisView axis)
@@ -141,7 +152,7 @@ void updateAxis(AxisView axis)
     if (user.monitor.speed != 0.0F)
         axis->last_speed = user.monitor.speed;
     if (isCommandedByNcTest(axis))
-        setAxisState(axis);
+        followNcTest(axis);
     if (axis->state_fix_pending)
         setAxisStateAfterUpdateError(axis);
     if (referenced)

@@ -76,7 +76,7 @@ TEST_P(SeeingInside, AnyDriveTriggersTheTraceOfAll)
         for (std::size_t block = 0; block < axes.size(); ++block) {
             EXPECT_EQ(wordOf(block, 0), 10);
             EXPECT_THAT(wordOf(block, 12) - wordOf(3, 12), AllOf(Gt(-2000), Le(12'000)))
- << "microseconds late; each recorder samples on a grid of its own";
+                << "microseconds late; each recorder samples on a grid of its own";
             EXPECT_NEAR(wordOf(block, 60 + 9 * 4) - wordOf(block, 60), 18, 1);
         }
     }
