@@ -166,9 +166,9 @@ Inputs camSections()
     return inputs;
 }
 
-const Registration data{{"cam_data", feedCamData, camData, 2000}};
-const Registration points{{"cam_points", feedCamPoints, camPoints, 10000}};
-const Registration sections{{"cam_sections", feedCamSections, camSections, 10000}};
+const Registration data{{"cam_data", feedCamData, camData, 25000}};
+const Registration points{{"cam_points", feedCamPoints, camPoints, 30000}};
+const Registration sections{{"cam_sections", feedCamSections, camSections, 80000}};
 
 } // namespace
 } // namespace vrd7::fuzz

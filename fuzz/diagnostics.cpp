@@ -110,7 +110,7 @@ Inputs conversations()
                 request(defineExitFunction, "<XTV_Motion_DefineExitFunction PtrFunction='1' PtrFunctionPar='2'/>")})};
 }
 
-const Registration diagnostics{{"diagnostics", feedRequests, conversations, 200}};
+const Registration diagnostics{{"diagnostics", feedRequests, conversations, 2000}};
 
 } // namespace
 } // namespace vrd7::fuzz

@@ -31,6 +31,10 @@ struct Lie {
 };
 VRD7_SIZE_IS(Lie, 12);
 
+// libFuzzer takes these for coverage. Without them it would drop the valid inputs, which all run the same code, and
+// then have to guess the ParIDs.
+[[gnu::section("__libfuzzer_extra_counters"), gnu::used]] u8 liesTold[1021][8];
+
 // Stands between the bus and a sound drive.
 class Liar final : public Station {
 public:
@@ -86,6 +90,7 @@ private:
                 continue;
             if (lie.after == 0) {
                 --lie.times;
+                liesTold[raw(id) % std::size(liesTold)][raw(lie.kind())] = 1;
                 return lie;
             }
             --lie.after;
@@ -141,13 +146,24 @@ Session bootWith(Bytes lies)
     return {rig.comesUp() && rig.moves(), liar.truths};
 }
 
+// A block for which there is memory may take as long as it likes, so the drive runs out of data at some point.
+bool uploadsWithinReason(Rig& rig, const std::function<bool()>& upload)
+{
+    constexpr u32 mostSegments = 100;
+    rig.drive().refuse(Requests{ParId::readSegment}.after(mostSegments));
+    const bool done = upload();
+    rig.drive().behave();
+    return done;
+}
+
 bool transferData(Rig& rig)
 {
     rig.controller().install(buildCamModule("cam", {100, 50, {{100, {0, 0.5}}}}));
     bool sound = rig.attempt(MC_CamTableSelect, {.Slave = &rig.real, .CamTable = "cam"}, 10s).Done;
     datblock_axstruct& block = rig.real.data_block;
     block = {.name = "block", .par_id = ParId::camData, .index1_par_id = ParId::camDataIndex, .index1 = 1};
-    sound &= rig.perform(&rig.real, ncDATA_BLOCK, ncUPLOAD, block.done, block.error);
+    sound &= uploadsWithinReason(
+        rig, [&] { return rig.perform(&rig.real, ncDATA_BLOCK, ncUPLOAD, block.done, block.error); });
     rig.controller().install(buildParameterTableModule("table", {{ParId::maxSpeedNeg, ""}, {ParId::orderText, ""}}));
     block = {.name = "table"};
     sound &= rig.perform(&rig.real, ncXML_SETUP_PARAMETERS, ncUPLOAD, block.done, block.error);
@@ -164,7 +180,7 @@ bool recordTrace(Rig& rig)
     rig.submit(&trace, ncPARAMETER_TRACE, ncSTART);
     if (!rig.runUntil([&trace] { return trace.status == traceStatus::finished; }, 1s))
         rig.submit(&trace, ncPARAMETER_TRACE, ncSTOP);
-    return rig.performOnTrace(ncPARAMETER_TRACE, ncSAVE);
+    return uploadsWithinReason(rig, [&rig] { return rig.performOnTrace(ncPARAMETER_TRACE, ncSAVE); });
 }
 
 bool runSetup(Rig& rig)
@@ -211,8 +227,9 @@ Inputs truthsOf()
     return inputs;
 }
 
-const Registration booting{{"drive_booting", [](Bytes lies) { return bootWith(lies).sound; }, truthsOf<bootWith>, 100}};
-const Registration working{{"drive_working", [](Bytes lies) { return workWith(lies).sound; }, truthsOf<workWith>, 50}};
+const Registration booting{
+    {"drive_booting", [](Bytes lies) { return bootWith(lies).sound; }, truthsOf<bootWith>, 1000}};
+const Registration working{{"drive_working", [](Bytes lies) { return workWith(lies).sound; }, truthsOf<workWith>, 500}};
 
 } // namespace
 } // namespace vrd7::fuzz

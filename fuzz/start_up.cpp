@@ -122,10 +122,10 @@ Inputs firmwareImages()
     return {system, joined({system, {}, {0}}), joined({system, loader}), buildFirmwareContainer({other, system})};
 }
 
-const Registration configuration{{"configuration", feedConfiguration, configurations, 200}};
-const Registration deployment{{"deployment", feedDeployment, deployments, 200}};
-const Registration parameters{{"init_parameters", feedInitParameters, initParameters, 100}};
-const Registration firmware{{"firmware", feedFirmware, firmwareImages, 200}};
+const Registration configuration{{"configuration", feedConfiguration, configurations, 2000}};
+const Registration deployment{{"deployment", feedDeployment, deployments, 3000}};
+const Registration parameters{{"init_parameters", feedInitParameters, initParameters, 1200}};
+const Registration firmware{{"firmware", feedFirmware, firmwareImages, 2500}};
 
 } // namespace
 } // namespace vrd7::fuzz

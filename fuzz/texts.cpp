@@ -112,9 +112,9 @@ Inputs traceConfigurations()
     return {savedTraceConfiguration()};
 }
 
-const Registration errorTexts{{"error_texts", feedErrorTexts, errorTextModules, 2000}};
-const Registration parameterTable{{"parameter_table", feedParameterTable, parameterTables, 2000}};
-const Registration traceConfiguration{{"trace_configuration", feedTraceConfiguration, traceConfigurations, 2000}};
+const Registration errorTexts{{"error_texts", feedErrorTexts, errorTextModules, 3000}};
+const Registration parameterTable{{"parameter_table", feedParameterTable, parameterTables, 25000}};
+const Registration traceConfiguration{{"trace_configuration", feedTraceConfiguration, traceConfigurations, 30000}};
 
 } // namespace
 } // namespace vrd7::fuzz

@@ -5,6 +5,8 @@
 namespace vrd7::man {
 namespace {
 
+constexpr std::size_t most_bytes_dropped = 0x10000;
+
 template <typename Byte>
 std::span<Byte> at_most(std::span<Byte> bytes, std::size_t length)
 {
@@ -69,6 +71,11 @@ bool acyc_write_block(const drive_port& port, ParId par_id, Bytes data, u8 resen
 
 bool acyc_read_segments(const drive_port& port, u32 length, MutableBytes destination, u8 resends)
 {
+    // Reading and dropping whatever a faulty drive announces would hold the idle task, and all other drives, for days.
+    if (length > destination.size() + most_bytes_dropped) {
+        port.err = {ParId::readSegment, Error::transferBufferTooSmall};
+        return false;
+    }
     u8 answer[acyc_data_size]{};
     for (segment_reader reader{length, acyc_data_size, destination}; !reader.done(); reader.take(answer))
         if (!acyc_requ_wait_resp(port, reader.request().with_resends(resends), answer))
