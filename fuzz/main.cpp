@@ -2,6 +2,7 @@
 // vrd7_fuzz TARGET --write FOLDER     writes the target's valid inputs
 // vrd7_fuzz TARGET [ARGUMENT...]      is libFuzzer for that target; given files in place of folders, it replays them
 #include "fuzz/target.h"
+#include "host/kx/arena.h"
 #include "host/kx/low_stack.h"
 #include "shared/text.h"
 
@@ -122,6 +123,8 @@ Inputs piecesOf(Bytes input, std::size_t count)
 
 int main(int argc, char** argv)
 {
+    // Leaves the controller some 20 MB, or an input that claims a huge length would take a minute to fill its block.
+    const vrd7::host::os::Block ballast{610 << 20};
     int result = EXIT_FAILURE;
     vrd7::host::runOnLowStack([&] { result = vrd7::fuzz::runProgram(argc, argv); });
     return result;

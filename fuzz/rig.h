@@ -35,7 +35,7 @@ public:
     explicit Rig(MachineDescription description = smallMachine()) : Machine{std::move(description)} {}
 
     // Lends a booted rig, which must get back all memory and files that the code has made it take. Booting costs more
-    // than most inputs do, so the rig is used again for a while.
+    // than most inputs do, so the rig is used again for a while: a finding may depend on earlier inputs.
     static bool lend(const std::function<bool(Rig&)>& code);
 
     // Starts, and runs to the end of the basis initialisation. True when "Axis" has come up; if not, a reason is shown.

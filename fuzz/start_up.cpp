@@ -5,6 +5,17 @@
 namespace vrd7::fuzz {
 namespace {
 
+// Besides the drive on POWERLINK, a simulated one and one on a ZWI interface.
+MachineDescription mixedMachine()
+{
+    MachineDescription machine = smallMachine();
+    const DriveOptions model = machine.drives.front().model;
+    machine.zwiInterfaces = {{}};
+    machine.drives.push_back({.node = 2, .simulated = true, .axes = {{.name = "Simulated"}}, .model = model});
+    machine.drives.push_back({.bus = ZwiInterfaceOptions{}.number, .axes = {{.name = "Shared"}}, .model = model});
+    return machine;
+}
+
 // A configuration may ask for no basis initialisation, for drives that are not there, or for other axes than the rig's.
 bool runWhateverIsConfigured(Rig& rig)
 {
@@ -19,7 +30,7 @@ bool runWhateverIsConfigured(Rig& rig)
 // Both sections of "vrd7cfg".
 bool feedConfiguration(Bytes input)
 {
-    Rig rig;
+    Rig rig{mixedMachine()};
     rig.controller().install(
         buildModuleImage({.name = "vrd7cfg", .ncType = configurationModule, .sections = piecesOf(input, 2)}));
     return runWhateverIsConfigured(rig);
@@ -28,20 +39,21 @@ bool feedConfiguration(Bytes input)
 Inputs configurations()
 {
     const InterfaceConfiguration bus{.name = BusOptions{}.device};
-    const InterfaceConfiguration busWithNodes{.name = bus.name, .nodes = {2, 3}, .taskClass = 2};
-    const InterfaceConfiguration zwi{.name = "ZWI.1", .kind = InterfaceKind::zwi, .nodes = {1}, .taskClass = 1};
+    const InterfaceConfiguration busWithNodes{.name = bus.name, .nodes = {3, 4}, .taskClass = 2};
+    const InterfaceConfiguration zwi{.name = "ZWI2", .kind = InterfaceKind::zwi, .zwiSize = 96};
     const ByteVector parameters =
         configuredParameterData({{.parameters = {{ParId::maxSpeedPos, copyOf(bytesOf(1e5F))},
                                                  {ParId::maxSpeedNeg, ByteVector(4), 0, 0xFFFF}}}});
     const ManagerSettings plain = smallMachine().settings;
     const ManagerSettings unusual{.taskClass = 2, .basisInit = 2, .liveSignMonitoring = true, .traceDataBlocks = true};
-    return {joined({parameters, configurationData(plain, {bus})}), joined({{}, configurationData(unusual, {bus})}),
+    return {joined({parameters, configurationData(plain, {bus, zwi})}),
+            joined({{}, configurationData(unusual, {bus, zwi})}),
             joined({{}, configurationData(plain, {busWithNodes, zwi})})};
 }
 
 bool feedDeployment(Bytes input)
 {
-    Rig rig;
+    Rig rig{mixedMachine()};
     rig.controller().install(buildDeploymentModule(asText(input)));
     rig.controller().install(buildParameterTableModule("table", {{ParId::maxSpeedPos, "1e5"}}));
     return runWhateverIsConfigured(rig);
@@ -55,22 +67,23 @@ ByteVector deploymentOf(const MachineDescription& description)
 
 Inputs deployments()
 {
-    MachineDescription rich = smallMachine();
+    MachineDescription rich = mixedMachine();
     rich.drives[0].axes[0].period = 3600;
     rich.drives[0].axes[0].attributes = {{"VordanParameterModule", "table,table"},
-                                         {"VordanSimulation", "Standard"},
+                                         {"VordanSimulation", "Off"},
                                          {"PLCopen_CyclicData_TaskClass", "2"},
                                          {"NetworkInit", "BasisInitOn,AutomaticInitOff"}};
     rich.drives[0].axes[1].attributes = {{"PLCopen_Disabled", "TRUE"}, {"Disabled", "FALSE"}};
     rich.drives[0].axes.push_back({.name = "Channel", .type = ncMODULE});
-    MachineDescription managed = smallMachine();
+    MachineDescription managed = mixedMachine();
     managed.managerAttributes = {{"NcManCtrl", "0x10"},
                                  {"NetworkInit", "SwNodeSelectDigInTrigger1_0"},
                                  {"NetBasisInitNr", "1"},
                                  {"PrioNcIdleTask", "12"},
+                                 {"ZWI_IF_TaskClass", "ZWI2,1"},
                                  {"VordanCycleTimeMode", "SL1.IF1,1"},
                                  {"VordanPar_Vrd7cfg_Disabled", "TRUE"}};
-    return {deploymentOf(smallMachine()), deploymentOf(rich), deploymentOf(managed)};
+    return {deploymentOf(mixedMachine()), deploymentOf(rich), deploymentOf(managed)};
 }
 
 // An init-parameter module and a parameter table, at the start. The module is then loaded and saved at run time.
@@ -99,6 +112,18 @@ Inputs initParameters()
             joined({initParameterData({.chunks = {chunks.front()}, .node = 1}), copyOf(parameterTableText({}))})};
 }
 
+// Writes the checksum of every image within the bytes, those in a container first, so that mutations get past it.
+ByteVector sealed(ByteVector bytes)
+{
+    for (std::size_t start = bytes.size(); start-- > 0;) {
+        const MutableBytes rest = MutableBytes{bytes}.subspan(start);
+        const u32 length = byteSwapped(load<u32>(load<kx::ImageHeader>(rest).length));
+        if (length >= sizeof(kx::ImageHeader) && length <= rest.size())
+            MO_chk_checksum(rest.data(), kx::writeChecksum);
+    }
+    return bytes;
+}
+
 // The images in "vrd7sys" and "vrd7bsl".
 bool feedFirmware(Bytes input)
 {
@@ -106,9 +131,9 @@ bool feedFirmware(Bytes input)
     MachineDescription description = smallMachine();
     description.settings.downloadOption = input.size() % 2; // to each drive, or as a broadcast
     Rig rig{description};
-    rig.controller().install(buildFirmwareModule("vrd7sys", images[0]));
+    rig.controller().install(buildFirmwareModule("vrd7sys", sealed(images[0])));
     if (!images[1].empty())
-        rig.controller().install(buildFirmwareModule("vrd7bsl", images[1]));
+        rig.controller().install(buildFirmwareModule("vrd7bsl", sealed(images[1])));
     return rig.comesUp() && rig.drive().options().operatingSystem->image == images[0];
 }
 
