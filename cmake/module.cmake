@@ -19,4 +19,13 @@ function(vrd7_module name)
     set_target_properties(${name} PROPERTIES PREFIX "" LINK_DEPENDS ${exports})
     target_link_options(${name} PRIVATE -static-libgcc
         LINKER:-Ttext-segment=${module_ADDRESS} LINKER:--version-script=${exports} LINKER:--as-needed)
+
+    # A cycle passes through many small functions in many files, which only link-time optimisation can join. The
+    # objects hold ordinary code as well, so that the users of the archive need not optimise it all over again.
+    # Folding identical functions would make g++ 12 mix up their types and warn of array bounds.
+    if(CMAKE_BUILD_TYPE STREQUAL Release AND CMAKE_CXX_COMPILER_ID STREQUAL GNU)
+        target_compile_options(${name}_objects PRIVATE -flto -ffat-lto-objects -fno-ipa-icf)
+        target_link_options(${name} PRIVATE -flto=auto)
+        target_link_options(${name}_code INTERFACE -fno-lto)
+    endif()
 endfunction()

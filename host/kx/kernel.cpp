@@ -18,14 +18,21 @@ kx::Status checkCreation(std::string_view function, const char* name)
     return identOf(name) != 0 ? kx::alreadyExists : kx::ok;
 }
 
-template <typename Object>
-kx::Status create(std::string_view function, const char* name, std::map<kx::Ident, Object>& objects,
-                  const Object& object, kx::Ident* ident)
+kx::Status enterName(std::string_view function, const char* name, kx::Ident* ident)
 {
     if (const kx::Status refusal = checkCreation(function, name))
         return refusal;
     *ident = theSystem().scheduler.newIdent();
     theSystem().kernel.names[name] = *ident;
+    return kx::ok;
+}
+
+template <typename Object>
+kx::Status create(std::string_view function, const char* name, std::map<kx::Ident, Object>& objects,
+                  const Object& object, kx::Ident* ident)
+{
+    if (const kx::Status refusal = enterName(function, name, ident))
+        return refusal;
     objects[*ident] = object;
     return kx::ok;
 }
@@ -48,6 +55,21 @@ kx::Ident caller()
 {
     const Task* task = theSystem().scheduler.running();
     return task != nullptr ? task->ident : 0;
+}
+
+CriticalSection* findSection(kx::Ident ident)
+{
+    const auto& sections = theSystem().kernel.criticalSections;
+    return ident < sections.size() ? sections[ident].get() : nullptr;
+}
+
+[[gnu::noinline]] void awaitAdmission(kx::Ident ident, CriticalSection& section)
+{
+    theSystem().scheduler.await(ident, kx::waitForever, [&section] {
+        const bool admitted = section.admits(caller());
+        section.contended |= !admitted;
+        return admitted;
+    });
 }
 
 std::string_view nameOf(kx::Ident ident)
@@ -186,25 +208,30 @@ kx::Status RtkReleaseSemaphore(kx::Ident ident)
 
 kx::Status RtkCreateCriticalSection(const char* name, kx::Ident* section)
 {
-    return create(__func__, name, theSystem().kernel.criticalSections, CriticalSection{}, section);
+    if (const kx::Status refusal = enterName(__func__, name, section))
+        return refusal;
+    auto& sections = theSystem().kernel.criticalSections;
+    sections.resize(*section + 1);
+    sections.back() = std::make_unique<CriticalSection>();
+    return kx::ok;
 }
 
 kx::Status RtkEnterCriticalSection(kx::Ident ident)
 {
-    return awaitObject(theSystem().kernel.criticalSections, ident, kx::waitForever, [](CriticalSection& section) {
-        if (section.depth != 0 && section.owner != caller()) {
-            section.contended = true;
-            return false;
-        }
-        section.owner = caller();
-        ++section.depth;
-        return true;
-    });
+    CriticalSection* section = findSection(ident);
+    if (section == nullptr)
+        return kx::invalidIdent;
+    const kx::Ident owner = caller();
+    if (!section->admits(owner)) [[unlikely]]
+        awaitAdmission(ident, *section);
+    section->owner = owner;
+    ++section->depth;
+    return kx::ok;
 }
 
 kx::Status RtkLeaveCriticalSection(kx::Ident ident)
 {
-    CriticalSection* section = lookUp(theSystem().kernel.criticalSections, ident);
+    CriticalSection* section = findSection(ident);
     if (section == nullptr)
         return kx::invalidIdent;
     if (section->depth == 0 || section->owner != caller())

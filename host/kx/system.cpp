@@ -4,11 +4,6 @@
 #include "shared/text.h"
 
 namespace vrd7::host::os {
-namespace {
-
-System* existing = nullptr;
-
-} // namespace
 
 System::System(const ControllerOptions& settings) : options{settings}, taskClasses{settings.taskClasses}
 {
@@ -41,13 +36,6 @@ void System::powerOff()
     heap.clear();
     files.closeAll();
     hardwareTree.clear();
-}
-
-System& theSystem()
-{
-    if (existing == nullptr)
-        fatal("the platform was called while no controller exists");
-    return *existing;
 }
 
 extern "C" {

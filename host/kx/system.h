@@ -2,6 +2,7 @@
 #pragma once
 
 #include "host/kx/failures.h"
+#include "host/kx/fatal.h"
 #include "host/kx/file_devices.h"
 #include "host/kx/kernel.h"
 #include "host/kx/look_up.h"
@@ -30,6 +31,8 @@ struct System {
     void powerOff();
     void setCalendar(const kx::DateTime& time);
 
+    static inline System* existing = nullptr;
+
     ControllerOptions options;
     Failures failures;
     Symbols symbols;
@@ -57,7 +60,12 @@ struct System {
 };
 
 // Stops the program when no Controller exists.
-System& theSystem();
+inline System& theSystem()
+{
+    if (System::existing == nullptr) [[unlikely]]
+        fatal("the platform was called while no controller exists");
+    return *System::existing;
+}
 
 inline kx::Status injectedFailure(std::string_view function, std::string_view subject = {})
 {
