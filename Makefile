@@ -2,6 +2,7 @@
 
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 300
+BENCH_REPETITIONS ?= 9
 TESTED_PRESETS := release asan
 
 .PHONY: build run test bench fuzz check-install lint format packages clean
@@ -14,9 +15,11 @@ run: configure-release
 
 test: $(addprefix test-,$(TESTED_PRESETS))
 
+# The repetitions are shuffled, so that a change in the machine's load falls on both sides of a ratio.
 bench: configure-release
 	cmake --build --preset release -j $(JOBS) --target vrd7_bench
-	build/release/bench/vrd7_bench
+	build/release/bench/vrd7_bench --benchmark_repetitions=$(BENCH_REPETITIONS) --benchmark_min_time=0.1 \
+		--benchmark_enable_random_interleaving=true --benchmark_display_aggregates_only=true
 
 # FUZZ_SECONDS is for each target; FUZZ_SECONDS=brief is the short, repeatable run.
 fuzz: build-fuzz

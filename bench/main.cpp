@@ -1,3 +1,4 @@
+#include "bench/summary.h"
 #include "host/kx/low_stack.h"
 
 #include <benchmark/benchmark.h>
@@ -8,7 +9,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    vrd7::host::runOnLowStack([] { benchmark::RunSpecifiedBenchmarks(); });
+    vrd7::bench::SummaryReporter reporter;
+    vrd7::host::runOnLowStack([&] { benchmark::RunSpecifiedBenchmarks(&reporter); });
     benchmark::Shutdown();
     return 0;
 }

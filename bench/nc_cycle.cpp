@@ -1,15 +1,12 @@
 // What an axis costs in every NC cycle: the manager's cycle, the library's hooks and four blocks. The machine is
 // brought up through the host; for the measurement its time stands still and the cycle is called in a loop, so that
 // neither the drive model nor the bus nor a switch of tasks is in the figure.
-#include "nc_manager/tasks/nc_cycle.h"
-
+#include "bench/cpu_time.h"
 #include "bench/plant.h"
 #include "nc_manager/objects/records.h"
-#include "platform/nc_global.h"
 #include "shared/convert.h"
 
 #include <benchmark/benchmark.h>
-#include <chrono>
 
 namespace vrd7::bench {
 namespace {
@@ -18,18 +15,11 @@ namespace {
 template <typename Cycle>
 void measure(benchmark::State& state, Cycle cycle)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const Nanoseconds start = cpuTime();
     for ([[maybe_unused]] const auto round : state)
         cycle();
-    const std::chrono::duration<double, std::nano> time = std::chrono::steady_clock::now() - start;
+    const Nanoseconds time = cpuTime() - start;
     state.counters["ns_per_axis"] = time.count() / static_cast<double>(state.iterations() * state.range(0));
-}
-
-man::nc_list& managerList()
-{
-    void* list = nullptr;
-    ncalloc(alloc::ncList.net, alloc::ncList.node, alloc::ncList.type, alloc::ncList.sub, &list);
-    return static_cast<man::nc_list&>(*static_cast<nc_list_head*>(list));
 }
 
 // The least that makes a frame a new one. Without it the manager would skip the inputs and soon give the drive up.
@@ -51,16 +41,19 @@ void NcCycle(benchmark::State& state, bool moving)
     Plant plant{static_cast<int>(state.range(0))};
     if (moving)
         plant.startMoves();
+    const CyclicProgram ncCycle = plant.ncCycle();
+    man::nc_list& list = *static_cast<man::nc_list*>(ncCycle.argument);
+    const f32 start = plant.programs().front().position.Position;
     plant.machine().controller().callAs(plant.machine().ncTaskClass(), [&] {
-        man::nc_list& list = managerList();
         measure(state, [&] {
             deliverFrames(list, moving ? 1 : 0);
-            man::nc_appl_task_TK_begin_funct(&list);
+            ncCycle.body(&list);
             plant.callBlocks();
         });
     });
-    const bool unchanged = plant.allAxes([moving](const AxisProgram& program) {
+    const bool unchanged = plant.allAxes([moving, start](const AxisProgram& program) {
         return program.power.Status && program.position.Valid && program.move.Busy == moving &&
+               (program.position.Position != start) == moving &&
                (moving ? program.status.DiscreteMotion : program.status.StandStill);
     });
     if (!unchanged)

@@ -1,6 +1,7 @@
 #include "bench/plant.h"
 
 #include "platform/nc_global.h"
+#include "platform/task_classes.h"
 #include "shared/actions.h"
 
 #include <algorithm>
@@ -15,25 +16,38 @@ std::string nameOf(int index)
 }
 
 // A bus has no node numbers for all of 253 drives.
-host::MachineDescription describe(int axisCount)
+host::MachineDescription describe(int axisCount, PlantOptions options)
 {
     constexpr int drivesOnABus = host::Bus::managingNode - 1;
     host::MachineDescription description;
+    description.controller.microsecondIo = options.pipelined;
     if (axisCount > drivesOnABus)
         description.buses.push_back({.device = "SL2.IF1", .number = 2});
     for (int index = 0; index < axisCount; ++index) {
         description.drives.push_back({.node = static_cast<u8>(index % drivesOnABus + 1),
                                       .bus = static_cast<u8>(index / drivesOnABus + 1),
-                                      .axes = {{.name = nameOf(index)}}});
+                                      .axes = {{.name = nameOf(index)}},
+                                      .model = {.cyclicAnswerDelay = options.answerDelay}});
     }
     return description;
 }
 
+CyclicProgram installedNcCycle;
+
+// The manager exports no cycle, but it hands it to this function of the operating system.
+kx::ProgramId noteNcCycle(kx::TaskBody body, void* argument, u32 taskClass, u32 options, const char* name)
+{
+    if (std::string_view{name}.starts_with("Vrd7CyclicTC"))
+        installedNcCycle = {body, argument};
+    return _cypCreateDynamicProgEx(body, argument, taskClass, options, name);
+}
+
 } // namespace
 
-Plant::Plant(int axisCount) : machine_{describe(axisCount)}
+Plant::Plant(int axisCount, PlantOptions options) : machine_{describe(axisCount, options)}
 {
     host::Controller& controller = machine_.controller();
+    controller.exportSymbol("_cypCreateDynamicProgEx", noteNcCycle);
     programs_ = {static_cast<AxisProgram*>(controller.allocate(axisCount * sizeof(AxisProgram))),
                  static_cast<std::size_t>(axisCount)};
     for (int index = 0; index < axisCount; ++index) {
@@ -46,6 +60,7 @@ Plant::Plant(int axisCount) : machine_{describe(axisCount)}
             .position = {.Axis = axis, .Enable = true}};
     }
     machine_.boot();
+    ncCycle_ = installedNcCycle;
     controller.addProgram(machine_.ncTaskClass(), [this] { callBlocks(); });
     await("powered", [](const AxisProgram& program) { return program.power.Status; });
 
