@@ -18,12 +18,12 @@ struct StopConfig {
     StopMode mode;
     u8 blocked; // this and the count belong to LockStopConfig
     u8 lock_count;
-    u8 reserved;
+    u8 refused; // set by the manager when the drive has not taken the last stop; cleared by whoever submits the next
     f32 decel; // in drive units
 };
 
 // Where the reading of the homing results stands.
-enum class HomingStatusRequest : u8 { none = 0, due = 1, reading = 2, accepted = 10, started = 20 };
+enum class HomingStatusRequest : u8 { none = 0, due = 1, reading = 2, unreadable = 3, accepted = 10, started = 20 };
 
 enum class TransferKind : u8 { free = 0, download = 1, xmlDownload = 4, xmlUpload = 5, upload = 6, read = 7 };
 

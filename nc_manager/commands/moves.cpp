@@ -144,8 +144,10 @@ step_result hprio_cmd_move_stop(nc_obj& axis)
         return as_step(write);
 
     movement_slot{axis}.stop_ended(write == progress::done);
-    if (is_stop)
+    if (is_stop) {
+        publish(axis.cfg().stop.refused, write != progress::done);
         clear_stop_config(axis);
+    }
     return step_result::finished;
 }
 

@@ -19,7 +19,6 @@ struct Power : Block<MC_Power_typ> {
 
     void beforeSteps()
     {
-        fb.Status = false;
         // The drive was lost while it was being switched off.
         if (fb.int_ErrorID == Error::communicationLost && axis->move_owner == id)
             axis.withdrawPendingStop();
@@ -40,7 +39,11 @@ struct Power : Block<MC_Power_typ> {
         return endCall;
     }
 
-    void afterSteps() { fb.Status = fb.Status && fb.step != errorStep; }
+    // Status lasts from the controller's coming on to the end of the switch-off.
+    void afterSteps()
+    {
+        fb.Status = fb.Status && isAnyOf(Step{fb.step}, Step::on, Step::seize, Step::switchOff, Step::awaitOff);
+    }
 
 private:
     Next begin()
@@ -123,7 +126,7 @@ private:
 
     Next seize()
     {
-        fb.Status = fb.Busy = true;
+        showSwitchingOff();
         const LockGuard record{axis->lockMcObj};
         if (!record)
             return endCall;
@@ -136,7 +139,7 @@ private:
     // The quickstop ends with the controller off.
     Next switchOff()
     {
-        fb.Status = fb.Busy = true;
+        showSwitchingOff();
         const LockGuard record{axis->lockMcObj};
         if (!record || !LockStopConfig(axis))
             return endCall;
@@ -154,8 +157,8 @@ private:
     {
         const LockGuard record{axis->lockMcObj};
         if (!record || axis.isControllerOn() || axis.isMoving()) {
-            fb.Status = fb.Busy = true;
-            return endCall;
+            showSwitchingOff();
+            return record && wasStopRefused(axis) ? nextCall(Step::switchOff) : endCall;
         }
         axis.enter(offState());
         axis->pending_state = offState(); // also in ErrorStop, or a reset would lead back to Stopping
@@ -176,6 +179,12 @@ private:
             axis.enter(offState());
         axis->power_on = false;
         return Step::idle;
+    }
+
+    void showSwitchingOff()
+    {
+        fb.Busy = true;
+        fb.Status = fb.Status || axis.isControllerOn();
     }
 
     bool latchAxis()

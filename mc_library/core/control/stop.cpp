@@ -108,7 +108,7 @@ private:
         if (axis.hasStopped())
             return finish(Step::hold);
         fb.Busy = true;
-        return endCall;
+        return wasStopRefused(axis) ? Step::send : endCall;
     }
 
     Next hold()

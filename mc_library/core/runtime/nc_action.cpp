@@ -3,6 +3,8 @@
 #include "mc_library/core/module/mc_list.h"
 #include "shared/hand_over.h"
 
+#include <utility>
+
 namespace vrd7::mc {
 
 Status McNcaction(const UserRecordHeader& record, u16 subject, u16 action, FbId id)
@@ -17,10 +19,17 @@ Status McNcaction(const UserRecordHeader& record, u16 subject, u16 action, FbId 
     return object->p_mod->mc_ncaction(object, subject, action, raw(id));
 }
 
+bool wasStopRefused(AxisView axis)
+{
+    return observe(axis.config().stop.refused) != 0;
+}
+
 bool submitStop(AxisView axis, FbId id)
 {
+    const u8 refused = std::exchange(axis.config().stop.refused, u8{0});
     if (McNcaction(axis, ncMOVE_STOP, ncSTOP, id) == Status::ok)
         return true;
+    axis.config().stop.refused = refused;
     UnlockStopConfig(axis);
     return false;
 }

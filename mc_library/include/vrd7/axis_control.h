@@ -32,7 +32,8 @@ VRD7_FIELD_AT(MC_Power_typ, int_error, 26);
 extern "C" void MC_Power(MC_Power_typ* instance);
 
 // Stops whatever moves the axis and holds it in Stopping, where no movement can start, until Execute falls. PLCopen
-// parameter 1013 can name a stop configuration of the drive to be used in place of Deceleration.
+// parameter 1013 can name a stop configuration of the drive to be used in place of Deceleration. A stop that the drive
+// refuses leaves an error record, and is sent again until the drive takes it or the axis stands.
 //
 // Errors: movementNotAllowed  the axis is Disabled, under velocity control or held by another MC_Stop
 struct MC_Stop_typ {

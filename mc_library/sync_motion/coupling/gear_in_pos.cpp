@@ -208,8 +208,10 @@ private:
     {
         const LockGuard record{axis->lockMcObj};
         const bool owned = axis.isOwnedBy(id, fb.move_no);
-        if (!record || (owned && axis.isMoving() && !axis.isLost()))
+        if (!record)
             return endCall;
+        if (owned && axis.isMoving() && !axis.isLost())
+            return wasStopRefused(axis) ? nextCall(Step::stopLateStart) : endCall;
         if (owned)
             endCoupling(axis);
         return nextCall(Step::error);
