@@ -163,6 +163,9 @@ step_result cmd_read_homing_status(nc_obj& axis)
     if (read == progress::done) {
         axis.cfg().homing_status_request = HomingStatusRequest::none;
         publish(homing.homed, 1);
+    } else if (!under_way(read)) {
+        // Without its results the axis is not homed, and whoever waits for them must know that none are coming.
+        publish(axis.cfg().homing_status_request, HomingStatusRequest::unreadable);
     }
     return as_step(read);
 }
