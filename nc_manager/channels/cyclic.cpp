@@ -90,6 +90,9 @@ trip cyc_par_resp(const drive_port& port)
     port.err = {chan.pending.par_id, timed_out[chan.pending.access], timeout * list.timing.cycle_us};
     chan.response_par_id = ParId::none;
     chan.pending.waiting = false;
+    // Only a normal command's request is taken back. A stop is better late than never.
+    if (port.mod.channels[port.channel].commands.cmd_busy)
+        withdraw(chan.out.request);
     return trip::failed;
 }
 

@@ -90,13 +90,27 @@ err_rec list_entry::make_write(par_request& request, bool reserved_allowed) cons
     return {};
 }
 
-void list_entry::update_shadow() const
+// Empty when the entry has none.
+MutableBytes list_entry::shadow() const
 {
     if (format_ != ParListFormat::shadowed)
-        return;
+        return {};
     const auto entry = load<ParListEntry>(bytes_);
-    if (u8* shadow = entry.shadow.as<u8>())
-        copyBytes({shadow, entry.length}, entry.value);
+    if (u8* const first = entry.shadow.as<u8>())
+        return {first, entry.length < sizeof entry.value ? entry.length : sizeof entry.value};
+    return {};
+}
+
+void list_entry::update_shadow() const
+{
+    if (const MutableBytes to = shadow(); !to.empty())
+        copyBytes(to, load<ParListEntry>(bytes_).value);
+}
+
+void list_entry::forget_shadow() const
+{
+    for (u8& byte : shadow())
+        byte = 0xFF;
 }
 
 // A ParID without descriptor counts as too long, since nobody knows how much of its answer to store.

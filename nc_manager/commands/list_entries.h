@@ -23,6 +23,8 @@ public:
     err_rec make_write(par_request& request, bool reserved_allowed) const;
     // When the drive has taken the value.
     void update_shadow() const;
+    // When the drive has not answered, and may have either value. All ones stand for that.
+    void forget_shadow() const;
 
     err_rec make_read(par_request& request, bool reserved_allowed) const;
     err_rec store(Bytes answer) const;
@@ -31,6 +33,7 @@ private:
     bool is_text() const { return format_ == ParListFormat::shortText || format_ == ParListFormat::longText; }
     std::span<char> text() const;
     u8* value() const;
+    MutableBytes shadow() const;
     err_rec check(bool reserved_allowed) const;
     err_rec fault(Error number) const { return {par_id(), number, index_}; }
 

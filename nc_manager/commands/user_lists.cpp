@@ -103,7 +103,13 @@ progress write_entries(nc_obj& axis)
     if (!open_list(axis))
         return progress::failed;
     const progress streamed = stream_entries(axis);
-    return streamed == progress::done ? transfer(axis, write_list, on_drive_error::end) : streamed;
+    if (streamed != progress::done)
+        return streamed;
+    const bool was_placed = axis.cmd.placed;
+    const progress state = transfer(axis, write_list, on_drive_error::end);
+    if (state == progress::failed && was_placed && !cyc_drive_answered(port_of(axis)))
+        current_entry(list_of(axis)).forget_shadow();
+    return state;
 }
 
 progress read_entries(nc_obj& axis)

@@ -33,6 +33,7 @@ public:
     void NcNetCyc_NcChannel_Funct()
     {
         if (state_.outstanding != 0 && !NcNetCyc_ParResp()) {
+            give_up_outstanding();
             hand_back();
             return;
         }
@@ -62,6 +63,13 @@ private:
         list_.result = false;
         if (port_.err.number == Error::none)
             port_.err = error;
+    }
+
+    void give_up_outstanding()
+    {
+        withdraw(frames_.out.request);
+        for (u32 index = list_.index; index < next_index(); ++index)
+            entry(index).forget_shadow();
     }
 
     void NcNetCyc_ParRequ()

@@ -135,8 +135,9 @@ SetupResult reserveAndSend(const CyclicReq<Item>& request, FbId id)
     }
     if (list.size() == 0)
         return conclude(request);
-    return list.send(id, {.movement = request.options.movement_list}) ? pending
-                                                                      : giveUp(request, SetupOutcome::pending);
+    // Not pipelined: behind a slot number that is refused or lost, the ParID would replace that of a slot in use.
+    const ListOptions options{.movement = request.options.movement_list, .heldBack = list.size()};
+    return list.send(id, options) ? pending : giveUp(request, SetupOutcome::pending);
 }
 
 // Done when the drive has the list.

@@ -158,7 +158,7 @@ struct MoveEntries {
 
     void lower(ParId parId, f32 bound, f32& sent) const
     {
-        if (bound < sent)
+        if (!(bound >= sent)) // also if the shadow has been forgotten, and is no number
             list.addChanged(parId, bound, sent);
     }
 

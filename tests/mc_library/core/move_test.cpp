@@ -169,6 +169,19 @@ TEST_P(Move, WhoseAxisChangesUnderItsListIsShownUntilTheAxisStands)
                 AxisState::continuousMotion);
 }
 
+TEST_P(Move, DoesNotRunAtAVelocityWhoseAnswerWasLost)
+{
+    auto& move = machine.block(MC_MoveAdditive, moveBy(axis, 1));
+    ASSERT_EQ(machine.execute(move), done);
+    drive.dropAnswer(Requests{ParId::moveSpeedPos}.once());
+    move.Velocity = 5000;
+    ASSERT_EQ(machine.execute(move), Error::invalidInput);
+    move.Velocity = 1000;
+    ASSERT_EQ(machine.execute(move), done);
+    EXPECT_EQ(drive.number(ParId::moveSpeedPos), 10000);
+    EXPECT_EQ(drive.number(ParId::moveSpeedNeg), 10000);
+}
+
 TEST_P(Move, DoesNotStartWhenExecuteFallsAfterAnError)
 {
     auto& move = machine.block(MC_MoveAbsolute, moveTo(axis, 100));

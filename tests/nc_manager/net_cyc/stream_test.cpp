@@ -129,7 +129,8 @@ TEST_P(Stream, FailsOnALostResponse)
         performList(list.header);
         EXPECT_THAT(machine.takeErrorRecords(axis), ElementsAre(error));
         EXPECT_EQ(list.header.error, 1);
-        EXPECT_EQ(std::count(list.shadows, list.shadows + 6, 0), 7 - lost);
+        EXPECT_EQ(std::count_if(list.shadows, list.shadows + 6, [](auto shadow) { return shadow <= 0; }), 7 - lost);
+        EXPECT_EQ(list.shadows[lost - 1], -1) << "the drive may or may not have that value";
         expectTheChannelWorksAgain();
     }
 }
