@@ -50,6 +50,7 @@ public:
     // The station runs on while it is unplugged.
     void unplug() { plugged_ = false; }
     void plugIn() { plugged_ = true; }
+    bool isPluggedIn() const { return plugged_; }
     // Holds the node in a state, and lets only that state's traffic through; nothing lets it go.
     void forceState(std::optional<pl::State> state) { forcedState_ = state; }
 
