@@ -19,7 +19,7 @@ struct StopConfig {
     u8 blocked; // this and the count belong to LockStopConfig
     u8 lock_count;
     u8 refused; // set by the manager when the drive has not taken the last stop; cleared by whoever submits the next
-    f32 decel; // in drive units
+    f32 decel;  // in drive units
 };
 
 // Where the reading of the homing results stands.

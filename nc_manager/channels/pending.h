@@ -25,8 +25,8 @@ inline pending_request pending_of(const drive_port& port, const par_request& req
             .sent_at = now};
 }
 
-// A request stands in the frame until the next one, and a drive that was cut off takes it when it is back: it would start
-// a movement that has long been reported as failed. So a write that is given up becomes a read, with one store.
+// A request stands in the frame until the next one, and a drive that was cut off takes it when it is back: it would
+// start a movement that has long been reported as failed. So a write that is given up becomes a read, with one store.
 inline void withdraw(cyc_frame& request)
 {
     request.code &= static_cast<u8>(~raw(par_access::write));

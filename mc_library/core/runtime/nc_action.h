@@ -28,8 +28,8 @@ inline Status McNcaction(AxisView axis, u16 subject, u16 action, FbId id, void* 
 // accepted; the lock has been given back.
 bool submitStop(AxisView axis, FbId id);
 
-// The drive has refused the stop that was submitted last, or has not answered it. A stop must not be lost: whoever still
-// waits for it submits it again.
+// The drive has refused the stop that was submitted last, or has not answered it. A stop must not be lost: whoever
+// still waits for it submits it again.
 bool wasStopRefused(AxisView axis);
 
 // Asks for one parameter to be read (ncGET_PAR) or written (ncSET_PAR). The caller holds the axis' list lock (see

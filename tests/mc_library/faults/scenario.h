@@ -56,11 +56,8 @@ struct ScenarioTraits {
     bool sendsLists = true;
     // The work is a state that lasts, such as a velocity, and the block may stay Busy for as long as it does.
     bool lasts = false;
-    // Why the block is meant to wait without end when the drive has refused one of its requests.
+    // Why the block is meant to wait, perhaps without end, when the drive has refused one of its requests.
     const char* waitsAfterRefusal = nullptr;
-    // The same when the drive has had a fault, and when the axis has been stopped.
-    const char* waitsAfterFault = nullptr;
-    const char* waitsAfterStop = nullptr;
 };
 
 struct Scenario {

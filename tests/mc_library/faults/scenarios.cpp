@@ -113,10 +113,10 @@ Command reset(Stage& s)
 {
     const auto raiseFault = [&s] {
         s.model.raiseFault();
-        s.machine.runUntil([&s] { return stateOf(s.axis) == AxisState::errorStop; });
+        s.machine.runUntil([&s] { return stateOf(s.axis) == AxisState::errorStop && s.axis.message.error_count != 0; });
     };
-    const auto hasFetchedTheError = [&s] { return !s.model.isMoving() && s.model.messages().empty(); };
-    return after(raiseFault, commandOf(s.block(MC_Reset), hasFetchedTheError));
+    const auto isAcknowledged = [&s] { return !s.model.isMoving() && s.axis.message.error_count == 0; };
+    return after(raiseFault, commandOf(s.block(MC_Reset), isAcknowledged));
 }
 
 Command halt(Stage& s)
@@ -327,11 +327,20 @@ Command limitLoad(Stage& s)
                       commandOf(block, block.Active, [sidesLimited] { return sidesLimited() == 2; }));
 }
 
+// Until the loss of a master is noticed, the slave rightly follows the last position that it has heard of.
+Command coupling(Stage& s, Command command)
+{
+    command.isWorkDone = [&s, isCoupled = command.isWorkDone] {
+        const bool masterIsSilent = !s.masterDrive.node().isPluggedIn() || !s.masterModel.isControllerOn();
+        return masterIsSilent ? s.model.isMoving() : isCoupled();
+    };
+    return after([&s] { run(s, s.master); }, command);
+}
+
 Command gearIn(Stage& s)
 {
-    return after([&s] { run(s, s.master); }, commandOf(s.block(MC_GearIn, {{}, {}, 3, 2, ramp}), [&s] {
-                     return std::abs(s.model.speed() - 1.5F * driveSpeed) < driveSpeed / 100;
-                 }));
+    const auto hasRatio = [&s] { return std::abs(s.model.speed() - 1.5F * driveSpeed) < driveSpeed / 100; };
+    return coupling(s, commandOf(s.block(MC_GearIn, {{}, {}, 3, 2, ramp}), hasRatio));
 }
 
 // The slave is geared already, and takes another ratio on the fly.
@@ -355,13 +364,13 @@ Predicate follows(Stage& s, i32 distance)
 Command gearInPos(Stage& s)
 {
     auto& block = s.block(MC_GearInPos, {{}, {}, 1, 1, 160, 20, GearSyncMode::positive, 40, 4 * velocity, ramp});
-    return after([&s] { run(s, s.master); }, commandOf(block, follows(s, 1400)));
+    return coupling(s, commandOf(block, follows(s, 1400)));
 }
 
 Command camIn(Stage& s)
 {
     auto& block = s.block(MC_CamIn, {{}, {}, 150, 5, 1000, 1000, CamStartMode::absolute, linearCamPeriodic});
-    return after([&s] { run(s, s.master); }, commandOf(block, follows(s, 1450)));
+    return coupling(s, commandOf(block, follows(s, 1450)));
 }
 
 Command uncouple(Stage& s, void (*function)(MC_CamOut_typ*), std::function<void()> couple)
@@ -609,12 +618,16 @@ Command receiveNetworkData(Stage& s)
 using enum AxisKind;
 
 constexpr Scenario scenarios[] = {
-    {"Power", power, {.sendsLists = false, .lasts = true}},
+    {"Power", power, {.sendsLists = false, .lasts = true, .waitsAfterRefusal = "a switch-on has 60 s to succeed"}},
     {"Stop", stop, {.sendsLists = false}},
     {"StopVirtual", stop, {.axis = virtualPeriodic, .sendsLists = false}},
     {"Reset", reset, {.sendsLists = false}},
-    {"SetOverride", setOverride, {.sendsLists = false, .lasts = true}},
-    {"Halt", halt},
+    {"SetOverride",
+     setOverride,
+     {.sendsLists = false,
+      .lasts = true,
+      .waitsAfterRefusal = "refused factors are not sent again; only an error record tells"}},
+    {"Halt", halt, {.waitsAfterRefusal = "it is done when the axis stands, whether or not the drive took the halt"}},
     {"MoveAbsolute", moveAbsolute},
     {"MoveAbsoluteInPeriod", moveBackAcrossPeriod, {.axis = periodic}},
     {"MoveAbsoluteVirtual", moveBackAcrossPeriod, {.axis = virtualPeriodic}},
