@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 300
 BENCH_REPETITIONS ?= 9
-TESTED_PRESETS := release asan
+TESTED_PRESETS := release asan tsan
 
 .PHONY: build run test bench fuzz check-install lint format packages clean
 

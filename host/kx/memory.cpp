@@ -7,6 +7,7 @@ namespace {
 
 kx::Status allocate(std::string_view function, u32 size, void** address)
 {
+    noteHeapCall();
     *address = nullptr;
     if (const kx::Status failure = injectedFailure(function))
         return failure;
@@ -20,6 +21,7 @@ kx::Status allocate(std::string_view function, u32 size, void** address)
 
 kx::Status release(std::string_view function, u32 size, void* address)
 {
+    noteHeapCall();
     if (const kx::Status failure = injectedFailure(function))
         return failure;
     const Block* block = lookUp(theSystem().heap, address);

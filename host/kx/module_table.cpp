@@ -157,6 +157,7 @@ kx::Status MEM_gettyp(const void* image, u8* memoryType)
 
 kx::Status QvmAllocModuleMemory(u8 memoryType, u32 size, void** block)
 {
+    noteHeapCall();
     *block = nullptr;
     if (const kx::Status failure = injectedFailure(__func__))
         return failure;
@@ -166,6 +167,7 @@ kx::Status QvmAllocModuleMemory(u8 memoryType, u32 size, void** block)
 
 kx::Status QvmFreeModuleMemory(void* block)
 {
+    noteHeapCall();
     return table().release(block) ? kx::ok : kx::invalidArgument;
 }
 

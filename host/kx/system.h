@@ -45,6 +45,7 @@ struct System {
     std::vector<Block> userMemory;
     std::map<std::string, ProcessVariable> variables;
     std::map<const void*, Block> heap;
+    std::map<std::string, u32> heapCalls; // by caller
     ModuleTable modules;
     Addr32<kx::Anchor> anchor = nullptr;
 
@@ -66,6 +67,9 @@ inline System& theSystem()
         fatal("the platform was called while no controller exists");
     return *System::existing;
 }
+
+// Counts a call that takes or returns memory against the running task.
+void noteHeapCall();
 
 inline kx::Status injectedFailure(std::string_view function, std::string_view subject = {})
 {

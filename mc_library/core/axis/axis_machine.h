@@ -21,7 +21,7 @@ void setAxisStateAfterUpdateError(AxisView axis);
 inline void enterErrorStop(AxisView axis)
 {
     axis->plcopen.commanded_velocity = 0.0F;
-    axis->state_word = AxisState::errorStop;
+    publish(axis->state_word, AxisState::errorStop);
 }
 
 } // namespace vrd7::mc

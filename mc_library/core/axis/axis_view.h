@@ -3,6 +3,7 @@
 #pragma once
 
 #include "mc_library/core/module/records.h"
+#include "shared/hand_over.h"
 
 namespace vrd7::mc {
 
@@ -76,7 +77,7 @@ public:
     // without a lock, and may do so in the middle of a block's call.
     bool enter(AxisState state) const
     {
-        for (AxisState seen = obj_->state_word; seen != AxisState::errorStop;) {
+        for (AxisState seen = observe(obj_->state_word); seen != AxisState::errorStop;) {
             if (__atomic_compare_exchange(&obj_->state_word, &seen, &state, false, __ATOMIC_RELAXED, __ATOMIC_RELAXED))
                 return true;
         }
