@@ -1,0 +1,81 @@
+// Once a machine runs, only the idle task takes or returns memory: no block does, and no task with a deadline.
+#include "host/kx/heap_calls.h"
+#include "platform/memory.h"
+#include "tests/mc_library/faults/promises.h"
+#include "tests/mc_library/faults/scenario.h"
+#include "tests/support/list_roads.h"
+
+#include <vrd7/axis_status.h>
+
+namespace vrd7::host {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace testing;
+
+void runCommand(Stage& stage, const Command& command)
+{
+    command.prepare();
+    *command.trigger = true;
+    const auto isDone = [&command] {
+        command.stimulate();
+        return command.outcome() == done;
+    };
+    EXPECT_TRUE(stage.machine.runUntil(isDone));
+    *command.trigger = false;
+    stage.machine.runFor(20ms);
+}
+
+// A fault whose text is fetched, and a drive that boots again.
+void runMishaps(Stage& stage)
+{
+    auto& text = stage.machine.controller().make<std::array<char, 320>>();
+    auto& reader = stage.block(MC_ReadAxisError, {.DataAddress = text.data(), .DataLength = sizeof text});
+    copyBytes(mutableBytesOf(reader.DataObjectName), bytesOf("vrd7etxen"));
+    reader.Enable = true;
+    stage.model.raiseFault();
+    EXPECT_TRUE(stage.machine.runUntil([&text] { return text[0] != 0; }));
+    stage.drive.powerCycle();
+    stage.machine.runFor(100ms);
+    recover(stage.machine, "Axis");
+}
+
+using RunningMachine = TestWithParam<ListRoad>;
+
+TEST_P(RunningMachine, AllocatesInTheIdleTaskAlone)
+{
+    for (const Scenario& scenario : allScenarios()) {
+        SCOPED_TRACE(scenario.name);
+        McMachine machine{onRoad(GetParam(), machineFor(scenario))};
+        machine.start();
+        EXPECT_THAT(takeHeapCalls(), Contains(Key("host")));
+
+        const char* master = scenario.traits.hasMaster ? "Master" : "Axis";
+        Stage stage{machine, "Axis", master};
+        const Command command = scenario.setUp(stage);
+        machine.readyAxis("Axis");
+        machine.readyAxis(master);
+        runCommand(stage, command);
+        runMishaps(stage);
+        EXPECT_THAT(takeHeapCalls(), Each(Key("Vrd7NcIdleTask")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, RunningMachine, everyListRoad(), PrintToStringParamName());
+
+TEST(HeapCalls, OfAProgramAreCountedAgainstItsTaskClass)
+{
+    McMachine machine;
+    machine.boot();
+    takeHeapCalls();
+    machine.controller().addProgram(2, [] {
+        void* block = nullptr;
+        TMP_alloc(8, &block);
+        TMP_free(8, block);
+    });
+    machine.controller().runCycles(1, 2);
+    EXPECT_THAT(takeHeapCalls(), ElementsAre(Pair("Cyclic #2", 2)));
+}
+
+} // namespace
+} // namespace vrd7::host

@@ -1,0 +1,41 @@
+#include "tests/mc_library/faults/promises.h"
+
+namespace vrd7::host {
+
+using namespace std::chrono_literals;
+using testing::PrintToString;
+
+void promise(bool kept, std::string_view otherwise)
+{
+    if (!kept)
+        throw BrokenPromise{std::string{otherwise}};
+}
+
+bool isStateTrue(VRD7AXIS_typ& axis, const DriveAxis& model)
+{
+    const AxisState state = stateOf(axis);
+    const bool saysAtRest = mc::isAnyOf(state, AxisState::disabled, AxisState::standstill);
+    return state == AxisState::errorStop || saysAtRest != model.isMoving();
+}
+
+void checkNoLockIsHeld(McMachine& machine, const char* name)
+{
+    const std::vector<std::string> locks = heldLocks(machine.axis(name));
+    promise(locks.empty(), std::string{name} + " is left with the locks " + PrintToString(locks));
+}
+
+void recover(McMachine& machine, const char* name)
+{
+    VRD7AXIS_typ& axis = machine.axis(name);
+    MC_Power_typ& power = machine.power(axis);
+    promise(machine.runUntil([&axis] { return axis.network.init != 0; }, 120s), "the drive does not return");
+    if (power.Error)
+        machine.release(power);
+    expectDone(machine, "MC_Reset", MC_Reset, {&axis});
+    const Outcome powered = power.Status ? done : machine.execute(power);
+    promise(powered == done, "MC_Power ends as " + PrintToString(powered));
+    expectDone(machine, "MC_Stop", MC_Stop, {&axis});
+    expectDone(machine, "MC_Home", MC_Home, {.Axis = &axis, .HomingMode = HomingMode::direct});
+}
+
+} // namespace vrd7::host

@@ -1,0 +1,351 @@
+// Random programs keep the promises that every single block keeps. A failure is reported with its seed and with the
+// fewest of its events that still bring it about.
+//
+// VRD7_SEEDS=4711 replays that seed, and VRD7_SEEDS=1000+500 runs 500 seeds from 1000 on, in place of the fixed set.
+#include "tests/mc_library/faults/promises.h"
+#include "tests/mc_library/faults/random_program.h"
+
+#include <vrd7/move.h>
+
+#include <set>
+
+namespace vrd7::host {
+namespace {
+
+using namespace std::chrono_literals;
+using mc::isAnyOf;
+using testing::PrintToString;
+
+// The scenarios that can tell that their work is done wherever the axis stood and whatever other blocks do.
+bool canBeJudgedInCompany(const Role& role)
+{
+    static const std::set<std::string_view> onAnyAxis = {
+        "Power",      "Stop",         "StopVirtual", "Halt",         "MoveVelocity",  "JogVelocity",
+        "HomeDirect", "HomeOnSwitch", "HomeVirtual", "WriteParID", "TorqueControl", "InitParList"};
+    static const std::set<std::string_view> onLinearAxes = {"MoveAbsolute", "MoveAbsoluteInPlaceOfAnother"};
+    return onAnyAxis.contains(role.scenario->name) ||
+           (role.axis->kind == AxisKind::linear && onLinearAxes.contains(role.scenario->name));
+}
+
+bool isStop(const Role& role)
+{
+    return std::string_view{role.scenario->name}.starts_with("Stop");
+}
+
+struct Actor {
+    Actor(McMachine& machine, const Role& played, std::string calledBy)
+        : role{played},
+          name{std::move(calledBy)},
+          stage{machine, role.axis->name, role.master->name, role.taskClass},
+          command{role.scenario->setUp(stage)},
+          isJudged{canBeJudgedInCompany(role)}
+    {
+    }
+
+    void expect(bool kept, const char* otherwise) const
+    {
+        if (!kept)
+            throw BrokenPromise{name + " " + otherwise};
+    }
+
+    // The promises of every cycle.
+    void watch()
+    {
+        const Outcome before = std::exchange(shown, command.outcome());
+        if (shown == idle && !*command.trigger)
+            wasWorkDone = false;
+        else if (isJudged)
+            wasWorkDone = wasWorkDone || command.isWorkDone();
+        expect(shown != Outcome::contradictory, "has outputs that contradict each other");
+        expect(shown != done || before == done || !isJudged || wasWorkDone, "reports work that was not done");
+        if (isStop(role) && shown == done && *command.trigger && before != done)
+            expect(!stage.model.isMoving(), "is done, and the axis moves");
+    }
+
+    const Role& role;
+    std::string name;
+    Stage stage;
+    Command command;
+    bool isJudged;
+    bool wasWorkDone = false;
+    Outcome shown = idle;
+};
+
+class Performance {
+public:
+    explicit Performance(const Program& program) : program_{program}, machine_{plantFor(program)}
+    {
+        for (const PlantAxis& axis : plantAxes)
+            machine_.readyAxis(axis.name);
+        // Only those that have something to do, which makes a shortened program quick.
+        for (const Event& event : program.events)
+            actor(event.role);
+        actor(program.encore);
+    }
+
+    void run()
+    {
+        for (const Event& event : program_.events) {
+            while (cycle_ < event.cycle)
+                step();
+            bringAbout(event);
+        }
+        calmDown();
+        windUp();
+        playEncore();
+    }
+
+    std::string situation()
+    {
+        std::ostringstream text;
+        text << "In cycle " << cycle_ << ":\n";
+        for (const auto& [role, actor] : actors_)
+            text << "  " << actor.name << " shows " << PrintToString(actor.command.outcome()) << "\n";
+        std::set<u8> nodes;
+        for (const auto& [role, actor] : actors_)
+            nodes.insert(actor.role.axis->node);
+        for (const PlantAxis& axis : plantAxes) {
+            const DriveAxis& model = machine_.driveAxis(axis.name);
+            text << "  " << axis.name << " is in state " << PrintToString(stateOf(machine_.axis(axis.name))) << " at "
+                 << model.position() << " with speed " << model.speed() << " and the record "
+                 << PrintToString(machine_.axis(axis.name).message.shown) << "\n";
+        }
+        for (const u8 node : nodes)
+            text << "Drive " << +node << ":\n" << machine_.drive(node).logText(12);
+        return text.str();
+    }
+
+private:
+    static constexpr u32 patience = 5000; // cycles; enough to come back from wherever an axis has run
+    static constexpr u32 latency = 25;    // cycles in which a slow task and a drive learn of each other
+
+    Actor& actor(u32 role)
+    {
+        return actors_.try_emplace(role, machine_, program_.roles[role], nameOf(program_, role)).first->second;
+    }
+
+    void step()
+    {
+        // For the probes and the moves that stop behind a trigger.
+        if (cycle_ % 4 == 0) {
+            for (const DriveDescription& drive : machine_.description().drives)
+                machine_.drive(drive.node).setInput(StatusBit::trigger1, cycle_ % 8 == 0);
+        }
+        machine_.runCycles(1);
+        ++cycle_;
+        for (auto& [role, actor] : actors_)
+            actor.watch();
+    }
+
+    void steps(u32 count)
+    {
+        for (u32 cycle = 0; cycle < count; ++cycle)
+            step();
+    }
+
+    bool stepUntil(const std::function<bool()>& reached)
+    {
+        for (u32 cycle = 0; cycle < patience && !reached(); ++cycle)
+            step();
+        return reached();
+    }
+
+    void bringAbout(const Event& event)
+    {
+        Actor& subject = actors_.at(event.role);
+        Drive& drive = subject.stage.drive;
+        switch (event.kind) {
+        case Event::rise:
+        case Event::fall: *subject.command.trigger = event.kind == Event::rise; break;
+        case Event::driveFault: subject.stage.model.raiseFault(); break;
+        case Event::refusal: drive.refuse(Requests::nth(event.request)); break;
+        case Event::slowAnswer: drive.delay(Requests::nth(event.request), 14ms); break;
+        case Event::unplug: drive.unplug(); break;
+        case Event::plugIn: drive.plugIn(); break;
+        case Event::restart: drive.powerCycle(); break;
+        }
+    }
+
+    // The drives behave and the triggers stay as they are: every block gets to its end, or to a state that lasts.
+    void calmDown()
+    {
+        steps(latency);
+        for (const DriveDescription& drive : machine_.description().drives) {
+            machine_.drive(drive.node).behave();
+            machine_.drive(drive.node).plugIn();
+        }
+        steps(latency);
+        for (const PlantAxis& axis : plantAxes)
+            promise(stepUntil([&] { return machine_.axis(axis.name).network.init != 0; }), "a drive does not return");
+        for (const auto& [role, actor] : actors_) {
+            if (!actor.role.scenario->traits.lasts)
+                expectEnd(actor, "stays busy");
+        }
+        checkStates();
+    }
+
+    void expectEnd(const Actor& actor, const char* otherwise)
+    {
+        actor.expect(stepUntil([&actor] { return actor.shown != busy; }), otherwise);
+    }
+
+    void checkStates()
+    {
+        steps(latency);
+        for (const PlantAxis& described : plantAxes) {
+            VRD7AXIS_typ& axis = machine_.axis(described.name);
+            const DriveAxis& model = machine_.driveAxis(described.name);
+            const auto isTrue = [&] { return isStateTrue(axis, model) || isHeldByStop(described); };
+            promise(stepUntil(isTrue), std::string{described.name} + " is in a state that is not what its drive does");
+            if (isHeldByStop(described))
+                promise(!model.isMoving(), std::string{described.name} + " moves while MC_Stop is done");
+        }
+    }
+
+    bool isHeldByStop(const PlantAxis& axis) const
+    {
+        return std::ranges::any_of(actors_, [&axis](const auto& entry) {
+            const Actor& actor = entry.second;
+            return actor.role.axis == &axis && isStop(actor.role) && actor.shown == done;
+        });
+    }
+
+    // Without triggers, and with the axes stopped, nothing is left of the program.
+    void windUp()
+    {
+        for (auto& [role, actor] : actors_) {
+            if (actor.command.trigger != &machine_.power(actor.stage.axis).Enable)
+                *actor.command.trigger = false;
+        }
+        steps(latency);
+        checkStates();
+        for (const PlantAxis& axis : plantAxes)
+            recover(machine_, axis.name);
+        for (auto& [role, actor] : actors_)
+            actor.isJudged = false; // they have not been watched meanwhile
+        steps(latency);
+        for (const auto& [role, actor] : actors_) {
+            if (actor.command.trigger != &machine_.power(actor.stage.axis).Enable)
+                actor.expect(actor.shown == idle, "is not idle after the axis has been stopped");
+        }
+        for (const PlantAxis& axis : plantAxes)
+            checkNoLockIsHeld(machine_, axis.name);
+    }
+
+    // Shows what the program has left wrong in the library's picture of the drives.
+    void playEncore()
+    {
+        Actor& star = actors_.at(program_.encore);
+        for (const PlantAxis& described : plantAxes) {
+            VRD7AXIS_typ& axis = machine_.axis(described.name);
+            expectDone(machine_, "MC_SetOverride", MC_SetOverride, {&axis, 1, 1});
+            expectDone(machine_, "a move", MC_MoveAdditive, {&axis, 1, 100, 1e4, 1e4});
+            promise(machine_.driveAxis(described.name).position() == 10, "a move ends at the wrong place");
+            expectDone(machine_, "MC_Home", MC_Home, {.Axis = &axis, .HomingMode = HomingMode::direct});
+        }
+        if (!isAsInItsScenario(star.role))
+            return;
+        star.stage.drive.setInput(StatusBit::trigger1, false);
+        machine_.runCycles(latency);
+        star.command.prepare();
+        star.stage.drive.clearLog();
+        *star.command.trigger = star.isJudged = true;
+        star.wasWorkDone = false;
+        for (u32 cycle = 0; cycle < patience && isAnyOf(star.shown, idle, busy); ++cycle) {
+            star.command.stimulate();
+            machine_.runCycles(1);
+            star.watch();
+        }
+        star.expect(star.shown == done, "does not do its work when all is over");
+    }
+
+    bool isAsInItsScenario(const Role& role) const
+    {
+        const bool hasOtherPeriod = std::ranges::any_of(actors_, [](const auto& entry) {
+            return entry.second.role.scenario->name == std::string_view{"InitModPos"};
+        });
+        const bool hasItsMaster = !role.scenario->traits.hasMaster ||
+                                  (role.master->kind == AxisKind::linear && role.master->node != role.axis->node);
+        return role.axis->kind == role.scenario->traits.axis && hasItsMaster && !hasOtherPeriod;
+    }
+
+    const Program& program_;
+    McMachine machine_;
+    std::map<u32, Actor> actors_; // by their roles
+    u32 cycle_ = 0;
+};
+
+struct Finding {
+    std::string what;
+    std::string situation;
+};
+
+std::optional<Finding> perform(const Program& program)
+{
+    Performance performance{program};
+    try {
+        performance.run();
+        return std::nullopt;
+    } catch (const std::runtime_error& broken) {
+        return Finding{broken.what(), performance.situation()};
+    }
+}
+
+// Leaves out ever smaller runs of events, for as long as the same promise is broken.
+void shorten(Program& program, Finding& finding)
+{
+    for (std::size_t run = program.events.size() / 2; run > 0; run /= 2) {
+        for (std::size_t end = program.events.size(); end >= run;) {
+            Program shorter = program;
+            shorter.events.erase(shorter.events.begin() + (end - run), shorter.events.begin() + end);
+            if (const std::optional<Finding> again = perform(shorter); again && again->what == finding.what) {
+                program = shorter;
+                finding = *again;
+            }
+            end -= run;
+        }
+    }
+}
+
+struct Seeds {
+    u32 first = 0;
+    u32 count = 1;
+};
+
+std::vector<Seeds> chosenSeeds()
+{
+    if (const char* text = getenv("VRD7_SEEDS")) {
+        Seeds seeds;
+        sscanf(text, "%u+%u", &seeds.first, &seeds.count);
+        return {seeds};
+    }
+    return {{0, 100}, {100, 100}, {200, 100}, {300, 100}};
+}
+
+using RandomPrograms = testing::TestWithParam<Seeds>;
+
+TEST_P(RandomPrograms, KeepThePromises)
+{
+    const auto [first, count] = GetParam();
+    std::ostringstream report;
+    for (u32 seed = first; seed < first + count; ++seed) {
+        // For a sanitizer or a signal, which leave no time for a report.
+        std::cout << "seed " << seed << '\r' << std::flush;
+        Program program = randomProgram(seed);
+        std::optional<Finding> finding = perform(program);
+        if (!finding)
+            continue;
+        report << "VRD7_SEEDS=" << seed << ": " << finding->what << "\n";
+        if (count == 1) {
+            shorten(program, *finding);
+            report << toString(program) << finding->situation;
+        }
+    }
+    EXPECT_TRUE(report.str().empty()) << report.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(, RandomPrograms, testing::ValuesIn(chosenSeeds()),
+                         [](const auto& seeds) { return "From" + std::to_string(seeds.param.first); });
+
+} // namespace
+} // namespace vrd7::host
