@@ -78,11 +78,8 @@ void followNcTest(AxisView axis)
 
 void abortOwner(AxisView axis)
 {
-    if (axis->move_owner != FbId::none) {
-        ++axis->abort_cnt;
-        ++axis->abort_cnt2;
-    }
-    axis->move_owner = axis->move_owner2 = FbId::none;
+    if (axis->move_owner != FbId::none || axis->move_owner2 != FbId::none)
+        axis.seize(FbId::none);
 }
 
 AxisState stateOfBasisMove(u16 detail, AxisState otherwise)

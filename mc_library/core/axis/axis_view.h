@@ -51,7 +51,9 @@ public:
     bool isControllerOn() const { return user().controller.on != 0; }
     bool isHomed() const { return user().homing.homed != 0; }
     bool isMoving() const { return user().move.move_mode != MoveMode::none; }
-    bool hasArrived() const { return !isMoving() && user().basis_move.in_pos != 0; }
+    // For the owner. Until the block of a later movement has seen the drive's answer, the arrival may be that one's.
+    bool hasArrived() const { return !isMoving() && user().basis_move.in_pos != 0 && !isChangingHands(); }
+    bool isChangingHands() const { return obj_->movement_listed && obj_->lockMcObjParArray.isHeld(); }
     // A stop that has cleared `power_on` ends only when the controller is off.
     bool hasStopped() const { return !isMoving() && (obj_->power_on || !isControllerOn()); }
     // The engineering tool has taken the axis for its online test.
@@ -90,7 +92,9 @@ public:
     {
         obj_->pending_state = pending;
         obj_->move_owner2 = id;
-        return ++obj_->abort_cnt2;
+        if (obj_->claims_since_seizure != UINT8_MAX)
+            ++obj_->claims_since_seizure;
+        return nextMoveNumber();
     }
 
     // It is confirmed when the drive has taken the command, which aborts the last owner. A stop or a fault that has
@@ -98,11 +102,11 @@ public:
     // calls of a slow task: the drive no longer has the command.
     bool confirm(FbId id, u8 moveNo, AxisState state) const
     {
-        const bool stoppedSince = isAnyOf(obj_->move_owner2, FbId::none, FbId::stop, FbId::power);
-        return !stoppedSince && !isIn(AxisState::disabled) && own(id, moveNo, state);
+        const int laterClaims = (obj_->abort_cnt2 + moveNumbers - moveNo) % moveNumbers;
+        return laterClaims < obj_->claims_since_seizure && !isIn(AxisState::disabled) && own(id, moveNo, state);
     }
 
-    // The second stage alone, for a homing, which makes no claim.
+    // The second stage alone.
     bool own(FbId id, u8 moveNo, AxisState state) const
     {
         if (isIn(AxisState::stopping) || !enter(state))
@@ -112,11 +116,12 @@ public:
         return true;
     }
 
-    // Both stages at once, for a stop: aborts the owner and every claim.
+    // Both stages at once, for a stop or a homing: aborts the owner and every claim.
     u8 seize(FbId id) const
     {
         obj_->move_owner = obj_->move_owner2 = id;
-        return obj_->abort_cnt2 = ++obj_->abort_cnt;
+        obj_->claims_since_seizure = 0;
+        return obj_->abort_cnt = nextMoveNumber();
     }
 
     // A block for which these have ceased to hold has been taken over.
@@ -139,6 +144,11 @@ public:
     bool isSendingPosition(u8 sendChannel) const;
 
 private:
+    static constexpr int moveNumbers = 255;
+
+    // Never 0, and never started anew: a block in a slow task must not take a later movement for its own.
+    u8 nextMoveNumber() const { return obj_->abort_cnt2 = static_cast<u8>(obj_->abort_cnt2 % moveNumbers + 1); }
+
     McObj* obj_ = nullptr;
     VRD7AXIS_typ* user_ = nullptr;
 };

@@ -129,10 +129,10 @@ private:
         if (axis.isIn(AxisState::stopping) && axis->abort_cnt == fb.move_no) {
             axis.enter(axis.restState());
             axis->move_owner = axis->move_owner2 = FbId::none;
-            axis->abort_cnt = axis->abort_cnt2 = 0;
+            axis->abort_cnt = 0;
             axis->plcopen.commanded_velocity = 0.0F;
             axis->plcopen.commanded_position = axis->modulo.pos_units;
-            fb.move_no = 0; // the numbers start anew, and the old one would pass for that of the next stop
+            fb.move_no = 0; // or it would pass for that of another stop when the numbers have gone round
         }
         axis.withdrawPendingStop();
         return Step::idle;

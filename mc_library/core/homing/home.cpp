@@ -305,7 +305,13 @@ private:
     }
 
     // By a stop, a fault, or a movement that has begun while this block was waiting.
-    bool isAxisTaken() const { return axis->state_word >= AxisState::errorStop; }
+    bool isAxisTaken() const { return axis->state_word >= AxisState::errorStop || isMovementStarting(); }
+
+    // The state shows a movement only when its block has seen the drive's answer.
+    bool isMovementStarting() const
+    {
+        return !fb.has_axis && !isAnyOf(axis.user().move.move_mode, MoveMode::none, MoveMode::stop, MoveMode::homing);
+    }
 
     Next giveWay()
     {
@@ -320,17 +326,15 @@ private:
         return abort(Step::ended);
     }
 
-    // The numbers of movements start anew after each homing, so they alone do not tell two instances apart.
     bool ownsAxis() const { return fb.has_axis && axis && axis.isOwnedBy(id, fb.move_no); }
 
     // These three want lockMcObj held.
 
     bool takeAxis()
     {
-        const auto number = static_cast<u8>(axis->abort_cnt + 1);
-        if (!axis.own(id, number, AxisState::homing))
+        if (axis.isIn(AxisState::stopping) || !axis.enter(AxisState::homing))
             return false;
-        fb.move_no = number;
+        fb.move_no = axis.seize(id);
         fb.has_axis = true;
         return true;
     }

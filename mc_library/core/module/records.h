@@ -117,6 +117,7 @@ struct McObj {
     FbId move_owner2 = FbId::none;  // who claimed last
     u8 abort_cnt = 0;               // the number of the owner's movement
     u8 abort_cnt2 = 0;              // the number of the last claim
+    u8 claims_since_seizure = 0;    // only these can still be confirmed
     bool state_fix_pending = false; // the owner has failed, so the cycle must see to the state word
     bool power_on = false;          // MC_Power holds the controller on, and losing it means ErrorStop
 
@@ -146,6 +147,7 @@ struct McObj {
     KeyedLock setup_sema;        // a setup run holds the axis, and no list is sent
     u32 par_value = 0;           // the value of a single read or write
     ParList par_list{};
+    bool movement_listed = false; // the last holder of the list lock has sent a movement
     NwcActionRec nwc_action{.done = 1}; // sets up a send or a receive channel, under the list lock
 
     KeyedLock datbl_sema; // `datbl_rec`, until the manager answers; see DataTransfer

@@ -86,6 +86,7 @@ bool ListBuilder::send(FbId id, ListOptions options)
         sent_ = McNcaction(axis_, ncPARAMETER_LIST, action, id, &header) == Status::ok;
     }
     if (sent_ && !overflowed_) {
+        axis_->movement_listed = options.movement;
         for (const PendingFlag& pending : std::span{flags_, flagCount_})
             *pending.flag = pending.value;
     }
@@ -125,6 +126,7 @@ bool takeParList(AxisView axis, Ticket& ticket, DuringSetup duringSetup)
         return false;
     if (!axis->lockMcObjParArray.take(ticket))
         return false;
+    axis->movement_listed = false;
     // A block that has failed gives the lock up while its list may still be under way.
     if (isFree(axis->par_list.header))
         return true;

@@ -192,6 +192,7 @@ private:
         axis.config().stop.decel = stopDeceleration();
         if (!submitStop(axis, id))
             return endCall;
+        fb.move_no = axis.seize(id); // the stop also ends a movement that another block has just sent
         axis->plcopen.commanded_velocity = 0.0F;
         return nextCall(Step::awaitLateStop);
     }

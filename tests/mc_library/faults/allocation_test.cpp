@@ -1,5 +1,6 @@
 // Once a machine runs, only the idle task takes or returns memory: no block does, and no task with a deadline.
 #include "host/kx/heap_calls.h"
+#include "host/project/error_text_module.h"
 #include "platform/memory.h"
 #include "tests/mc_library/faults/promises.h"
 #include "tests/mc_library/faults/scenario.h"
@@ -30,11 +31,11 @@ void runCommand(Stage& stage, const Command& command)
 void runMishaps(Stage& stage)
 {
     auto& text = stage.machine.controller().make<std::array<char, 320>>();
-    auto& reader = stage.block(MC_ReadAxisError, {.DataAddress = text.data(), .DataLength = sizeof text});
-    copyBytes(mutableBytesOf(reader.DataObjectName), bytesOf("vrd7etxen"));
-    reader.Enable = true;
+    const ErrorTextDescription texts{.name = "texts", .errors = {{driveError::fault, {"Too hot"}}}};
+    stage.machine.controller().install(buildModuleImage(errorTextModuleOf(texts)));
+    stage.block(MC_ReadAxisError, {{}, text.data(), sizeof text, "texts"}).Enable = true;
     stage.model.raiseFault();
-    EXPECT_TRUE(stage.machine.runUntil([&text] { return text[0] != 0; }));
+    EXPECT_TRUE(stage.machine.runUntil([&text] { return std::string_view{text.data()}.find("Too hot") != std::string_view::npos; }));
     stage.drive.powerCycle();
     stage.machine.runFor(100ms);
     recover(stage.machine, "Axis");

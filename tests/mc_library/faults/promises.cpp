@@ -29,9 +29,12 @@ void recover(McMachine& machine, const char* name)
     VRD7AXIS_typ& axis = machine.axis(name);
     MC_Power_typ& power = machine.power(axis);
     promise(machine.runUntil([&axis] { return axis.network.init != 0; }, 120s), "the drive does not return");
-    if (power.Error)
-        machine.release(power);
+    power.Enable = power.Enable && !power.Error;
+    machine.runCycles(2);
+    promise(power.Enable || machine.runUntil([&power] { return outcomeOf(power) == idle; }), "MC_Power stays busy");
     expectDone(machine, "MC_Reset", MC_Reset, {&axis});
+    if (axis.header.obj_type == ncV_AXIS) // it moves without MC_Power too
+        expectDone(machine, "MC_Stop", MC_Stop, {&axis});
     const Outcome powered = power.Status ? done : machine.execute(power);
     promise(powered == done, "MC_Power ends as " + PrintToString(powered));
     expectDone(machine, "MC_Stop", MC_Stop, {&axis});

@@ -27,6 +27,7 @@ public:
     Program write()
     {
         program_.road = static_cast<ListRoad>(below(3));
+        program_.slowClass = oneIn(2) ? 2 : 3 + below(2);
         cast();
         // Some programs have no faults at all: their axes stay able to move, and the blocks meet each other more.
         const u32 faultPercent = 6 * below(3);
@@ -54,7 +55,7 @@ private:
     void addRole(const Scenario& scenario, u32 axis)
     {
         const u32 master = scenario.traits.hasMaster ? (axis + 1 + below(axisCount - 1)) % axisCount : axis;
-        program_.roles.push_back({&scenario, &plantAxes[axis], &plantAxes[master], 1 + below(2)});
+        program_.roles.push_back({&scenario, &plantAxes[axis], &plantAxes[master], oneIn(2) ? 1 : program_.slowClass});
     }
 
     void cast()

@@ -39,6 +39,7 @@ struct Event {
 
 struct Program {
     ListRoad road;
+    u32 slowClass; // the other is the NC task class, 1
     std::vector<Role> roles;
     std::vector<Event> events; // by their cycles
     u32 encore;                // the role that must do its work once more, undisturbed, when all is over

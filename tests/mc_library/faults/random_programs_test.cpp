@@ -22,7 +22,7 @@ bool canBeJudgedInCompany(const Role& role)
     static const std::set<std::string_view> onAnyAxis = {
         "Power",      "Stop",         "StopVirtual", "Halt",         "MoveVelocity",  "JogVelocity",
         "HomeDirect", "HomeOnSwitch", "HomeVirtual", "WriteParID", "TorqueControl", "InitParList"};
-    static const std::set<std::string_view> onLinearAxes = {"MoveAbsolute", "MoveAbsoluteInPlaceOfAnother"};
+    static const std::set<std::string_view> onLinearAxes = {"MoveAbsolute", "MoveAbsoluteInPlaceOfAnother", "JogLimitPosition"};
     return onAnyAxis.contains(role.scenario->name) ||
            (role.axis->kind == AxisKind::linear && onLinearAxes.contains(role.scenario->name));
 }
@@ -38,7 +38,8 @@ struct Actor {
           name{std::move(calledBy)},
           stage{machine, role.axis->name, role.master->name, role.taskClass},
           command{role.scenario->setUp(stage)},
-          isJudged{canBeJudgedInCompany(role)}
+          isJudged{canBeJudgedInCompany(role)},
+ shown{command.outcome()}
     {
     }
 
@@ -58,8 +59,7 @@ struct Actor {
             wasWorkDone = wasWorkDone || command.isWorkDone();
         expect(shown != Outcome::contradictory, "has outputs that contradict each other");
         expect(shown != done || before == done || !isJudged || wasWorkDone, "reports work that was not done");
-        if (isStop(role) && shown == done && *command.trigger && before != done)
-            expect(!stage.model.isMoving(), "is done, and the axis moves");
+        expect(!isStop(role) || shown != done || !stage.model.isMoving(), "is done, and the axis moves");
     }
 
     const Role& role;
@@ -68,7 +68,7 @@ struct Actor {
     Command command;
     bool isJudged;
     bool wasWorkDone = false;
-    Outcome shown = idle;
+    Outcome shown;
 };
 
 class Performance {
@@ -117,7 +117,13 @@ public:
 
 private:
     static constexpr u32 patience = 5000; // cycles; enough to come back from wherever an axis has run
-    static constexpr u32 latency = 25;    // cycles in which a slow task and a drive learn of each other
+
+    // The cycles in which the slow task and a drive learn of each other.
+    u32 latency()
+    {
+        const Controller& controller = machine_.controller();
+        return 15 + static_cast<u32>(2 * controller.cycleTime(program_.slowClass) / controller.cycleTime(1));
+    }
 
     Actor& actor(u32 role)
     {
@@ -160,7 +166,7 @@ private:
         case Event::driveFault: subject.stage.model.raiseFault(); break;
         case Event::refusal: drive.refuse(Requests::nth(event.request)); break;
         case Event::slowAnswer: drive.delay(Requests::nth(event.request), 14ms); break;
-        case Event::unplug: drive.unplug(); break;
+        case Event::unplug: drive.unplug(); unplugged_.insert(subject.role.axis->node); break;
         case Event::plugIn: drive.plugIn(); break;
         case Event::restart: drive.powerCycle(); break;
         }
@@ -169,36 +175,54 @@ private:
     // The drives behave and the triggers stay as they are: every block gets to its end, or to a state that lasts.
     void calmDown()
     {
-        steps(latency);
+        steps(latency());
         for (const DriveDescription& drive : machine_.description().drives) {
             machine_.drive(drive.node).behave();
             machine_.drive(drive.node).plugIn();
         }
-        steps(latency);
+        steps(latency());
         for (const PlantAxis& axis : plantAxes)
             promise(stepUntil([&] { return machine_.axis(axis.name).network.init != 0; }), "a drive does not return");
         for (const auto& [role, actor] : actors_) {
-            if (!actor.role.scenario->traits.lasts)
-                expectEnd(actor, "stays busy");
+            // A drive that has come back is initialised only when its errors have been acknowledged, and blocks wait
+            // for that.
+            if (isInitialised(actor.stage))
+                expectEnd(actor);
         }
         checkStates();
     }
 
-    void expectEnd(const Actor& actor, const char* otherwise)
+    static bool isInitialised(const Stage& stage)
     {
-        actor.expect(stepUntil([&actor] { return actor.shown != busy; }), otherwise);
+        return recordOf(stage.axis)->init_done && recordOf(stage.master)->init_done;
+    }
+
+    void expectEnd(const Actor& actor)
+    {
+        if (!actor.role.scenario->traits.lasts) {
+            actor.expect(stepUntil([&actor] { return actor.shown != busy; }), "stays busy");
+        } else if (actor.isJudged && *actor.command.trigger && !casts("SetOverride")) {
+            const auto isSettled = [&actor] { return !isAnyOf(actor.shown, busy, done) || actor.command.isWorkDone(); };
+            actor.expect(stepUntil(isSettled), "stays busy, and its work is not in force");
+        }
+    }
+
+    bool casts(std::string_view scenario) const
+    {
+        return std::ranges::any_of(actors_, [&](const auto& entry) { return entry.second.role.scenario->name == scenario; });
     }
 
     void checkStates()
     {
-        steps(latency);
+        steps(latency());
         for (const PlantAxis& described : plantAxes) {
+            // The model of a drive without its cable moves on, which a real one does not.
+            if (unplugged_.contains(described.node))
+                continue;
             VRD7AXIS_typ& axis = machine_.axis(described.name);
             const DriveAxis& model = machine_.driveAxis(described.name);
             const auto isTrue = [&] { return isStateTrue(axis, model) || isHeldByStop(described); };
             promise(stepUntil(isTrue), std::string{described.name} + " is in a state that is not what its drive does");
-            if (isHeldByStop(described))
-                promise(!model.isMoving(), std::string{described.name} + " moves while MC_Stop is done");
         }
     }
 
@@ -217,13 +241,22 @@ private:
             if (actor.command.trigger != &machine_.power(actor.stage.axis).Enable)
                 *actor.command.trigger = false;
         }
-        steps(latency);
+        steps(latency());
         checkStates();
+        // Blocks that have waited for an initialisation begin their work only now.
+        for (const PlantAxis& described : plantAxes) {
+            VRD7AXIS_typ& axis = machine_.axis(described.name);
+            if (!recordOf(axis)->init_done) {
+                machine_.reset(axis);
+                promise(stepUntil([&axis] { return recordOf(axis)->init_done; }), "an axis is not initialised again");
+                steps(latency());
+            }
+        }
         for (const PlantAxis& axis : plantAxes)
             recover(machine_, axis.name);
         for (auto& [role, actor] : actors_)
             actor.isJudged = false; // they have not been watched meanwhile
-        steps(latency);
+        steps(latency());
         for (const auto& [role, actor] : actors_) {
             if (actor.command.trigger != &machine_.power(actor.stage.axis).Enable)
                 actor.expect(actor.shown == idle, "is not idle after the axis has been stopped");
@@ -246,7 +279,7 @@ private:
         if (!isAsInItsScenario(star.role))
             return;
         star.stage.drive.setInput(StatusBit::trigger1, false);
-        machine_.runCycles(latency);
+        machine_.runCycles(latency());
         star.command.prepare();
         star.stage.drive.clearLog();
         *star.command.trigger = star.isJudged = true;
@@ -261,17 +294,18 @@ private:
 
     bool isAsInItsScenario(const Role& role) const
     {
-        const bool hasOtherPeriod = std::ranges::any_of(actors_, [](const auto& entry) {
-            return entry.second.role.scenario->name == std::string_view{"InitModPos"};
-        });
         const bool hasItsMaster = !role.scenario->traits.hasMaster ||
                                   (role.master->kind == AxisKind::linear && role.master->node != role.axis->node);
-        return role.axis->kind == role.scenario->traits.axis && hasItsMaster && !hasOtherPeriod;
+        // The master is soon past the positions at which these start.
+        const bool needsHaste = isAnyOf(std::string_view{role.scenario->name}, "CamIn", "GearInPos");
+        const bool isQuick = role.taskClass <= 2 && program_.road != ListRoad::ncTask;
+        return role.axis->kind == role.scenario->traits.axis && hasItsMaster && !casts("InitModPos") && (isQuick || !needsHaste);
     }
 
     const Program& program_;
     McMachine machine_;
     std::map<u32, Actor> actors_; // by their roles
+    std::set<u8> unplugged_;      // the nodes that have ever been
     u32 cycle_ = 0;
 };
 
