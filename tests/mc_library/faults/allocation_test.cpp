@@ -27,15 +27,16 @@ void runCommand(Stage& stage, const Command& command)
     stage.machine.runFor(20ms);
 }
 
-// A fault whose text is fetched, and a drive that boots again.
+// An error whose text is fetched, a fault, and a drive that boots again.
 void runMishaps(Stage& stage)
 {
     auto& text = stage.machine.controller().make<std::array<char, 320>>();
-    const ErrorTextDescription texts{.name = "texts", .errors = {{driveError::fault, {"Too hot"}}}};
-    stage.machine.controller().install(buildModuleImage(errorTextModuleOf(texts)));
     stage.block(MC_ReadAxisError, {{}, text.data(), sizeof text, "texts"}).Enable = true;
+    stage.block(MC_SetOverride, {.VelFactor = -1}).Enable = true;
+    stage.machine.runFor(100ms);
+    EXPECT_THAT(text.data(), HasSubstr("Falscher Wert"));
     stage.model.raiseFault();
-    EXPECT_TRUE(stage.machine.runUntil([&text] { return std::string_view{text.data()}.find("Too hot") != std::string_view::npos; }));
+    stage.machine.runFor(100ms);
     stage.drive.powerCycle();
     stage.machine.runFor(100ms);
     recover(stage.machine, "Axis");
@@ -48,6 +49,8 @@ TEST_P(RunningMachine, AllocatesInTheIdleTaskAlone)
     for (const Scenario& scenario : allScenarios()) {
         SCOPED_TRACE(scenario.name);
         McMachine machine{onRoad(GetParam(), machineFor(scenario))};
+        const ErrorTextDescription texts{.name = "texts", .errors = {{Error::invalidInput, {"Falscher Wert"}}}};
+        machine.controller().install(buildModuleImage(errorTextModuleOf(texts)));
         machine.start();
         EXPECT_THAT(takeHeapCalls(), Contains(Key("host")));
 

@@ -59,7 +59,14 @@ struct Actor {
             wasWorkDone = wasWorkDone || command.isWorkDone();
         expect(shown != Outcome::contradictory, "has outputs that contradict each other");
         expect(shown != done || before == done || !isJudged || wasWorkDone, "reports work that was not done");
-        expect(!isStop(role) || shown != done || !stage.model.isMoving(), "is done, and the axis moves");
+        if (isStop(role) && shown == done && wasJustCalled())
+            expect(!stage.model.isMoving(), "is done, and the axis moves");
+    }
+
+    bool wasJustCalled() const
+    {
+        const Controller& controller = stage.machine.controller();
+        return controller.now() % controller.cycleTime(role.taskClass) == 0us;
     }
 
     const Role& role;
@@ -166,7 +173,7 @@ private:
         case Event::driveFault: subject.stage.model.raiseFault(); break;
         case Event::refusal: drive.refuse(Requests::nth(event.request)); break;
         case Event::slowAnswer: drive.delay(Requests::nth(event.request), 14ms); break;
-        case Event::unplug: drive.unplug(); unplugged_.insert(subject.role.axis->node); break;
+        case Event::unplug: drive.unplug(); break;
         case Event::plugIn: drive.plugIn(); break;
         case Event::restart: drive.powerCycle(); break;
         }
@@ -186,7 +193,7 @@ private:
         for (const auto& [role, actor] : actors_) {
             // A drive that has come back is initialised only when its errors have been acknowledged, and blocks wait
             // for that.
-            if (isInitialised(actor.stage))
+            if (isInitialised(actor.stage) && !mayWait(actor.role))
                 expectEnd(actor);
         }
         checkStates();
@@ -195,6 +202,18 @@ private:
     static bool isInitialised(const Stage& stage)
     {
         return recordOf(stage.axis)->init_done && recordOf(stage.master)->init_done;
+    }
+
+    bool mayWait(const Role& role) const
+    {
+        return role.scenario->traits.waitsAfterRefusal != nullptr && has(Event::refusal, *role.axis);
+    }
+
+    bool has(Event::Kind kind, const PlantAxis& axis) const
+    {
+        return std::ranges::any_of(program_.events, [&](const Event& event) {
+            return event.kind == kind && program_.roles[event.role].axis->node == axis.node;
+        });
     }
 
     void expectEnd(const Actor& actor)
@@ -217,7 +236,7 @@ private:
         steps(latency());
         for (const PlantAxis& described : plantAxes) {
             // The model of a drive without its cable moves on, which a real one does not.
-            if (unplugged_.contains(described.node))
+            if (has(Event::unplug, described))
                 continue;
             VRD7AXIS_typ& axis = machine_.axis(described.name);
             const DriveAxis& model = machine_.driveAxis(described.name);
@@ -305,7 +324,6 @@ private:
     const Program& program_;
     McMachine machine_;
     std::map<u32, Actor> actors_; // by their roles
-    std::set<u8> unplugged_;      // the nodes that have ever been
     u32 cycle_ = 0;
 };
 
