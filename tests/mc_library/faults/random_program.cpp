@@ -14,12 +14,6 @@ constexpr u32 axisCount = std::size(plantAxes);
 constexpr std::string_view favourites[] = {"MoveAbsolute", "MoveAdditive", "MoveVelocity", "Halt",    "Stop",
                                            "GearIn",       "GearInPos",    "CamIn",        "GearOut", "JogVelocity"};
 
-const Scenario& scenarioNamed(std::string_view name)
-{
-    const std::span all = allScenarios();
-    return *std::ranges::find(all, name, &Scenario::name);
-}
-
 class Author {
 public:
     explicit Author(u32 seed) : random_{seed} {}
@@ -128,6 +122,12 @@ private:
 };
 
 } // namespace
+
+const Scenario& scenarioNamed(std::string_view name)
+{
+    const std::span all = allScenarios();
+    return *std::ranges::find(all, name, &Scenario::name);
+}
 
 Program randomProgram(u32 seed)
 {

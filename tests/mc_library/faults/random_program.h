@@ -45,7 +45,9 @@ struct Program {
     u32 encore;                // the role that must do its work once more, undisturbed, when all is over
 };
 
-// The same on every platform.
+const Scenario& scenarioNamed(std::string_view name);
+
+// The same on every platform, for as long as the table of scenarios is.
 Program randomProgram(u32 seed);
 
 MachineDescription plantFor(const Program& program);

@@ -1,7 +1,7 @@
-// Random programs keep the promises that every single block keeps. A failure is reported with its seed and with the
-// fewest of its events that still bring it about.
+// Random programs keep the promises that every single block keeps. A failure is reported with its seed.
 //
-// VRD7_SEEDS=4711 replays that seed, and VRD7_SEEDS=1000+500 runs 500 seeds from 1000 on, in place of the fixed set.
+// VRD7_SEEDS=1000+500 runs 500 seeds from 1000 on in place of the fixed set. VRD7_SEEDS=4711 replays that seed, and
+// prints the few of its events that bring the failure about, and how things stood then.
 #include "tests/mc_library/faults/promises.h"
 #include "tests/mc_library/faults/random_program.h"
 
@@ -371,7 +371,7 @@ std::vector<Seeds> chosenSeeds()
         sscanf(text, "%u+%u", &seeds.first, &seeds.count);
         return {seeds};
     }
-    return {{0, 100}, {100, 100}, {200, 100}, {300, 100}};
+    return {{0, 300}, {300, 300}, {600, 300}, {900, 300}};
 }
 
 using RandomPrograms = testing::TestWithParam<Seeds>;
@@ -398,6 +398,55 @@ TEST_P(RandomPrograms, KeepThePromises)
 
 INSTANTIATE_TEST_SUITE_P(, RandomPrograms, testing::ValuesIn(chosenSeeds()),
                          [](const auto& seeds) { return "From" + std::to_string(seeds.param.first); });
+
+// What random programs have found, kept apart from the seeds, whose meaning changes with the table of scenarios.
+TEST(TwoBlocks, KeepThePromisesHoweverCloselyOneFollowsTheOther)
+{
+    struct Pair {
+        const char* first;
+        const char* second;
+        u32 secondClass = 1;
+        u32 start = 0;
+    };
+    constexpr Pair pairs[] = {{"MoveVelocity", "HomeDirect"},
+                              {"GearIn", "HomeDirect"},
+                              {"MoveAbsolute", "MoveAdditive", 4, 20},
+                              {"GearInPos", "MoveAbsolute", 1, 55}}; // too late for the master, so it stops the slave
+    const PlantAxis* const axis = &plantAxes[0];
+    const PlantAxis* const master = &plantAxes[3];
+    for (const auto& [first, second, secondClass, start] : pairs) {
+        for (u32 delay = 0; delay < 60; ++delay) {
+            const u32 firstAt = secondClass == 1 ? start : start + delay;
+            const Program program{.road = ListRoad::roundTrips,
+                                  .slowClass = secondClass,
+                                  .roles = {{&scenarioNamed("MoveVelocity"), master, master, 1},
+                                            {&scenarioNamed(first), axis, master, 1},
+                                            {&scenarioNamed(second), axis, axis, secondClass}},
+                                  .events = {{0, Event::rise, 0}, {firstAt, Event::rise, 1}, {start + delay, Event::rise, 2}},
+                                  .encore = 2};
+            if (const std::optional<Finding> finding = perform(program)) {
+                ADD_FAILURE() << finding->what << "\n" << toString(program) << finding->situation;
+                break;
+            }
+        }
+    }
+}
+
+TEST(TwoBlocks, ASlowOneDoesNotTakeTheMoveAfterAStopForItsOwn)
+{
+    McMachine machine;
+    VRD7AXIS_typ& axis = machine.readyAxis();
+    auto& slow = machine.block(MC_MoveAbsolute, {&axis, 5000, 1000, 1e6, 1e6}, 4);
+    auto& stop = machine.block(MC_Stop, {&axis});
+    slow.Execute = true;
+    machine.controller().runCycles(3, 4);
+
+    ASSERT_EQ(machine.execute(stop), done);
+    machine.release(stop);
+    machine.trigger(machine.block(MC_MoveAbsolute, {&axis, 0, 1000, 1e6, 1e6}));
+    machine.runFor(1s);
+    EXPECT_EQ(outcomeOf(slow), aborted);
+}
 
 } // namespace
 } // namespace vrd7::host
