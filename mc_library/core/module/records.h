@@ -147,7 +147,7 @@ struct McObj {
     KeyedLock setup_sema;        // a setup run holds the axis, and no list is sent
     u32 par_value = 0;           // the value of a single read or write
     ParList par_list{};
-    bool movement_listed = false; // the last holder of the list lock has sent a movement
+    bool movement_listed = false;       // the last holder of the list lock has sent a movement
     NwcActionRec nwc_action{.done = 1}; // sets up a send or a receive channel, under the list lock
 
     KeyedLock datbl_sema; // `datbl_rec`, until the manager answers; see DataTransfer

@@ -1,5 +1,6 @@
 // Each fault in each cycle of each block's command. Whatever happens, a block ends, shows no Done for work that was not
 // done and leaves no lock behind; a stop stops; and after a reset the same instance does its work.
+#include "tests/mc_library/faults/promises.h"
 #include "tests/mc_library/faults/scenario.h"
 #include "tests/support/list_roads.h"
 
@@ -58,16 +59,6 @@ struct Course {
     u32 requests = 0;
     u32 masterRequests = 0;
 };
-
-struct BrokenPromise : std::runtime_error {
-    using runtime_error::runtime_error;
-};
-
-void promise(bool kept, const std::string& otherwise)
-{
-    if (!kept)
-        throw BrokenPromise{otherwise};
-}
 
 // One command on a machine of its own.
 class Trial {
@@ -260,7 +251,8 @@ private:
             return;
         if (command_.isWorkUndone && !(hasFailed_ && isAnyOf(fault, Fault::refusal, Fault::dropout)))
             promise(command_.isWorkUndone(), "the block has ended, and its work is still in force");
-        promise(stepUntil([this] { return isStateTrue(); }), "the axis' state is not what the drive does");
+        promise(stepUntil([this] { return isStateTrue(stage_.axis, stage_.model); }),
+                "the axis' state is not what the drive does");
     }
 
     // The block has ended, so its command must not take effect when the drive is back.
@@ -272,47 +264,16 @@ private:
         promise(hadEffect || !(wasWorkDone_ || stage_.model.isMoving()), "the command takes effect after its end");
     }
 
-    bool isStateTrue() const
-    {
-        const AxisState state = stateOf(stage_.axis);
-        const bool saysAtRest = isAnyOf(state, AxisState::disabled, AxisState::standstill);
-        return state == AxisState::errorStop || saysAtRest != stage_.model.isMoving();
-    }
-
     void checkNoLockIsHeld()
     {
-        for (const char* name : axisNames()) {
-            const std::vector<std::string> locks = heldLocks(machine_.axis(name));
-            promise(locks.empty(), std::string{name} + " is left with the locks " + PrintToString(locks));
-        }
+        for (const char* name : axisNames())
+            host::checkNoLockIsHeld(machine_, name);
     }
 
-    template <typename Instance>
-    void expectDone(const char* what, void (*function)(Instance*), const std::type_identity_t<Instance>& inputs)
-    {
-        Instance& block = machine_.block(function, inputs);
-        const Outcome outcome = machine_.execute(block, 5s);
-        promise(outcome == done, std::string{what} + " ends as " + PrintToString(outcome));
-        machine_.release(block);
-    }
-
-    // What a program does to get its axes back: it resets and powers them, and stops and homes them.
     void recover()
     {
-        for (const char* name : axisNames()) {
-            VRD7AXIS_typ& axis = machine_.axis(name);
-            MC_Power_typ& power = machine_.power(axis);
-            promise(machine_.runUntil([&axis] { return axis.network.init != 0; }, 120s), "the drive does not return");
-            if (power.Error)
-                machine_.release(power);
-            machine_.runCycles(1);
-            machine_.runUntil([&power] { return power.Enable || !power.Busy; }, 5s); // it switches a controller off
-            expectDone("MC_Reset", MC_Reset, {&axis});
-            promise(power.Status || machine_.execute(power) == done,
-                    "MC_Power ends as " + PrintToString(outcomeOf(power)));
-            expectDone("MC_Stop", MC_Stop, {&axis});
-            expectDone("MC_Home", MC_Home, {.Axis = &axis, .HomingMode = HomingMode::direct});
-        }
+        for (const char* name : axisNames())
+            host::recover(machine_, name);
         machine_.runCycles(2 * cyclesPerCall_);
         promise(command_.trigger == &machine_.power(stage_.axis).Enable || command_.outcome() == idle,
                 "the block is not idle");
@@ -323,7 +284,7 @@ private:
         *command_.trigger = false;
         machine_.runCycles(cyclesPerCall_);
         recover();
-        expectDone("a move", MC_MoveAdditive, {&stage_.axis, 1, 100, 1e4, 1e4});
+        expectDone(machine_, "a move", MC_MoveAdditive, {&stage_.axis, 1, 100, 1e4, 1e4});
         promise(stage_.model.position() == 10, "a move ends at the wrong place");
         checkNoLockIsHeld();
     }

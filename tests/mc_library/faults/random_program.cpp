@@ -158,7 +158,8 @@ std::string nameOf(const Program& program, u32 role)
 
 std::string toString(const Program& program)
 {
-    constexpr const char* kinds[] = {"rise", "fall", "fault of", "refusal by", "slow answer by", "unplug", "plug in", "restart"};
+    constexpr const char* kinds[] = {"rise",           "fall",   "fault of", "refusal by",
+                                     "slow answer by", "unplug", "plug in",  "restart"};
     std::ostringstream text;
     text << "On the road " << testing::PrintToString(program.road) << ":\n";
     for (const auto& [cycle, kind, role, request] : program.events) {

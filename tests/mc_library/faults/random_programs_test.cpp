@@ -19,10 +19,11 @@ using testing::PrintToString;
 // The scenarios that can tell that their work is done wherever the axis stood and whatever other blocks do.
 bool canBeJudgedInCompany(const Role& role)
 {
-    static const std::set<std::string_view> onAnyAxis = {
-        "Power",      "Stop",         "StopVirtual", "Halt",         "MoveVelocity",  "JogVelocity",
-        "HomeDirect", "HomeOnSwitch", "HomeVirtual", "WriteParID", "TorqueControl", "InitParList"};
-    static const std::set<std::string_view> onLinearAxes = {"MoveAbsolute", "MoveAbsoluteInPlaceOfAnother", "JogLimitPosition"};
+    static const std::set<std::string_view> onAnyAxis = {"Power",        "Stop",        "StopVirtual",   "Halt",
+                                                         "MoveVelocity", "JogVelocity", "HomeDirect",    "HomeOnSwitch",
+                                                         "HomeVirtual",  "WriteParID",  "TorqueControl", "InitParList"};
+    static const std::set<std::string_view> onLinearAxes = {"MoveAbsolute", "MoveAbsoluteInPlaceOfAnother",
+                                                            "JogLimitPosition"};
     return onAnyAxis.contains(role.scenario->name) ||
            (role.axis->kind == AxisKind::linear && onLinearAxes.contains(role.scenario->name));
 }
@@ -39,7 +40,7 @@ struct Actor {
           stage{machine, role.axis->name, role.master->name, role.taskClass},
           command{role.scenario->setUp(stage)},
           isJudged{canBeJudgedInCompany(role)},
- shown{command.outcome()}
+          shown{command.outcome()}
     {
     }
 
@@ -228,7 +229,8 @@ private:
 
     bool casts(std::string_view scenario) const
     {
-        return std::ranges::any_of(actors_, [&](const auto& entry) { return entry.second.role.scenario->name == scenario; });
+        return std::ranges::any_of(actors_,
+                                   [&](const auto& entry) { return entry.second.role.scenario->name == scenario; });
     }
 
     void checkStates()
@@ -318,7 +320,8 @@ private:
         // The master is soon past the positions at which these start.
         const bool needsHaste = isAnyOf(std::string_view{role.scenario->name}, "CamIn", "GearInPos");
         const bool isQuick = role.taskClass <= 2 && program_.road != ListRoad::ncTask;
-        return role.axis->kind == role.scenario->traits.axis && hasItsMaster && !casts("InitModPos") && (isQuick || !needsHaste);
+        return role.axis->kind == role.scenario->traits.axis && hasItsMaster && !casts("InitModPos") &&
+               (isQuick || !needsHaste);
     }
 
     const Program& program_;
@@ -417,13 +420,14 @@ TEST(TwoBlocks, KeepThePromisesHoweverCloselyOneFollowsTheOther)
     for (const auto& [first, second, secondClass, start] : pairs) {
         for (u32 delay = 0; delay < 60; ++delay) {
             const u32 firstAt = secondClass == 1 ? start : start + delay;
-            const Program program{.road = ListRoad::roundTrips,
-                                  .slowClass = secondClass,
-                                  .roles = {{&scenarioNamed("MoveVelocity"), master, master, 1},
-                                            {&scenarioNamed(first), axis, master, 1},
-                                            {&scenarioNamed(second), axis, axis, secondClass}},
-                                  .events = {{0, Event::rise, 0}, {firstAt, Event::rise, 1}, {start + delay, Event::rise, 2}},
-                                  .encore = 2};
+            const Program program{
+                .road = ListRoad::roundTrips,
+                .slowClass = secondClass,
+                .roles = {{&scenarioNamed("MoveVelocity"), master, master, 1},
+                          {&scenarioNamed(first), axis, master, 1},
+                          {&scenarioNamed(second), axis, axis, secondClass}},
+                .events = {{0, Event::rise, 0}, {firstAt, Event::rise, 1}, {start + delay, Event::rise, 2}},
+                .encore = 2};
             if (const std::optional<Finding> finding = perform(program)) {
                 ADD_FAILURE() << finding->what << "\n" << toString(program) << finding->situation;
                 break;
