@@ -141,10 +141,10 @@ verdict read_cnc_enabled(element& e)
 verdict read_simulation(element& e)
 {
     constexpr std::string_view modes[] = {"OFF", "STANDARD", "COMPLETE"};
-    for (u8 mode = 0; mode < std::size(modes); ++mode) {
+    for (std::size_t mode = 0; mode < std::size(modes); ++mode) {
         if (equal_ignoring_case(e.attribute.value, modes[mode])) {
             e.record.simulation_given = simulation_source::deployment;
-            e.record.simulation_mode = mode;
+            e.record.simulation_mode = static_cast<u8>(mode);
             return verdict::accepted;
         }
     }
