@@ -32,12 +32,13 @@ inline void withdraw(cyc_frame& request)
     request.code &= static_cast<u8>(~raw(par_access::write));
 }
 
-// What an error response says.
+// What an error response says. A drive that refuses without a number still refused: the record must not read as none.
 template <typename Frame>
 err_rec error_in(const Frame& response, ParId asked)
 {
     ByteReader data{response.data};
-    return {asked, data.read<Error>(), data.read<u32>()};
+    const Error number = data.read<Error>();
+    return {asked, number == Error::none ? Error::responseError : number, data.read<u32>()};
 }
 
 // An entry holds the frame's ParID and its first six data bytes.

@@ -98,6 +98,18 @@ TEST_F(IdleTask, AnErrorResponseArrivesWholeThoughLessWasExpected)
     EXPECT_EQ(byte, 9);
 }
 
+TEST_F(IdleTask, ARefusalWithoutANumberIsStillAnError)
+{
+    drive.refuse(ParId::bootState, Error::none, 7);
+    u16 state = 0;
+    EXPECT_FALSE(run([&] { return acyc_read(port(), ParId::bootState, state); }));
+    EXPECT_EQ(err, (err_rec{ParId::bootState, Error::responseError, 7}));
+
+    err = {};
+    EXPECT_FALSE(run([&] { return cyc_requ_wait_resp(port(), par_read(ParId::bootState)); }));
+    EXPECT_EQ(err, (err_rec{ParId::bootState, Error::responseError, 7}));
+}
+
 TEST_F(IdleTask, BlocksGoThereAndBackInWholeSegments)
 {
     constexpr ParId block = ParId::orderText;
