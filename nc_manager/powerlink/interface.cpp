@@ -43,7 +43,7 @@ public:
         enrol_interface(list_, broadcast_);
         const nc_mod* first_simulated = adopt_modules();
         if (first_station_ == nullptr && first_simulated != nullptr)
-            return check_and_trace_settings(*first_simulated);
+            return trace_settings_of_simulation(*first_simulated);
         if (textOf(cfg_.name).starts_with("ZWI."))
             return true;
 
@@ -198,6 +198,15 @@ private:
             trace(mod, TraceEvent::interfaceInfo, value);
         trace(mod, TraceEvent::busCycleTime, info_.cycle_us);
         trace(mod, TraceEvent::multiplexPrescale, info_.mux_prescale);
+    }
+
+    // The simulation runs without the library, so both settings are recorded before one of them can stop it.
+    bool trace_settings_of_simulation(const nc_mod& mod)
+    {
+        trace(mod, TraceEvent::cyclicDataTaskClass, cfg_.cyclic_data_task_class);
+        trace(mod, TraceEvent::broadcastConfigured, cfg_.broadcast_option);
+        return cfg_.cyclic_data_task_class <= highest_cyclic_data_task_class ||
+               fail(Error::cfgCyclicTaskClassInvalid, highest_cyclic_data_task_class);
     }
 
     bool check_and_trace_settings(const nc_mod& mod)

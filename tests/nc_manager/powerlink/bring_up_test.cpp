@@ -1,5 +1,6 @@
 #include "tests/support/manager_view.h"
 #include "tests/support/test_machine.h"
+#include "tests/support/traced_values.h"
 
 namespace vrd7::host {
 namespace {
@@ -116,11 +117,30 @@ TEST(BringUp, AFailedOrEmptyInterfaceLeavesTheOthersAlone)
 
 TEST(BringUp, TheTaskClassOfTheCyclicDataIsAtMostThree)
 {
+    // A simulated drive's interface records both settings before it checks them; a real one stops at the first.
+    for (const bool simulated : {false, true}) {
+        SCOPED_TRACE(simulated);
+        MachineDescription description = oneDrive();
+        description.drives[0].simulated = simulated;
+        description.interfaceSettings = [](InterfaceConfiguration& bus) { bus.taskClass = 4; };
+        TestMachine machine{description};
+        EXPECT_FALSE(machine.boot());
+        EXPECT_EQ(firstError(machine), (err_rec{ParId::none, Error{32497}, 3}));
+        EXPECT_THAT(tracedValues(TraceEvent::cyclicDataTaskClass), Contains(4U));
+        EXPECT_EQ(tracedValues(TraceEvent::broadcastConfigured).size(), simulated ? 1U : 0U);
+    }
+}
+
+TEST(BringUp, AnInterfaceOfSimulatedDrivesNeverAsksTheLibrary)
+{
     MachineDescription description = oneDrive();
-    description.interfaceSettings = [](InterfaceConfiguration& bus) { bus.taskClass = 4; };
+    description.drives[0].simulated = true;
     TestMachine machine{description};
-    EXPECT_FALSE(machine.boot());
-    EXPECT_EQ(firstError(machine), (err_rec{ParId::none, Error{32497}, 3}));
+    for (const pl::Action code : {pl::Action::deviceToBusNumber, pl::Action::getIdent, pl::Action::getIfParameters})
+        machine.network().failAction(code, refused);
+    machine.network().bus().state = pl::interfaceState::fatal;
+    EXPECT_TRUE(machine.boot());
+    EXPECT_EQ(firstError(machine).number, Error::none);
 }
 
 // The NC cycle is 2 ms.
