@@ -331,6 +331,30 @@ TEST(ReadAxisErrorText, GoesIntoTheBufferThatTheBlockHasNow)
     EXPECT_THAT(large, testing::Each(0));
 }
 
+// The program may take its buffer away while a text is shown: the acknowledge then clears nothing, and the next text
+// is refused.
+TEST(ReadAxisErrorText, WritesNothingThroughABufferThatIsGone)
+{
+    McMachine machine;
+    const ErrorTextDescription texts{.name = "texts", .errors = {{Error::movementNotAllowed, {"Jetzt nicht"}}}};
+    machine.controller().install(buildModuleImage(errorTextModuleOf(texts)));
+    auto& axis = machine.initialisedAxis();
+    auto& buffer = machine.controller().make<std::array<char, 400>>();
+    auto& read = machine.block(MC_ReadAxisError, {&axis, buffer.data(), 400, "texts"});
+    EXPECT_EQ(machine.execute(read), done);
+    for (int record = 0; record < 2; ++record)
+        machine.execute(MC_GearOut, {.Slave = &axis});
+    machine.runFor(100ms);
+    ASSERT_TRUE(read.Valid);
+    ASSERT_THAT(buffer.data(), testing::HasSubstr("Jetzt nicht"));
+
+    read.DataAddress = nullptr;
+    read.Acknowledge = true;
+    machine.runCycles(5);
+    EXPECT_EQ(outcomeOf(read), Error::invalidDataAddress);
+    EXPECT_THAT(buffer.data(), testing::HasSubstr("Jetzt nicht"));
+}
+
 TEST_F(ReadAxisError, RefusesInputsThatDoNotGoTogether)
 {
     char buffer[80];

@@ -268,6 +268,31 @@ TEST_P(Move, GearOutLetsTheSlaveRunOnAndReportsAStopAsAnError)
     EXPECT_EQ(machine.await(stop), done);
 }
 
+// The blocks that end a coupling have no CommandAborted, so losing the axis before the drive has taken them over
+// must be an error, not a silent end.
+TEST_P(Move, UncouplingCutOffByAStopIsAnError)
+{
+    struct Case {
+        void (*uncouple)(MC_GearOut_typ*);
+        AxisState coupled;
+    };
+    for (const auto& [uncouple, coupled] : {Case{MC_GearOut, AxisState::geared}, Case{MC_CamOut, AxisState::cammed}}) {
+        machine.execute(MC_MoveVelocity, moveAt(axis, 100));
+        recordOf(axis)->state_word = coupled;
+        axis.basis_move.dynamics.accel_neg = 500;
+        drive.delay(ParId::moveAccelNeg, 10ms);
+        auto& block = machine.block(uncouple, {.Slave = &axis});
+        ASSERT_EQ(machine.trigger(block), busy);
+        auto& stop = machine.block(MC_Stop, {.Axis = &axis});
+        EXPECT_EQ(machine.execute(stop), done);
+        EXPECT_EQ(machine.await(block), Error::abortedByOtherBlock);
+        EXPECT_THAT(drive.writesOf(ParId::startAtCurrentSpeed), IsEmpty());
+        machine.release(block);
+        machine.release(stop);
+        axis.basis_move.dynamics.accel_neg = 20000;
+    }
+}
+
 TEST(MoveStart, NeedsAPoweredAxisAndAHomedOneUnlessItHasAPeriod)
 {
     McMachine machine{drivesWithAxes({{.name = "Linear"}, {.name = "Rotary", .period = 360}})};
