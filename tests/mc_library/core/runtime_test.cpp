@@ -224,5 +224,19 @@ TEST(Checks, LetACouplingToAParIdDoWithoutAMasterInput)
     EXPECT_EQ(errorOf(master, master), Error::none);
 }
 
+TEST(BlockErrors, WithoutAnAxisAreEnteredIntoTheManagerObject)
+{
+    McMachine machine;
+    machine.initialisedAxis();
+    ncNET_GLOBAL& manager = machine.netGlobal();
+    machine.takeErrorRecords(&manager, manager.message);
+    EXPECT_EQ(machine.execute(MC_Power, {.Axis = nullptr}), Error::invalidAxis);
+    EXPECT_EQ(machine.execute(MC_Reset, {.Axis = AxisRef::fromBits(0xFFFFFFFF)}), Error::invalidAxis);
+    EXPECT_THAT(machine.takeErrorRecords(&manager, manager.message),
+                ElementsAre(err_rec{{}, Error::invalidAxis, raw(FbId::power)},
+                            err_rec{{}, Error::invalidAxis, raw(FbId::reset)}));
+    EXPECT_THAT(machine.takeErrorRecords(machine.axis("Axis")), IsEmpty());
+}
+
 } // namespace
 } // namespace vrd7::mc
