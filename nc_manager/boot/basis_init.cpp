@@ -99,7 +99,7 @@ void provide_firmware(nc_list& list)
         if (provided)
             check_firmware(mod);
         else
-            fail(mod, already_reported);
+            fail_as_reported(mod);
     }
 }
 
@@ -160,6 +160,7 @@ void enlist(nc_mod& mod, basis_role role)
     if (role == basis_role::excluded)
         return;
     mod.net_err = {};
+    mod.net.failure_reported = false;
     mod.net.last_final_phase = net_phase::started;
     mod.net.monitor.request = init_request::none;
     mod.net.monitor.state = monitor_state::parking;

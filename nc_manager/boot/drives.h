@@ -61,6 +61,13 @@ inline bool fail(nc_mod& mod, Error number, u32 info = 0)
     return false;
 }
 
+// Gives the drive up for a reason that its objects have already been told; it is not recorded a second time.
+inline void fail_as_reported(nc_mod& mod)
+{
+    fail(mod, Error::basisInitAborted);
+    mod.net.failure_reported = true;
+}
+
 // Writes a warning into the module's objects; the initialisation goes on.
 void warn(nc_mod& mod, Error number, u32 info = 0);
 

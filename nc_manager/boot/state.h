@@ -8,9 +8,6 @@
 
 namespace vrd7::man {
 
-// As a network error: the initialisation has failed for a reason that is in the objects already.
-inline constexpr Error already_reported{0xFFFF};
-
 enum class net_phase : u8 {
     none = 0, // not initialised: switched off, failed or lost
     started = 1,
@@ -137,6 +134,9 @@ struct network_state {
 
     basis_role role = basis_role::undecided;
     bool withdrawn = false; // from the running basis initialisation, by an NC action
+    // The running basis initialisation has given the drive up for a reason that is in its objects already. This is a
+    // mark of its own and not a network error number: a drive may refuse with any number, 0xFFFF too.
+    bool failure_reported = false;
 
     network_monitor monitor;
     boot_work work;

@@ -24,10 +24,11 @@ void report_network_error(nc_mod& mod)
 {
     if (mod.net.phase != net_phase::none)
         set_net_phase(mod, net_phase::none);
-    if (mod.net_err.number != already_reported)
+    if (!mod.net.failure_reported)
         write_err_rec_all(mod, mod.net_err);
     write_ncman_err_net_trace(mod, {.number = Error::basisInitAborted});
     mod.net_err = {};
+    mod.net.failure_reported = false;
 }
 
 void report_network_errors(nc_list& list)

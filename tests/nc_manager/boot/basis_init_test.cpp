@@ -115,6 +115,11 @@ TEST(BasisInit, AFaultyDriveGetsItsOwnErrorWhileTheOthersComeUp)
          record(Error::wrongBootStateAfterReset, 32)},
         {"refuses a default value", [](Drive& d) { d.refuse(ParId::minStopBitTime, driveError::invalidValue, 7); },
          record(driveError::invalidValue, 7, ParId::minStopBitTime)},
+        // 65535 is also the number of a response error, which a refusal without a number becomes.
+        {"refuses without a number", [](Drive& d) { d.refuse(ParId::minStopBitTime, Error::none, 7); },
+         record(Error::responseError, 7, ParId::minStopBitTime)},
+        {"refuses with 65535", [](Drive& d) { d.refuse(ParId::minStopBitTime, Error::responseError, 7); },
+         record(Error::responseError, 7, ParId::minStopBitTime)},
     };
     for (const auto& [name, spoil, expected] : cases) {
         SCOPED_TRACE(name);
