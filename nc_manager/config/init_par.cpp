@@ -34,14 +34,16 @@ bool overlaps(Bytes a, Bytes b)
     return a.data() < b.data() + b.size() && b.data() < a.data() + a.size();
 }
 
-// The header says which object a record is, and addresses in it are followed. Neither can come out of a module.
-bool holds_identity_or_address(const nc_obj& obj, Bytes part)
+// The header says which object a record is, and addresses in it are followed. The init-parameter record is where a
+// load reports its end: written by a module, it would show whatever done and error bytes the module holds. None of
+// these can come out of a module.
+bool holds_manager_field(const nc_obj& obj, Bytes part)
 {
     const auto holds_any = [part](const auto&... fields) { return (overlaps(part, bytesOf(fields)) || ...); };
     if (!obj.is_axis())
         return holds_any(*obj.p_user.as<UserRecordHeader>());
     const VRD7AXIS_typ& axis = obj.axis();
-    return holds_any(axis.header, axis.service.data_address, axis.data_block.buffer, axis.message.buffer,
+    return holds_any(axis.header, axis.init_par, axis.service.data_address, axis.data_block.buffer, axis.message.buffer,
                      axis.message.record, axis.nc_test.record, axis.link.nc_obj, axis.link.second_struct);
 }
 
@@ -52,7 +54,7 @@ err_rec enter_chunks(Bytes data, const nc_obj& obj)
         if (offset + values.size() > obj.user_size)
             return false;
         const MutableBytes part{obj.p_user.as<u8>() + offset, values.size()};
-        if (holds_identity_or_address(obj, part))
+        if (holds_manager_field(obj, part))
             return false;
         copyBytes(part, values);
         return true;

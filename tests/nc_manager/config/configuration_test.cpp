@@ -262,8 +262,8 @@ TEST_F(InitParameterModules, ChunksAreEnteredUpToTheEndOfTheRecord)
     EXPECT_STREQ(axis.init_par.name, "ipar");
     EXPECT_NE(axis.init_par.ident, 0);
 
-    // Beyond that end, over the record's size word, and over the address of its NC object.
-    for (const u16 offset : {1159, 4, 1147}) {
+    // Beyond that end, over the record's size word, its init-parameter record, and the address of its NC object.
+    for (const u16 offset : {1159, 4, 140, 1147}) {
         EXPECT_EQ(enter(initParameterData({.chunks = {units, {offset, {0xFF, 0xFF}}}})), error(32091, 24));
         EXPECT_EQ(axis.encoder.units, 10000);
     }

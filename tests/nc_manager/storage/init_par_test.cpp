@@ -103,6 +103,39 @@ TEST_F(InitParModules, AFailureEndsWithErrorAndItsReason)
     EXPECT_THAT(errorOfSave(), ElementsAre(Error::initParNoMemory));
 }
 
+TEST_F(InitParModules, AModuleCannotWriteTheRecordInWhichItsLoadReports)
+{
+    const InitParameterChunk limit{offsetof(VRD7AXIS_typ, limits.pos_sw_end), copyOf(bytesOf(i32{4711}))};
+    const auto chunkAt = [this](std::size_t offset, std::size_t length) {
+        return InitParameterChunk{static_cast<u16>(offset), copyOf(bytesOf(axis).subspan(offset, length))};
+    };
+    constexpr std::size_t start = offsetof(VRD7AXIS_typ, init_par);
+    constexpr std::size_t end = start + sizeof(AxisInitPar);
+
+    // Each covers a part of the record: from the field before it up to its error byte, its ident, its name's last byte.
+    const std::tuple<const char*, u16, ByteVector> covering[] = {
+        {"Errors", start - 4, {0, 0, 0, 0, 0x44, 1}},
+        {"Ident", offsetof(VRD7AXIS_typ, init_par.ident), ByteVector(4, 0xFF)},
+        {"NameEnd", end - 1, {'X'}},
+    };
+    for (const auto& [name, offset, values] : covering) {
+        install(name, {.chunks = {limit, {offset, values}}});
+        axis.limits.pos_sw_end = 1;
+        EXPECT_FALSE(run(axis, ncLOAD, name)) << name;
+        EXPECT_THAT(machine.takeErrorRecords(axis), ElementsAre(errorOf(Error::initParRangeExceeded, 24))) << name;
+        EXPECT_EQ(axis.limits.pos_sw_end, 4711) << name;
+        EXPECT_EQ(axis.init_par.ident, 0U) << name;
+        EXPECT_STREQ(axis.init_par.name, name);
+    }
+
+    // The fields on either side are entered.
+    install("Beside", {.chunks = {limit, chunkAt(start - 4, 4), chunkAt(end, 4)}});
+    axis.limits.pos_sw_end = 1;
+    ASSERT_TRUE(run(axis, ncLOAD, "Beside"));
+    EXPECT_EQ(axis.limits.pos_sw_end, 4711);
+    EXPECT_EQ(axis.init_par.ident, _moHandleToDataObjId(_moFindByName("Beside")));
+}
+
 class SetupModules : public InitParModules {
 protected:
     bool setup(u16 subject, u16 action, const std::string& name)
