@@ -202,7 +202,10 @@ LawValue harmonicCombination(const LawParameters& law, f64 x)
 
 std::optional<f32> simpleSineLambda(f32 curvature)
 {
-    return ifWithinSection(single(f64{single(pi * pi / 4)} / curvature));
+    // Slightly more than pi^2 / 4, as profiles have always been calculated with it, so that they stay the same to the
+    // bit.
+    constexpr f64 quarterPiSquared = 2.4674011998123877;
+    return ifWithinSection(single(quarterPiSquared / curvature));
 }
 
 std::optional<f32> trapezoidLambda(f32 curvature)

@@ -202,6 +202,21 @@ TEST(CamFromSections, LawsHaveThePeaksThatVdi2143Lists)
     }
 }
 
+TEST(CamFromSections, TurningPointsFallWhereTheGivenValuesPutThem)
+{
+    // The simple sine starts with the curvature pi^2 / (4 lambda), and its first polynomial ends at lambda / 2.
+    const CamProfileData sine = calculated({with(0, 4, point(0, 0, simpleSine)), with(0, -4, point(1, 1))});
+    EXPECT_EQ(sine.polynomials[0].master_end, 0.6168503165F / 2);
+
+    // Turning at 0.1, the trapezoid reaches its full curvature at a quarter of that, with the standard law's values.
+    const CamProfileData trapezoid =
+        calculated({relative(point(0, 0, modifiedAccelerationTrapezoid, 0.1F)), point(1, 1)});
+    const Piece level{trapezoid, 2};
+    EXPECT_FLOAT_EQ(level.start, 0.025F);
+    EXPECT_NEAR(level.atStart(1), 2 / (std::numbers::pi + 2), 1e-6);
+    EXPECT_NEAR(level.atStart(2), 8 * std::numbers::pi / (std::numbers::pi + 2) / 0.2, 1e-4);
+}
+
 TEST(CamFromSections, RelativePointsAndTurningPointsCountFromThePointBefore)
 {
     const CamProfileData absolute = calculated(
