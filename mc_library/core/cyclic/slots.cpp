@@ -136,6 +136,12 @@ CyclWriteSlot* findWriteSlot(AxisView axis, ParId parId)
     return firstWriteSlot(axis, [parId](const CyclWriteSlot& slot) { return slot.par_id == parId; });
 }
 
+bool allWriteSlotsInUse(AxisView axis)
+{
+    return axis.channel().cyclic.write_cnt >= profileOf(axis).write_slots &&
+           firstWriteSlot(axis, [](const CyclWriteSlot& slot) { return slot.par_id == ParId::none; }) == nullptr;
+}
+
 CyclWriteSlot* findFreedSlot(AxisView axis, ParId parId, u8 size)
 {
     const auto fits = [size](const CyclWriteSlot& slot) { return slot.par_id == ParId::none && slot.size == size; };
@@ -325,8 +331,8 @@ Error CyclicWriteValid(AxisView axis, ParId parId)
 Error CyclicWriteDealloc(AxisView axis, ParId parId)
 {
     CyclWriteSlot* const slot = findWriteSlot(axis, parId);
-    if (slot == nullptr)
-        return Error::cyclicConfigFailed;
+    if (slot == nullptr) // a ParID without a slot: an error only where the search met a free slot
+        return allWriteSlotsInUse(axis) ? Error::none : Error::cyclicConfigFailed;
     if (slot->valid)
         return Error::none;
     const std::span<CyclWriteSlot> slots = placedWriteSlots(axis);

@@ -36,11 +36,13 @@ TEST(CyclicWrite, RunsOutOfBytesOrOfSlotsAndThenTakesNothing)
         items.push_back({parId, 4, &engines.slot});
     EXPECT_EQ(engines.write(items), Error::cyclicWriteFull);
     EXPECT_EQ(engines.data.write_cnt, 1);
+    EXPECT_EQ(CyclicWriteDealloc(engines.axis, wordPar(5)), Error::cyclicConfigFailed) << "a free slot ends the search";
 
     for (u8 index = 0; index < 5; ++index)
         EXPECT_EQ(engines.write(wordPar(index), 2), done);
     EXPECT_EQ(engines.write(wordPar(5), 2), Error::cyclicWriteFull);
     EXPECT_EQ(engines.write(wordPar(5), 6), Error::parIdTooLarge);
+    EXPECT_EQ(CyclicWriteDealloc(engines.axis, wordPar(5)), Error::none) << "all slots are in use";
 }
 
 TEST(CyclicWrite, TakesAFreedSlotAgainAtItsOldPlace)
