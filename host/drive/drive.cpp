@@ -106,9 +106,8 @@ void Drive::stepChannel(u8 number, f64 seconds, const ChannelFrames* frames)
 {
     if (frames == nullptr) {
         channels_[number]->advance(seconds);
-        // What it has received it still carries out, though nobody hears the answer.
-        if (number < busFrames_.size())
-            cyclic_[number].step(*this, {{}, busFrames_[number].response, number, device_.now, Duration{0}});
+        // What it has received it still carries out; the controller hears the answer once the cable is back.
+        cyclic_[number].step(*this, {{}, {}, number, device_.now, Duration{0}});
         return;
     }
     channels_[number]->takeOutputs(*frames);

@@ -15,7 +15,7 @@ struct CyclicFrame {
     u8 code;
     u8 counter;
 };
-VRD7_SIZE_IS(CyclicFrame, 12);
+VRD7_SIZE_IS(CyclicFrame, CyclicProtocol::frameBytes);
 
 struct AcyclicHeader {
     u8 sequence;
@@ -52,13 +52,20 @@ ResponseFields responseTo(ParId id, const Answer& answer)
 
 void CyclicProtocol::step(RequestServer& server, const Cycle& cycle)
 {
-    if (std::exchange(answerLost_, false))
-        store(cycle.response, CyclicFrame{});
+    if (std::exchange(answerLost_, false)) {
+        standing_ = {};
+        unsent_ = true;
+    }
     if (cycle.request.size() >= sizeof(CyclicFrame) && cycle.request[offsetof(CyclicFrame, counter)] != lastCounter_)
         take(server, cycle);
     // One answer a cycle, or the controller would miss some.
     if (!waiting_.empty() && waiting_.front().due <= cycle.now)
-        answerOldest(server, cycle.response);
+        answerOldest(server);
+    // A drive that is cut off changes nothing in the controller's image; its answer arrives with the next frame.
+    if (unsent_ && cycle.response.size() >= frameBytes) {
+        copyBytes(cycle.response, standing_);
+        unsent_ = false;
+    }
 }
 
 void CyclicProtocol::take(RequestServer& server, const Cycle& cycle)
@@ -71,7 +78,7 @@ void CyclicProtocol::take(RequestServer& server, const Cycle& cycle)
     waiting_.push_back({std::move(admitted), frame.code, frame.counter, due});
 }
 
-void CyclicProtocol::answerOldest(RequestServer& server, MutableBytes response)
+void CyclicProtocol::answerOldest(RequestServer& server)
 {
     const Waiting oldest = std::move(waiting_.front());
     waiting_.pop_front();
@@ -81,7 +88,8 @@ void CyclicProtocol::answerOldest(RequestServer& server, MutableBytes response)
     const ResponseFields fields = responseTo(oldest.admitted.request.parId, *answer);
     CyclicFrame frame{.parId = fields.parId, .code = oldest.code, .counter = oldest.counter};
     copyBytes(frame.data, fields.data);
-    store(response, frame);
+    store(standing_, frame);
+    unsent_ = true;
 }
 
 void CyclicProtocol::restart()

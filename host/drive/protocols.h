@@ -28,9 +28,10 @@ protected:
 // One for each drive channel. A request is new when its counter has changed, and its answer stands until the next one.
 class CyclicProtocol {
 public:
+    static constexpr std::size_t frameBytes = 12; // of a request and of a response
     struct Cycle {
         Bytes request;
-        MutableBytes response;
+        MutableBytes response; // empty while the drive is cut off: the answer waits for the cable
         u8 channel;
         Duration now;
         Duration answerDelay;
@@ -49,10 +50,13 @@ private:
     };
 
     void take(RequestServer& server, const Cycle& cycle);
-    void answerOldest(RequestServer& server, MutableBytes response);
+    void answerOldest(RequestServer& server);
 
     u8 lastCounter_ = 0;
     bool answerLost_ = false;
+    // What the drive sends, and whether the controller's frame has it yet.
+    std::array<u8, frameBytes> standing_{};
+    bool unsent_ = false;
     std::deque<Waiting> waiting_;
 };
 

@@ -179,6 +179,24 @@ TEST_F(Powerlink, ADriveHearsTheOtherStationsAndTheController)
     EXPECT_EQ(frameSentBy(2)[76 + 16], 5);
 }
 
+TEST_F(Powerlink, AnUnpluggedDriveAnswersWhatItHadOnlyOnceItIsBack)
+{
+    using Frame12 = std::array<u8, 12>;
+    auto& request = exchange<Frame12>("%QBPL1.1.0:SINT[12]");
+    auto& response = exchange<Frame12>("%IBPL1.1.0:SINT[12]");
+    first.options().cyclicAnswerDelay = 3ms;
+    request = {0x1C, 0x04, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    controller.runFor(2ms);
+    ASSERT_THAT(first.reads(), ElementsAre(ParId::bootState));
+    first.unplug();
+    controller.runFor(10ms);
+    EXPECT_TRUE(first.log().back().carriedOut);
+    EXPECT_EQ(response[11], 0);
+    first.plugIn();
+    controller.runFor(2ms);
+    EXPECT_THAT(response, ElementsAre(0x1C, 0x04, 16, 0, 0, 0, 0, 0, 0, 0, 0, 1));
+}
+
 TEST_F(Powerlink, AcyclicAnswersComeLaterInOrderAndCutToLength)
 {
     const pl::Handle handle = open("PL1/1/253");
