@@ -16,6 +16,8 @@
 #include "nc_manager/powerlink/interface.h"
 #include "shared/hand_over.h"
 
+#include <utility>
+
 namespace vrd7::man {
 namespace {
 
@@ -33,11 +35,10 @@ void enter_phase(nc_list& list, net_phase phase, init_step step)
         set_net_phase(mod, phase);
 }
 
-void open_network(nc_list& list)
+void open_network(nc_list& list, bool first)
 {
-    if (!list.basis_init.interfaces_up)
+    if (first)
         bring_up_interfaces(list);
-    list.basis_init.interfaces_up = true;
     nc_net_GetPlActionIdentAllNcMod(list);
     nc_net_AcycOpenAllNcMod(list);
 }
@@ -199,12 +200,15 @@ bool BasisInitPrologue(nc_mod& mod, manager_state request)
 
 void BasisInitExecute(nc_list& list, manager_state request)
 {
+    const bool first = !std::exchange(list.basis_init.has_run, true);
+    if (first)
+        trace_surroundings(list);
     if (list.has_init_error())
         return;
     if (request == manager_state::init_with_reset)
         list.basis_init.drive_present = false;
 
-    open_network(list);
+    open_network(list, first);
     read_boot_states(list);
     reset_drives(list);
     read_system_modules_of_all(list);

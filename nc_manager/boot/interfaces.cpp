@@ -66,11 +66,15 @@ void bring_up_powerlink(nc_list& list, u8 if_idx)
 
 } // namespace
 
-void bring_up_interfaces(nc_list& list)
+void trace_surroundings(nc_list& list)
 {
     trace_manager(list);
     if (list.no_network_time && list.nc_tc == 1)
         nwc_init_tc1_output_synchron(list);
+}
+
+void bring_up_interfaces(nc_list& list)
+{
     ZWI_NcCfg_SpecialPar_Info(list);
     for (std::size_t index = 0; index < list.cfg.plk.size(); ++index)
         bring_up_powerlink(list, static_cast<u8>(index));

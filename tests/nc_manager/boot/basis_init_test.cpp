@@ -1,4 +1,5 @@
 // The initialisation of all drives together.
+#include "shared/text.h"
 #include "tests/nc_manager/boot/boot_fixture.h"
 
 namespace vrd7::host {
@@ -237,6 +238,36 @@ TEST(BasisInit, AStationThatNeverTurnsCyclicIsWarnedOfAndFails)
     EXPECT_THAT(machine.takeErrorRecords(axisOf(machine, 1)),
                 AllOf(Contains(record(Error::cyclicEnableTimeout, 45)),
                       Contains(Field(&err_rec::number, Error::cyclicReadTimeout))));
+}
+
+// The first entries say what the manager runs on, also when a start-up error keeps it from touching the drives.
+TEST(BasisInit, TheTraceBeginsWithTheManagersSurroundings)
+{
+    for (const bool startUpError : {false, true}) {
+        SCOPED_TRACE(startUpError);
+        MachineDescription description = drives(1);
+        description.controller.taskClasses[0].tolerance = 300us;
+        TestMachine machine{description};
+        if (startUpError)
+            machine.controller().install(
+                buildModuleImage({.name = "Sekvo", .version = softwareVersion - 1, .type = kx::libraryModule}));
+        machine.runFor(2s);
+
+        EXPECT_THAT(tracedValues(TraceEvent::basisInitStarted), SizeIs(1));
+        EXPECT_THAT(tracedValues(TraceEvent::taskClass), ElementsAre(1));
+        EXPECT_THAT(tracedValues(TraceEvent::taskClassCycleTime), ElementsAre(2000));
+        EXPECT_THAT(tracedValues(TraceEvent::taskClassTolerance), ElementsAre(300));
+        EXPECT_THAT(tracedValues(TraceEvent::osVersion), ElementsAre(load<u32>(asBytes("V400"))));
+        EXPECT_THAT(tracedValues(TraceEvent::microsecondTick), ElementsAre(1000));
+        EXPECT_EQ(axisOf(machine, 1).network.init, !startUpError);
+
+        // A later basis initialisation writes them no more.
+        if (!startUpError) {
+            ASSERT_EQ(machine.submit(&machine.netGlobal(), ncNETWORK_CONTROL, ncINIT_RESET), ncOK);
+            ASSERT_TRUE(machine.boot());
+            EXPECT_THAT(tracedValues(TraceEvent::basisInitStarted), SizeIs(1));
+        }
+    }
 }
 
 TEST(BasisInit, WithoutNetworkTimeItFindsOutWhetherOutputsLeaveInTheLastTick)

@@ -64,6 +64,17 @@ TEST_F(TwoRunningDrives, AnUnpluggedDriveComesBackWithItsParameters)
     EXPECT_THAT(machine.takeErrors(axis), IsEmpty());
 }
 
+// The monitor looks for the drive every half second, which the trace is not to show each time.
+TEST_F(TwoRunningDrives, TheTraceShowsTheMonitorsWayButNotEachLook)
+{
+    drive.unplug();
+    ASSERT_TRUE(fallsToPhase0(machine, axis));
+    machine.runFor(5s);
+    drive.plugIn();
+    ASSERT_TRUE(comesUp(machine, axis));
+    EXPECT_THAT(tracedValues(TraceEvent::networkMonitorState), ElementsAre(100, 200, 300));
+}
+
 TEST_F(TwoRunningDrives, ARestartedDriveIsInitialisedAgainAndWatchesTheNetworkAgain)
 {
     drive.powerCycle();

@@ -244,6 +244,32 @@ TEST(Relay, WhatIsWrongWithTheFrameDoesNotStopTheBusButIsReportedToTheReceiver)
     }
 }
 
+// The records are named and announced by their place in the frame, not in the channel.
+TEST(Relay, ABroadcastChannelFurtherUpTheFrameMovesEveryRecordWithIt)
+{
+    constexpr u16 channelOffset = 40;
+    MachineDescription description = twoBuses(0);
+    description.buses[1].dataPoints = {{.name = "VRD7_MC_BROADCAST",
+                                        .node = controllerNode,
+                                        .bitOffset = channelOffset * 8,
+                                        .bitLength = 24 * 8,
+                                        .direction = pl::Direction::output}};
+    CouplingMachine machine{description};
+    ASSERT_TRUE(machine.receive("Far"));
+    EXPECT_THAT(machine.told(1, 2, 3), ElementsAre(write(ParId{923}, 64), write(ParId{922}, channelOffset * 8),
+                                                   station(controllerNode, 0, 922)));
+    brc_dp_rec point{};
+    ASSERT_TRUE(machine.allocate(point));
+    EXPECT_EQ(point.bit_offset, (channelOffset + 16) * 8);
+
+    constexpr u64 value = 0x1122334455667788;
+    store(machine.drive(3).node().input().subspan(76 + 60), value);
+    point.data[0] = 0x42;
+    machine.runCycles(2);
+    EXPECT_EQ(load<u64>(machine.broadcastFrame().subspan(channelOffset)), value);
+    EXPECT_EQ(machine.broadcastFrame()[channelOffset + 16], 0x42);
+}
+
 TEST(DataPoint, ItComesFromTheTopOfTheFrameAndIsKeptWhenAskedForAgain)
 {
     CouplingMachine machine{twoBuses(96, true)};

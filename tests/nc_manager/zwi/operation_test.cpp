@@ -151,23 +151,38 @@ TEST(Coupling, IsRefusedBetweenTaskClassesAndWithoutABroadcastBuffer)
     }
 }
 
+// With time stamps a record has 12 bytes, and the stamp is the time of the interface's task class.
 TEST(Coupling, ADataPointOfAZwiInterfaceBelongsToItsTaskClass)
 {
-    MachineDescription description = mixedMachine();
-    description.controller.library = false;
-    TestMachine machine{description};
-    ASSERT_TRUE(machine.boot());
-    VRD7AXIS_typ& axis = machine.axis("FastZwi");
-    const auto request = [&](u8 taskClass) {
-        brc_dp_rec point{.dp_task_class = taskClass};
-        axis.service.data_address = &point;
-        EXPECT_EQ(machine.action(&axis, ncNETWORK_COUPLING, ncBROADCAST_POINT), ncOK);
-        EXPECT_TRUE(machine.runUntil([&] { return point.done != point.error; }));
-        return point;
-    };
-    EXPECT_EQ(request(2).error, 1);
-    EXPECT_THAT(machine.takeErrorRecords(axis), ElementsAre(err_rec{.number = Error{32290}, .info = 1}));
-    EXPECT_EQ(request(1).data.get(), groupRecord(alloc::secondZwiGroup).interfaces->broadcast.get() + 88);
+    for (const bool timeStamped : {false, true}) {
+        SCOPED_TRACE(timeStamped);
+        MachineDescription description = mixedMachine();
+        description.controller.library = false;
+        description.interfaceSettings = [timeStamped](InterfaceConfiguration& interface) {
+            interface.broadcastOption = timeStamped;
+        };
+        TestMachine machine{description};
+        ASSERT_TRUE(machine.boot());
+        VRD7AXIS_typ& axis = machine.axis("FastZwi");
+        const auto request = [&](u8 taskClass) {
+            brc_dp_rec point{.dp_task_class = taskClass};
+            axis.service.data_address = &point;
+            EXPECT_EQ(machine.action(&axis, ncNETWORK_COUPLING, ncBROADCAST_POINT), ncOK);
+            EXPECT_TRUE(machine.runUntil([&] { return point.done != point.error; }));
+            return point;
+        };
+        EXPECT_EQ(request(2).error, 1);
+        EXPECT_THAT(machine.takeErrorRecords(axis), ElementsAre(err_rec{.number = Error{32290}, .info = 1}));
+
+        const zwi_group_rec& group = groupRecord(alloc::secondZwiGroup);
+        const brc_dp_rec point = request(1);
+        const u16 offset = timeStamped ? 96 - 12 : 96 - 8;
+        EXPECT_EQ(point.data.get(), group.interfaces->broadcast.get() + offset);
+        EXPECT_EQ(point.bit_offset, offset * 8);
+        EXPECT_EQ(point.data_kind, timeStamped ? 65 : 64);
+        EXPECT_EQ(point.cycle_us, timeStamped ? 1000U : 0U);
+        EXPECT_EQ(point.time_source.get(), timeStamped ? group.time.get() : nullptr);
+    }
 }
 
 TEST(Simulation, ASimulationTargetNeedsNoDriveOnItsBus)
