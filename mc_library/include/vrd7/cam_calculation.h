@@ -51,8 +51,8 @@ VRD7_SIZE_IS(CamSectionPoint, 24);
 //   turningPointOutsideSection
 //   tooManyPolynomials          a law takes from 1 to 10 of the profile's 64
 struct MC_QV_CalcCamFromSections_typ {
-    In<Addr32<const CamSectionPoint>> Sections;
-    In<Addr32<CamProfileData>> DataAddress;
+    In<Addr32<const CamSectionPoint>> Sections; // up to the point with the law endOfProfile, at most 65
+    In<Addr32<CamProfileData>> DataAddress;     // needs room for 64 polynomials
     Out<vrd7::Error> ErrorID;
     Out<u16> SectionIndex; // the section or the point at fault
     Private<vrd7::Error> int_ErrorID;
@@ -102,7 +102,7 @@ VRD7_SIZE_IS(CamPointsOptions, 24);
 //   calculationFailed           the numbers are beyond what the interpolation can handle
 struct MC_QV_CalcCamFromPoints_typ {
     In<Addr32<const f32>> MasterPositionsAddress; // rising from 0; null spreads the points evenly over MasterPeriod
-    In<Addr32<const f32>> SlavePositionsAddress;
+    In<Addr32<const f32>> SlavePositionsAddress;  // one for each point
     In<u16> PointCount;
     In<Addr32<CamProfileData>> CamProfileAddress; // needs room for MaxPolynomials
     In<CamPointsOptions> Options;
@@ -129,10 +129,10 @@ extern "C" void MC_QV_CalcCamFromPoints(MC_QV_CalcCamFromPoints_typ* instance);
 //   invalidBoundary             the first master position is not 0, or the last is not whole
 //   masterNotMonotonic, noCamName, invalidPolynomialCount
 struct MC_QV_CalcPointsFromCam_typ {
-    In<char[13]> DataObjectName;
+    In<char[13]> DataObjectName;           // at most 12 characters
     In<Addr32<const f32>> MasterPositions; // null spreads the points evenly over the period
-    In<Addr32<f32>> SlavePositions;
-    In<u16> NumberOfPoints;
+    In<Addr32<f32>> SlavePositions;        // receives one position for each point
+    In<u16> NumberOfPoints;                // at least 3
     Out<vrd7::Error> ErrorID;
     Out<CamPointsOptions> Options; // while Done: what MC_QV_CalcCamFromPoints needs to rebuild the profile
     Private<bool> int_done;
@@ -161,7 +161,7 @@ extern "C" void MC_QV_CalcPointsFromCam(MC_QV_CalcPointsFromCam_typ* instance);
 //   invalidInput                a value of the profile is not finite
 //   noCamName, invalidPolynomialCount
 struct MC_QV_CalcSectionsFromCam_typ {
-    In<char[13]> DataObjectName;
+    In<char[13]> DataObjectName;          // at most 12 characters
     In<Addr32<CamSectionPoint>> Sections; // needs room for one point more than there are polynomials: at most 65
     Out<vrd7::Error> ErrorID;
     Private<bool> int_done;

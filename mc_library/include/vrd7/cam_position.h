@@ -21,13 +21,13 @@ namespace vrd7 {
 struct MC_QV_GetCamSlavePosition_typ {
     In<AxisRef> Master;
     In<AxisRef> Slave;
-    In<char[13]> DataObjectName;
+    In<char[13]> DataObjectName; // at most 12 characters; empty for DataAddress
     In<Addr32<const CamProfileData>> DataAddress;
-    In<f32> MasterPosition;
-    In<u32> MasterFactor;
-    In<i32> SlaveFactor;
+    In<f32> MasterPosition; // units of Master, from 0 to MasterFactor times the cam's period
+    In<u32> MasterFactor;   // stretches the cam's master positions; not 0
+    In<i32> SlaveFactor;    // stretches its slave positions; negative to mirror them
     Out<vrd7::Error> ErrorID;
-    Out<f32> SlavePosition;
+    Out<f32> SlavePosition; // units of Slave, while Done
     Private<AxisRef> master_latched;
     Private<AxisRef> axis_latched;
     Private<bool> exec_mem;
@@ -61,14 +61,14 @@ extern "C" void MC_QV_GetCamSlavePosition(MC_QV_GetCamSlavePosition_typ* instanc
 struct MC_QV_GetCamMasterPosition_typ {
     In<AxisRef> Master;
     In<AxisRef> Slave;
-    In<char[13]> DataObjectName;
+    In<char[13]> DataObjectName; // at most 12 characters; empty for DataAddress
     In<Addr32<const CamProfileData>> DataAddress;
-    In<f32> MasterStartPosition;
-    In<f32> SlavePosition;
-    In<u32> MasterFactor;
+    In<f32> MasterStartPosition; // units of Master, from 0 to MasterFactor times the cam's period
+    In<f32> SlavePosition;       // units of Slave
+    In<u32> MasterFactor;        // as for MC_QV_GetCamSlavePosition
     In<i32> SlaveFactor;
     Out<vrd7::Error> ErrorID;
-    Out<f32> MasterPosition;
+    Out<f32> MasterPosition; // units of Master, while Done
     Private<AxisRef> master_latched;
     Private<AxisRef> axis_latched;
     Private<bool> exec_mem;

@@ -78,7 +78,7 @@ enum class GearSyncMode : u8 { shortest = 3, positive = 4, negative = 5, withinP
 struct MC_GearInPos_typ {
     In<AxisRef> Master;
     In<AxisRef> Slave;
-    In<i16> RatioNumerator;
+    In<i16> RatioNumerator; // as for MC_GearIn
     In<u16> RatioDenominator;
     In<f32> MasterSyncPosition; // master units
     In<f32> SlaveSyncPosition;  // units

@@ -37,7 +37,7 @@ struct MC_ReadDigitalInput_typ {
     Out<bool> Valid;
     Out<bool> Busy;
     Out<bool> Error;
-    Out<bool> Value;
+    Out<bool> Value; // the level, while Valid
     Private<bool> int_error;
 };
 VRD7_FIELD_AT(MC_ReadDigitalInput_typ, ErrorID, 8);

@@ -111,7 +111,7 @@ extern "C" void MC_QV_InitEndlessPosition(MC_QV_InitEndlessPosition_typ* instanc
 //         invalidInput   DataAddress is null, or the drive has no encoder of that number
 struct MC_QV_InitEndlessPosVrdEnc_typ {
     In<AxisRef> Axis;
-    In<u8> Encoder;
+    In<u8> Encoder;               // the drive's number for it; which there are depends on its hardware type
     In<Addr32<void>> DataAddress; // of an EndlessEncoderData
     Out<vrd7::Error> ErrorID;
     Private<AxisRef> axis_latched;
@@ -172,7 +172,7 @@ extern "C" void MC_QV_InitModPos(MC_QV_InitModPos_typ* instance);
 //         listTransferFailed      it refused the set-up, or did not give the offset or usable encoder data
 struct MC_QV_HomeVrdEncoder_typ {
     In<AxisRef> Axis;
-    In<u8> Encoder;
+    In<u8> Encoder; // as for MC_QV_InitEndlessPosVrdEnc
     Private<u8> reserved[3];
     In<vrd7::HomingMode> HomingMode; // direct, absolute, referencePulse or restore
     In<bool> ReadHomingOffset;       // also without an endless position

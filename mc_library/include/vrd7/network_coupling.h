@@ -64,7 +64,7 @@ struct MC_QV_InitSendParID_typ {
     In<ParId> ParID;
     In<u8> Channel; // 1 to 3; 0 to have one chosen
     Out<vrd7::Error> ErrorID;
-    Out<u8> SendChannel;
+    Out<u8> SendChannel; // the channel that sends ParID, 1 to 3
     Private<AxisRef> axis_latched;
     Private<bool> exec_mem;
     Private<u8> channel_latched;

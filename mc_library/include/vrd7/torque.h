@@ -18,7 +18,7 @@ namespace vrd7 {
 //         continuousMoveNotPossible  the drive has had a fault
 struct MC_TorqueControl_typ {
     In<AxisRef> Axis;
-    In<f32> Torque;
+    In<f32> Torque;       // the set torque
     In<f32> TorqueRamp;   // torque per second; 0: no ramp
     In<f32> Velocity;     // units/s: the limit in the direction of the torque
     In<f32> Acceleration; // units/s^2: a limit; 0 or less: that of the axis
@@ -62,7 +62,7 @@ enum class LoadDirection : u8 { positive = 0, negative = 1, both = 2 };
 //         zknTypeNotAvailable, cyclicWriteFull  the drive has no variable left, or its cyclic frame no room
 struct MC_LimitLoad_typ {
     In<AxisRef> Axis;
-    In<f32> Load;                // may change in every cycle
+    In<f32> Load;                // torque, not negative; may change in every cycle
     In<LoadDirection> Direction; // taken when Enable rises
     Out<vrd7::Error> ErrorID;
     Private<AxisRef> axis_latched;
