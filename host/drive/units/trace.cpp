@@ -21,6 +21,9 @@ enum class Stage : u8 { idle, awaitingStart, awaitingTrigger, recording };
 enum class Event : u8 { atOnce = 0, inside = 20, outside = 30, above = 40, below = 50 };
 constexpr u8 onEntering = 4; // added to an event
 
+// A data type that only a memory address can have: its samples take 8 bytes in the block.
+constexpr ParType float64Type{17};
+
 // In the code byte of the cyclic request.
 constexpr std::size_t requestCodeOffset = 10;
 constexpr u8 networkStartBit = 0x40;
@@ -203,7 +206,9 @@ private:
         Row row{channel_.device.now, {}};
         for (const Column& column : columns_) {
             const f64 value = column.isAddress() ? 0 : parameters_.number(column.id);
-            if (column.type == ParType::float32)
+            if (column.type == float64Type)
+                append(row.values, value);
+            else if (column.type == ParType::float32)
                 append(row.values, static_cast<f32>(value));
             else
                 append(row.values, static_cast<u32>(std::llround(value)));
