@@ -41,8 +41,11 @@ bool take_existing(err_rec& err, const nc_mod_search& search, const nc_obj& obje
     return fits_object(err, search.data, object);
 }
 
+// A new module is made only from the manager's own templates, which hold parameters of its own objects alone.
 bool take_template(err_rec& err, const nc_obj& object, save_pattern& pattern)
 {
+    if (object.hw_id != HardwareId::vrd7)
+        return fail(err, Error::dataModuleMissing);
     const initpar_template* const basic = object.list().templates.of(object.obj_type);
     if (basic == nullptr)
         return fail(err, Error::notImplementedForObjectType);

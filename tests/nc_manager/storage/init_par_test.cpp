@@ -97,6 +97,9 @@ TEST_F(InitParModules, AFailureEndsWithErrorAndItsReason)
     EXPECT_THAT(errorOfSave(), ElementsAre(Error::dataModuleNoMemory));
     controller.fail("_QV_installEx", {.times = 1});
     EXPECT_THAT(errorOfSave(), ElementsAre(Error::dataModuleInstallFailed));
+    objectOf(axis).hw_id = HardwareId::cnc;
+    EXPECT_THAT(errorOfSave(), ElementsAre(Error::dataModuleMissing)) << "only for objects of the manager's own";
+    objectOf(axis).hw_id = HardwareId::vrd7;
     list().templates.axis = {};
     EXPECT_THAT(errorOfSave(), ElementsAre(Error::noInitParForObjectType));
     list().templates.axis.allocation_status = kx::outOfMemory;
