@@ -183,6 +183,23 @@ TEST_F(CamBlocks, DownloadsReplaceEachOtherAndOutlastExecute)
     EXPECT_THAT(heldLocks(axis), IsEmpty());
 }
 
+TEST_F(CamBlocks, DownloadsToOneAxisTakeTurnsAndAreBusyWhileTheyWait)
+{
+    auto& object = machine.block(MC_QV_DownloadCamProfileObj,
+                                 {.Axis = &axis, .DataObjectName = "Lift", .CamTableID = 5, .Execute = true});
+    auto& data = machine.block(MC_QV_DownloadCamProfileData,
+                               {.Axis = &axis, .DataAddress = &profile, .CamTableID = 6, .Execute = true});
+    machine.runCycles(1);
+    EXPECT_EQ(outcomeOf(object), busy);
+    EXPECT_EQ(outcomeOf(data), busy);
+    EXPECT_EQ(machine.await(object), done);
+    EXPECT_EQ(machine.await(data), done);
+    EXPECT_EQ(drive.block(ParId::camData, 5), camBytes(lift));
+    EXPECT_EQ(drive.block(ParId::camData, 6), ByteVector(bytesOf(profile).begin(), bytesOf(profile).end()));
+    EXPECT_EQ(periodsOf(5), std::pair(3600U, 900));
+    EXPECT_EQ(periodsOf(6), std::pair(64U, 128));
+}
+
 TEST_F(CamBlocks, DownloadsCheckTheirInputsInOrder)
 {
     const std::pair<MC_QV_DownloadCamProfileObj_typ, Error> byName[] = {
