@@ -5,6 +5,7 @@
 #include "nc_manager/errors/error_records.h"
 #include "nc_manager/objects/records.h"
 #include "platform/memory.h"
+#include "shared/mod_obj_user.h"
 
 namespace vrd7::man {
 namespace {
@@ -34,17 +35,29 @@ bool overlaps(Bytes a, Bytes b)
     return a.data() < b.data() + b.size() && b.data() < a.data() + a.size();
 }
 
+// From the command word of the engineering tool's online test up to the address of the record that it works on. The
+// NC link task carries out whatever stands there: written by a module, it would hand the axis to the tool, move the
+// program's record aside, or execute an NC action that nobody asked for. The two options before it are the program's.
+Bytes tool_words(const NcTestBlock& test)
+{
+    const u8* const first = bytesOf(test.exclusive_command).data();
+    return {first, bytesOf(test.record).data() + sizeof test.record};
+}
+
 // The header says which object a record is, and addresses in it are followed. The init-parameter record is where a
 // load reports its end: written by a module, it would show whatever done and error bytes the module holds. None of
-// these can come out of a module.
+// these, nor the tool's words, can come out of a module.
 bool holds_manager_field(const nc_obj& obj, Bytes part)
 {
     const auto holds_any = [part](const auto&... fields) { return (overlaps(part, bytesOf(fields)) || ...); };
+    if (obj.obj_type == ncMODULE)
+        return holds_any(obj.channel_record().header) || overlaps(part, tool_words(obj.channel_record().nc_test));
     if (!obj.is_axis())
         return holds_any(*obj.p_user.as<UserRecordHeader>());
     const VRD7AXIS_typ& axis = obj.axis();
     return holds_any(axis.header, axis.init_par, axis.service.data_address, axis.data_block.buffer, axis.message.buffer,
-                     axis.message.record, axis.nc_test.record, axis.link.nc_obj, axis.link.second_struct);
+                     axis.message.record, axis.link.nc_obj, axis.link.second_struct) ||
+           overlaps(part, tool_words(axis.nc_test));
 }
 
 // The chunks before a bad one stay entered.

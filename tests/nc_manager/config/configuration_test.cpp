@@ -262,8 +262,9 @@ TEST_F(InitParameterModules, ChunksAreEnteredUpToTheEndOfTheRecord)
     EXPECT_STREQ(axis.init_par.name, "ipar");
     EXPECT_NE(axis.init_par.ident, 0);
 
-    // Beyond that end, over the record's size word, its init-parameter record, and the address of its NC object.
-    for (const u16 offset : {1159, 4, 140, 1147}) {
+    // Beyond that end, over the record's size word, its init-parameter record, the online test's command word, and the
+    // address of its NC object.
+    for (const u16 offset : {1159, 4, 140, 1100, 1147}) {
         EXPECT_EQ(enter(initParameterData({.chunks = {units, {offset, {0xFF, 0xFF}}}})), error(32091, 24));
         EXPECT_EQ(axis.encoder.units, 10000);
     }
@@ -282,6 +283,16 @@ TEST_F(InitParameterModules, AWrongOrDamagedModuleIsAnErrorOfItsAxis)
         EXPECT_EQ(enter({data.begin(), data.begin() + length}), expected) << length;
     data[0] = 200;
     EXPECT_EQ(enter(data), error(32091, 4));
+}
+
+TEST_F(InitParameterModules, AModuleCannotGiveTheOnlineTestOfAChannelObjectAnAction)
+{
+    constexpr u16 request = offsetof(mod_obj_user, nc_test.request);
+    enter(initParameterData({.objectType = ncMODULE, .chunks = {{request, {1, 0}}}, .node = 5}));
+    const mod_obj_user& channel = start()->modules()[2].real_axis(0).channel_object().channel_record();
+    EXPECT_EQ(channel.message.shown, error(32091, 16));
+    EXPECT_EQ(channel.nc_test.request, 0);
+    EXPECT_EQ(channel.nc_test.result, 0);
 }
 
 TEST_F(InitParameterModules, AModuleCanAddressAnAxisThatIsNotDeployed)

@@ -8,6 +8,7 @@ namespace vrd7::host {
 namespace {
 
 using namespace testing;
+using namespace std::chrono_literals;
 
 class InitParModules : public StorageTest {
 protected:
@@ -137,6 +138,37 @@ TEST_F(InitParModules, AModuleCannotWriteTheRecordInWhichItsLoadReports)
     ASSERT_TRUE(run(axis, ncLOAD, "Beside"));
     EXPECT_EQ(axis.limits.pos_sw_end, 4711);
     EXPECT_EQ(axis.init_par.ident, _moHandleToDataObjId(_moFindByName("Beside")));
+}
+
+TEST_F(InitParModules, AModuleCannotGiveTheOnlineTestsCommands)
+{
+    constexpr u16 start = offsetof(VRD7AXIS_typ, nc_test);
+    // Up to the record's address, which was kept from modules before.
+    const auto blockOf = [](const NcTestBlock& test) {
+        return copyOf(bytesOf(test).first(offsetof(NcTestBlock, record)));
+    };
+    // A take-over on a copy of the record, and an action carried out on the record itself.
+    const std::tuple<const char*, NcTestBlock> commands[] = {
+        {"TakeOver", {.exclusive_command = NcTestBlock::takeOver}},
+        {"Action", {.direct_mode = 1, .request = 1, .subject = ncCONTROLLER, .action = ncSWITCH_ON}},
+    };
+    for (const auto& [name, test] : commands) {
+        install(name, {.chunks = {{offsetof(VRD7AXIS_typ, limits.pos_sw_end), copyOf(bytesOf(i32{4711}))},
+                                  {start, blockOf(test)}}});
+        const ByteVector before = blockOf(axis.nc_test);
+        EXPECT_FALSE(run(axis, ncLOAD, name)) << name;
+        EXPECT_THAT(machine.takeErrorRecords(axis), ElementsAre(errorOf(Error::initParRangeExceeded, 24))) << name;
+        machine.runFor(1s);
+        EXPECT_EQ(blockOf(axis.nc_test), before) << name;
+        EXPECT_EQ(objectOf(axis).p_user.get(), &axis) << name;
+        EXPECT_TRUE(run(axis, ncSAVE, name)) << name << ": the program's record shows what comes next";
+    }
+
+    // The program's two options in front of the commands are its parameters.
+    install("Options", {.chunks = {{start, {1, 1}}}});
+    ASSERT_TRUE(run(axis, ncLOAD, "Options"));
+    EXPECT_EQ(axis.nc_test.direct_mode, 1);
+    EXPECT_EQ(axis.nc_test.keep_movement, 1);
 }
 
 class SetupModules : public InitParModules {
