@@ -50,8 +50,12 @@ Bytes tool_words(const NcTestBlock& test)
 bool holds_manager_field(const nc_obj& obj, Bytes part)
 {
     const auto holds_any = [part](const auto&... fields) { return (overlaps(part, bytesOf(fields)) || ...); };
-    if (obj.obj_type == ncMODULE)
-        return holds_any(obj.channel_record().header) || overlaps(part, tool_words(obj.channel_record().nc_test));
+    if (obj.obj_type == ncMODULE) {
+        const mod_obj_user& channel = obj.channel_record();
+        return holds_any(channel.header, channel.upload_status, channel.upload_buffers, channel.message.buffer,
+                         channel.message.record) ||
+               overlaps(part, tool_words(channel.nc_test));
+    }
     if (!obj.is_axis())
         return holds_any(*obj.p_user.as<UserRecordHeader>());
     const VRD7AXIS_typ& axis = obj.axis();

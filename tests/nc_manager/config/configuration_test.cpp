@@ -285,7 +285,7 @@ TEST_F(InitParameterModules, AWrongOrDamagedModuleIsAnErrorOfItsAxis)
     EXPECT_EQ(enter(data), error(32091, 4));
 }
 
-TEST_F(InitParameterModules, AModuleCannotGiveTheOnlineTestOfAChannelObjectAnAction)
+TEST_F(InitParameterModules, AModuleCannotGiveTheOnlineTestOfAChannelObjectAnActionNorAnAddress)
 {
     constexpr u16 request = offsetof(mod_obj_user, nc_test.request);
     enter(initParameterData({.objectType = ncMODULE, .chunks = {{request, {1, 0}}}, .node = 5}));
@@ -293,6 +293,15 @@ TEST_F(InitParameterModules, AModuleCannotGiveTheOnlineTestOfAChannelObjectAnAct
     EXPECT_EQ(channel.message.shown, error(32091, 16));
     EXPECT_EQ(channel.nc_test.request, 0);
     EXPECT_EQ(channel.nc_test.result, 0);
+
+    // Every address in the record is followed by the manager when it uploads a trace or explains an error.
+    for (const u16 address : {offsetof(mod_obj_user, upload_status), offsetof(mod_obj_user, upload_buffers),
+                              offsetof(mod_obj_user, message.buffer), offsetof(mod_obj_user, message.record)}) {
+        enter(initParameterData({.objectType = ncMODULE, .chunks = {{address, ByteVector(4, 0x5A)}}, .node = 5}));
+        const mod_obj_user& record = start()->modules()[2].real_axis(0).channel_object().channel_record();
+        EXPECT_EQ(record.message.shown, error(32091, 16)) << address;
+        EXPECT_EQ(load<u32>(bytesOf(record).subspan(address)), 0U) << address;
+    }
 }
 
 TEST_F(InitParameterModules, AModuleCanAddressAnAxisThatIsNotDeployed)
