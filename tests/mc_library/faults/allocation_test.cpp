@@ -42,30 +42,46 @@ void runMishaps(Stage& stage)
     recover(stage.machine, "Axis");
 }
 
-using RunningMachine = TestWithParam<ListRoad>;
+// The NC task class, or another that also has the axis' cyclic data and its own task of the manager.
+MachineDescription inTaskClass(MachineDescription description, u32 taskClass)
+{
+    if (taskClass != 0)
+        description.drives.front().axes.front().attributes = {
+            {"PLCopen_CyclicData_TaskClass", std::to_string(taskClass)}};
+    return description;
+}
+
+using RunningMachine = TestWithParam<std::tuple<ListRoad, u32>>;
 
 TEST_P(RunningMachine, AllocatesInTheIdleTaskAlone)
 {
+    const auto [road, taskClass] = GetParam();
     for (const Scenario& scenario : allScenarios()) {
         SCOPED_TRACE(scenario.name);
-        McMachine machine{onRoad(GetParam(), machineFor(scenario))};
+        McMachine machine{onRoad(road, inTaskClass(machineFor(scenario), taskClass))};
         const ErrorTextDescription texts{.name = "texts", .errors = {{Error::invalidInput, {"Falscher Wert"}}}};
         machine.controller().install(buildModuleImage(errorTextModuleOf(texts)));
         machine.start();
         EXPECT_THAT(takeHeapCalls(), Contains(Key("host")));
 
         const char* master = scenario.traits.hasMaster ? "Master" : "Axis";
-        Stage stage{machine, "Axis", master};
+        Stage stage{machine, "Axis", master, taskClass};
         const Command command = scenario.setUp(stage);
         machine.readyAxis("Axis");
         machine.readyAxis(master);
         runCommand(stage, command);
         runMishaps(stage);
         EXPECT_THAT(takeHeapCalls(), Each(Key("Vrd7NcIdleTask")));
+        if (taskClass != 0) {
+            const std::string notice = "Vrd7McCycTC" + std::to_string(taskClass) + ": PLCopen_CyclicData activated";
+            EXPECT_THAT(machine.logbookTexts(), Contains(notice));
+        }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(, RunningMachine, everyListRoad(), PrintToStringParamName());
+INSTANTIATE_TEST_SUITE_P(, RunningMachine, Combine(everyListRoad(), Values(0U, 2U)), [](const auto& each) {
+    return PrintToString(std::get<0>(each.param)) + "_InClass" + std::to_string(std::get<1>(each.param));
+});
 
 TEST(HeapCalls, OfAProgramAreCountedAgainstItsTaskClass)
 {

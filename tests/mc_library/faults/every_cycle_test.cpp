@@ -6,7 +6,7 @@
 
 #include <vrd7/move.h>
 
-#include <set>
+#include <numeric>
 
 namespace vrd7::host {
 namespace {
@@ -55,7 +55,6 @@ struct Setting {
 struct Course {
     u32 cycles = 0;
     std::optional<u32> releaseAt;
-    std::set<u32> eventfulCycles; // a drive got a request, or the block's outputs changed
     u32 requests = 0;
     u32 masterRequests = 0;
 };
@@ -173,15 +172,9 @@ private:
 
     void runCourseUntil(Course& course, Outcome end)
     {
-        const auto traffic = [this] { return stage_.drive.log().size() + stage_.masterDrive.log().size(); };
-        course.eventfulCycles.insert(course.cycles);
         for (u32 cyclesAtEnd = 0; cyclesAtEnd < 3; ++course.cycles) {
-            const std::pair before{traffic(), command_.outcome()};
             step();
-            const std::pair now{traffic(), command_.outcome()};
-            if (now != before)
-                course.eventfulCycles.insert(course.cycles);
-            cyclesAtEnd += now.second == end;
+            cyclesAtEnd += command_.outcome() == end;
             promise(course.cycles < patience, "the command does not get to " + PrintToString(end));
         }
     }
@@ -300,21 +293,14 @@ private:
     std::string phase_;
 };
 
-// Every cycle in which something happens or is about to, and a few of those in which the axis only travels.
+// Every cycle of the command, or every request that it makes of the drive.
 std::vector<u32> momentsOf(Fault fault, const Course& course)
 {
-    constexpr u32 near = 2;
-    constexpr u32 travelStride = 12;
     const u32 last = fault == Fault::refusal         ? course.requests
                      : fault == Fault::masterRefusal ? course.masterRequests
                                                      : course.cycles;
-    std::vector<u32> moments;
-    for (u32 moment = 1; moment <= last; ++moment) {
-        const auto next = course.eventfulCycles.lower_bound(moment - std::min(moment, near + 1));
-        const bool isEventful = next != course.eventfulCycles.end() && *next <= moment + near;
-        if (isRefusal(fault) || isEventful || moment % travelStride == 0)
-            moments.push_back(moment);
-    }
+    std::vector<u32> moments(last);
+    std::iota(moments.begin(), moments.end(), 1);
     return moments;
 }
 
