@@ -246,6 +246,33 @@ TEST(Monitor, ADriveWithUnusableFirmwareWaitsForARequest)
     EXPECT_TRUE(comesUp(machine, axis));
 }
 
+// Without the basis initialisation only the monitor brings the drive up, and it does not try again with firmware that
+// another try would find as unfit.
+TEST(Monitor, ADriveWhoseFirmwareDoesNotFitFailsOnceWithItsOwnError)
+{
+    const struct {
+        const char* name;
+        void (*spoil)(Drive&);
+        err_rec expected;
+    } cases[] = {
+        {"too old", [](Drive& d) { d.options().operatingSystem->version = 0x5009; },
+         record(Error::driveOsIncompatible, 0x5009)},
+        {"without operating system", [](Drive& d) { d.options().operatingSystem.reset(); }, record(Error::noDriveOs)},
+    };
+    for (const auto& [name, spoil, expected] : cases) {
+        SCOPED_TRACE(name);
+        MachineDescription description = drives(1);
+        description.settings.basisInit = 0;
+        TestMachine machine{description};
+        VRD7AXIS_typ& axis = axisOf(machine, 1);
+        spoil(machine.drive());
+        EXPECT_FALSE(comesUp(machine, axis, 10s));
+        EXPECT_EQ(axis.network.phase, 0);
+        EXPECT_THAT(machine.takeErrorRecords(axis), ElementsAre(expected));
+        EXPECT_THAT(machine.drive().writesOf(ParId::changeBootState), IsEmpty());
+    }
+}
+
 TEST(Monitor, NothingHappensBeforeTheFirstBasisInitialisationIsAskedFor)
 {
     MachineDescription description = drives(1);
