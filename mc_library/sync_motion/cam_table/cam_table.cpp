@@ -39,6 +39,9 @@ std::optional<u16> CamTable::select(std::string_view name, bool periodic, const 
 {
     for (u16 id = 1; id <= lastSelectableId; ++id) {
         CamTableSlot& slot = (*this)[id];
+        // Another instance is filling it: the name may be half written, and the cam is not in the drive yet.
+        if (const void* holder = observe(slot.reserved_by); holder != nullptr && holder != instance)
+            continue;
         if ((textOf(slot.name) == name && slot.periodic == periodic) || reserveIfEmpty(slot, instance))
             return id;
     }

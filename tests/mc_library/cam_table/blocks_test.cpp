@@ -1,5 +1,6 @@
 // The blocks that evaluate a cam profile, and those that bring one into a drive.
 #include "host/project/cam_module.h"
+#include "mc_library/sync_motion/cam_table/cam_table.h"
 #include "shared/text.h"
 #include "tests/support/mc_machine.h"
 
@@ -157,6 +158,22 @@ TEST_F(CamBlocks, SelectsOfOneCycleGetAnEntryEach)
     EXPECT_EQ(third.CamTableID, 3);
     EXPECT_EQ(drive.block(ParId::camData, 1), camBytes(lift));
     EXPECT_EQ(drive.block(ParId::camData, 2), camBytes(line));
+}
+
+TEST(CamTable, AnEntryThatAnotherInstanceIsFillingIsNeitherMatchedNorTaken)
+{
+    mc::CamTable table;
+    const int filler = 0;
+    const int other = 0;
+    ASSERT_EQ(table.select("Lift", false, &filler), 1);
+    copyText(table[1].name, "Li"); // the name is being written; the cam is still on its way to the drive
+    EXPECT_EQ(table.select("Li", false, &other), 2);
+    table.release(&other);
+    EXPECT_EQ(table.select("Li", false, &filler), 1) << "its own instance may";
+
+    table[1].holdObject("Lift", false);
+    table.release(&filler);
+    EXPECT_EQ(table.select("Lift", false, &other), 1);
 }
 
 TEST_F(CamBlocks, DownloadsReplaceEachOtherAndOutlastExecute)
