@@ -1,5 +1,7 @@
 #include "host/zwi/shared_interface.h"
 
+#include "host/kx/fatal.h"
+
 #include <algorithm>
 
 namespace vrd7::host {
@@ -54,6 +56,9 @@ void SharedInterface::cycle(Duration now, Duration length)
 void SharedInterface::serve(Drive& drive, Mailboxes& mailboxes, Duration now)
 {
     if (zwi_mailbox& request = *mailboxes.request; request.full != 0) {
+        // The length is the manager's word; a real module would read past its frame.
+        if (request.length > sizeof request.frame)
+            os::fatal("an acyclic request is longer than the frame of its mailbox");
         if (std::optional<AcyclicAnswer> answer = drive.receive(Bytes{request.frame}.first(request.length), false))
             mailboxes.waiting.push_back({std::move(answer->frame), now + answer->extraDelay});
         request.full = 0;
@@ -63,8 +68,9 @@ void SharedInterface::serve(Drive& drive, Mailboxes& mailboxes, Duration now)
     if (response.full != 0 || mailboxes.waiting.empty() || mailboxes.waiting.front().due > now)
         return;
     const Buffer& frame = mailboxes.waiting.front().frame;
-    response = {.full = 1, .length = static_cast<u32>(frame.size())};
-    copyBytes(response.frame, frame);
+    response.length = static_cast<u32>(copyBytes(response.frame, frame));
+    // Handed over last, as the manager takes the response as soon as it sees this word.
+    response.full = 1;
     mailboxes.waiting.pop_front();
 }
 
