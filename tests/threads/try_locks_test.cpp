@@ -61,6 +61,57 @@ TEST(UnderThreads, AKeyedLockHasOneHolderAndOnlyItsTicketFits)
     EXPECT_FALSE(lock.isHeld());
 }
 
+// The axis machine breaks a lock open when its holder has been cut off. The lock then has one holder at a time, which
+// sees what the machine wrote before, and the cut-off holder's ticket fits no later grant.
+TEST(UnderThreads, AKeyedLockBrokenOpenHasOneHolderAndTheOldTicketFitsNothing)
+{
+    constexpr u32 cutOffEvery = 50;
+    KeyedLock lock;
+    u32 guarded = 0;
+    u32 breaks = 0;
+    Ticket cutOff = Ticket::none; // handed to the machine, which knows that its holder no longer runs
+    // While a holder is cut off the others take a few grants at most, far fewer than would bring its key round again.
+    // Relaxed, so that only the lock orders what they guard.
+    std::atomic<bool> gateClosed = false;
+    std::jthread machine{[&](const std::stop_token& end) {
+        while (!end.stop_requested()) {
+            if (observe(cutOff) == Ticket::none) {
+                std::this_thread::yield();
+                continue;
+            }
+            ++guarded;
+            ++breaks;
+            lock.breakOpen();
+            publish(cutOff, Ticket::none);
+        }
+    }};
+    std::atomic<u32> grants = 0;
+    contend([&, ticket = Ticket::none]() mutable {
+        if (gateClosed.load(std::memory_order_relaxed) || !lock.take(ticket))
+            return false;
+        ++guarded;
+        bool open = false;
+        if (grants.fetch_add(1, std::memory_order_relaxed) % cutOffEvery != 0 ||
+            !gateClosed.compare_exchange_strong(open, true, std::memory_order_relaxed)) {
+            EXPECT_TRUE(lock.release(ticket));
+            return true;
+        }
+        const Ticket stale = std::exchange(ticket, Ticket::none);
+        publish(cutOff, stale);
+        while (observe(cutOff) != Ticket::none)
+            std::this_thread::yield();
+        Ticket again = stale;
+        EXPECT_FALSE(lock.release(again));
+        gateClosed.store(false, std::memory_order_relaxed);
+        return true;
+    });
+    machine.request_stop();
+    machine.join();
+    EXPECT_GT(breaks, 0U);
+    EXPECT_EQ(guarded, taskCount * rounds + breaks);
+    EXPECT_FALSE(lock.isHeld());
+}
+
 // The NC manager releases the lock of the stop configuration for the block that took it.
 TEST(UnderThreads, AByteLockCanBeReleasedByAnotherTask)
 {

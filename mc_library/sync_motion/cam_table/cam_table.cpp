@@ -7,15 +7,12 @@
 namespace vrd7::mc {
 namespace {
 
-bool reserveIfEmpty(CamTableSlot& slot, const void* instance)
+bool reserve(CamTableSlot& slot, const void* instance)
 {
     const void* nobody = nullptr;
-    if (!__atomic_compare_exchange_n(&slot.reserved_by, &nobody, instance, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED))
-        return false;
-    if (slot.isEmpty())
-        return true;
-    publish(slot.reserved_by, nullptr);
-    return false;
+    return __atomic_compare_exchange_n(&slot.reserved_by, &nobody, instance, false, __ATOMIC_ACQUIRE,
+                                       __ATOMIC_RELAXED) ||
+           nobody == instance;
 }
 
 } // namespace
@@ -39,11 +36,14 @@ std::optional<u16> CamTable::select(std::string_view name, bool periodic, const 
 {
     for (u16 id = 1; id <= lastSelectableId; ++id) {
         CamTableSlot& slot = (*this)[id];
-        // Another instance is filling it: the name may be half written, and the cam is not in the drive yet.
-        if (const void* holder = observe(slot.reserved_by); holder != nullptr && holder != instance)
+        // An entry that another instance holds may be half written, and its cam is not in the drive yet. The name is
+        // read under the reservation only, so that it cannot be written meanwhile; the chosen entry stays reserved, so
+        // that no other instance writes it before the download has ended.
+        if (!reserve(slot, instance))
             continue;
-        if ((textOf(slot.name) == name && slot.periodic == periodic) || reserveIfEmpty(slot, instance))
+        if (slot.isEmpty() || (textOf(slot.name) == name && slot.periodic == periodic))
             return id;
+        publish(slot.reserved_by, nullptr);
     }
     return std::nullopt;
 }

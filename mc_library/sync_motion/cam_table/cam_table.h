@@ -40,8 +40,8 @@ struct CamTable {
     CamTableSlot& operator[](u16 camTableId) { return slots[camTableId - 1]; }
     const CamTableSlot& operator[](u16 camTableId) const { return slots[camTableId - 1]; }
 
-    // The first selectable entry that holds this object in this way, or is empty. An empty one stays reserved for the
-    // instance until release(), as the channel's other axis may be selecting too.
+    // The first selectable entry that holds this object in this way, or is empty. It stays reserved for the instance
+    // until release(), as the channel's other axis may be selecting too; entries that others hold are passed over.
     std::optional<u16> select(std::string_view name, bool periodic, const void* instance);
     void release(const void* instance);
 

@@ -174,6 +174,7 @@ TEST(CamTable, AnEntryThatAnotherInstanceIsFillingIsNeitherMatchedNorTaken)
     table[1].holdObject("Lift", false);
     table.release(&filler);
     EXPECT_EQ(table.select("Lift", false, &other), 1);
+    EXPECT_EQ(table.select("Lift", false, &filler), 2) << "a matching entry is held until its download has ended";
 }
 
 TEST_F(CamBlocks, DownloadsReplaceEachOtherAndOutlastExecute)
