@@ -43,7 +43,7 @@ public:
         enrol_interface(list_, broadcast_);
         const nc_mod* first_simulated = adopt_modules();
         if (first_station_ == nullptr && first_simulated != nullptr)
-            return trace_settings_of_simulation(*first_simulated);
+            return check_and_trace_settings(*first_simulated);
         if (textOf(cfg_.name).starts_with("ZWI."))
             return true;
 
@@ -200,22 +200,15 @@ private:
         trace(mod, TraceEvent::multiplexPrescale, info_.mux_prescale);
     }
 
-    // The simulation runs without the library, so both settings are recorded before one of them can stop it.
-    bool trace_settings_of_simulation(const nc_mod& mod)
-    {
-        trace(mod, TraceEvent::cyclicDataTaskClass, cfg_.cyclic_data_task_class);
-        trace(mod, TraceEvent::broadcastConfigured, cfg_.broadcast_option);
-        return cfg_.cyclic_data_task_class <= highest_cyclic_data_task_class ||
-               fail(Error::cfgCyclicTaskClassInvalid, highest_cyclic_data_task_class);
-    }
-
+    // A station's interface stops at a task class that is too high. A simulation runs without the library, so both of
+    // its settings are recorded before the task class can stop it.
     bool check_and_trace_settings(const nc_mod& mod)
     {
         trace(mod, TraceEvent::cyclicDataTaskClass, cfg_.cyclic_data_task_class);
-        if (cfg_.cyclic_data_task_class > highest_cyclic_data_task_class)
-            return fail(Error::cfgCyclicTaskClassInvalid, highest_cyclic_data_task_class);
-        trace(mod, TraceEvent::broadcastConfigured, cfg_.broadcast_option);
-        return true;
+        const bool valid = cfg_.cyclic_data_task_class <= highest_cyclic_data_task_class;
+        if (valid || !mod.on_powerlink())
+            trace(mod, TraceEvent::broadcastConfigured, cfg_.broadcast_option);
+        return valid || fail(Error::cfgCyclicTaskClassInvalid, highest_cyclic_data_task_class);
     }
 
     nc_list& list_;
