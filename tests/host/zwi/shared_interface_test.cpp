@@ -35,7 +35,7 @@ protected:
                        .user_input_length = sizeof memory.userInput,
                        .user_input = memory.userInput};
         memory.interface = {.node_count = 1, .nodes = &memory.node};
-        interface.connect(drive, memory.node);
+        module.connect(drive, memory.node);
     }
 
     // An acyclic request as the manager places it: sequence, code, ParID.
@@ -46,12 +46,10 @@ protected:
         memory.request.full = 1;
     }
 
-    void cycle() { interface.cycle(now += 2ms, 2ms); }
+    void cycle() { module.cycle(now += 2ms, 2ms); }
 
     Drive drive{DriveOptions{}};
-    SharedInterface interface {
-        memory.interface
-    };
+    SharedInterface module{memory.interface};
     Duration now{0};
     u8 sequence = 0;
 };
