@@ -145,7 +145,7 @@ struct network_state {
 
 // In nc_list.
 struct basis_init_state {
-    bool has_run = false; // only the first basis initialisation brings the interfaces up
+    bool has_run = false; // only the first basis initialisation traces the surroundings and brings the interfaces up
     bool drive_present = false;
     bool vrd7sys_handled = false; // the download has found that module
     bool tc1_output_synchronous = false;
