@@ -25,15 +25,18 @@ enum class Fault : u8 {
     drop,
     masterUnplug,
     masterRestart,
-    masterRefusal
+    masterRefusal,
+    reset,     // an MC_Reset of the axis while the block works
+    faultReset // a fault of the drive, and at once an MC_Reset while the block still waits for it
 };
 
-constexpr const char* faultNames[] = {"Unplug", "Dropout", "Restart",      "Refusal",       "DriveFault",
-                                      "Stop",   "Drop",    "MasterUnplug", "MasterRestart", "MasterRefusal"};
+constexpr const char* faultNames[] = {"Unplug",        "Dropout",       "Restart", "Refusal",
+                                      "DriveFault",    "Stop",          "Drop",    "MasterUnplug",
+                                      "MasterRestart", "MasterRefusal", "Reset",   "FaultReset"};
 
 bool hitsMaster(Fault fault)
 {
-    return fault >= Fault::masterUnplug;
+    return isAnyOf(fault, Fault::masterUnplug, Fault::masterRestart, Fault::masterRefusal);
 }
 
 bool isRefusal(Fault fault)
@@ -68,6 +71,7 @@ public:
           stage_{machine_, "Axis", axisNames().back(), setting.taskClass},
           command_{scenario.setUp(stage_)},
           stop_{stage_.block(MC_Stop)},
+          reset_{stage_.block(MC_Reset)},
           cyclesPerCall_{static_cast<u32>(machine_.controller().cycleTime(setting.taskClass) /
                                           machine_.controller().cycleTime(machine_.ncTaskClass()))}
     {
@@ -194,6 +198,11 @@ private:
         case Fault::driveFault: stage_.model.raiseFault(); break;
         case Fault::stop: stop_.Execute = true; break;
         case Fault::drop: *command_.trigger = !*command_.trigger; break; // or sets it again while the block winds up
+        case Fault::reset: reset_.Execute = true; break;
+        case Fault::faultReset:
+            stage_.model.raiseFault();
+            reset_.Execute = true;
+            break;
         case Fault::refusal:
         case Fault::masterRefusal: break;
         }
@@ -233,7 +242,7 @@ private:
     {
         if (command_.outcome() != busy)
             checkNoLockIsHeld();
-        *command_.trigger = stop_.Execute = false;
+        *command_.trigger = stop_.Execute = reset_.Execute = false;
         steps(2 * cyclesPerCall_);
         promise(stepUntil([this] { return hasSettled(); }) || mayWait(fault),
                 "without its trigger the block does not end");
@@ -287,6 +296,7 @@ private:
     Stage stage_;
     Command command_;
     MC_Stop_typ& stop_;
+    MC_Reset_typ& reset_;
     u32 cyclesPerCall_; // of the block
     bool wasWorkDone_ = false;
     bool hasFailed_ = false;
