@@ -46,8 +46,6 @@ protected:
                                        write(ParId::joltTime, 0), write(ParId::inPositionWaitTime, 0)};
     const std::vector<Write> valuesAndStart = {values[0], values[1], values[2], write(ParId::startPositive, 1000)};
     const std::vector<Write> virtualWrites = {write(ParId::joltTimeVirtual, 0), write(ParId::moveSpeedPosVirtual, 5)};
-    TestList movementList{valuesAndStart, ParListHeader::movement};
-    TestList virtualValues{virtualWrites};
 };
 
 TEST_P(StopRace, AgainstAStart)
@@ -171,12 +169,14 @@ struct Upset {
 
 TEST_P(StopRace, WhenTheRoadIsUpset)
 {
+    TestList movementList{valuesAndStart, ParListHeader::movement};
+    TestList virtualValues{virtualWrites};
     const Upset upsets[] = {
         // The start comes in the same cycle as the stop, after it.
-        {"start behind the stop", [] {}, [this] { machine.submit(&axis, ncMOVE_POSITIVE, ncSTART, commandClass); }},
-        {"second stop at once", [] {}, [this] { machine.submit(&axis, ncMOVE_STOP, ncSTOP, stopClass); }},
+        {"start behind the stop", [] {}, [&] { machine.submit(&axis, ncMOVE_POSITIVE, ncSTART, commandClass); }},
+        {"second stop at once", [] {}, [&] { machine.submit(&axis, ncMOVE_STOP, ncSTOP, stopClass); }},
         {"second stop once the first is out", [] {},
-         [this] {
+         [&] {
              ASSERT_TRUE(machine.runUntil([&] { return objectOf(axis).hprio.placed; }));
              ASSERT_EQ(machine.submit(&axis, ncMOVE_STOP, ncSTOP, stopClass), Status::busy);
              settle();
@@ -184,33 +184,33 @@ TEST_P(StopRace, WhenTheRoadIsUpset)
          }},
         // The start waits behind the other axis' list, and the drive never answers the stop.
         {"stop unanswered, start queued",
-         [this] {
+         [&] {
              drive.dropAnswer(Requests{ParId::stopWithConfig}.once());
              submitList(virtualAxis, virtualValues);
              machine.submit(&axis, ncMOVE_POSITIVE, ncSTART, commandClass);
          }},
         {"start met with silence",
-         [this] {
+         [&] {
              drive.ignore(Requests{ParId::startPositive}.once());
              machine.submit(&axis, ncMOVE_POSITIVE, ncSTART, commandClass);
              machine.runCycles(2);
          }},
         {"list entry met with silence",
-         [this] {
+         [&] {
              drive.ignore(Requests{ParId::lagErrorWarning}.once());
              submitList(axis, movementList);
              machine.runCycles(3);
          }},
         // The live-sign time goes out on the real axis of the first channel, ahead of the list.
         {"network control in the way",
-         [this] {
+         [&] {
              objectOf(axis).mod().network_control_requested = true;
              submitList(axis, movementList);
              machine.runCycles(1);
          },
          [] {}, true},
         {"other axis' list answered late",
-         [this] {
+         [&] {
              drive.delay(Requests{ParId::moveSpeedPosVirtual}.once(), std::chrono::milliseconds{30});
              submitList(virtualAxis, virtualValues);
              machine.submit(&axis, ncMOVE_POSITIVE, ncSTART, commandClass);
