@@ -45,6 +45,7 @@ protected:
     const std::vector<Write> values = {write(ParId::lagErrorStop, 1), write(ParId::lagErrorWarning, 2),
                                        write(ParId::joltTime, 0), write(ParId::inPositionWaitTime, 0)};
     const std::vector<Write> valuesAndStart = {values[0], values[1], values[2], write(ParId::startPositive, 1000)};
+    const std::vector<Write> virtualWrites = {write(ParId::joltTimeVirtual, 0), write(ParId::moveSpeedPosVirtual, 5)};
 };
 
 TEST_P(StopRace, AgainstAStart)
@@ -154,6 +155,97 @@ TEST_P(StopRace, AgainstANetworkInitialisation)
         ASSERT_TRUE(machine.runUntil([&] { return objectOf(axis).used && axis.move.move_mode == MoveMode::none; }));
         EXPECT_THAT(drive.writesOf(ParId::stopWithConfig), SizeIs(1));
         EXPECT_FALSE(drive.axis().isMoving());
+    }
+}
+
+// Roads on which the drive or the queues misbehave around the stop. Each begins some work, stops the real axis and
+// then checks at the drive that the stop went out and that no start followed it.
+struct Upset {
+    const char* name;
+    std::function<void()> beforeStop;
+    std::function<void()> afterStop = [] {};
+    bool slotTaken = false; // the axis' high-priority slot is busy for a round trip, and the stop is tried again
+};
+
+TEST_P(StopRace, WhenTheRoadIsUpset)
+{
+    TestList movementList{valuesAndStart, ParListHeader::movement};
+    TestList virtualValues{virtualWrites};
+    const Upset upsets[] = {
+        // The start comes in the same cycle as the stop, after it.
+        {"start behind the stop", [] {}, [&] { machine.submit(&axis, ncMOVE_POSITIVE, ncSTART, commandClass); }},
+        {"second stop at once", [] {}, [&] { machine.submit(&axis, ncMOVE_STOP, ncSTOP, stopClass); }},
+        {"second stop once the first is out", [] {},
+         [&] {
+             ASSERT_TRUE(machine.runUntil([&] { return objectOf(axis).hprio.placed; }));
+             ASSERT_EQ(machine.submit(&axis, ncMOVE_STOP, ncSTOP, stopClass), Status::busy);
+             settle();
+             ASSERT_EQ(machine.submit(&axis, ncMOVE_STOP, ncSTOP, stopClass), ncOK);
+         }},
+        // The start waits behind the other axis' list, and the drive never answers the stop.
+        {"stop unanswered, start queued",
+         [&] {
+             drive.dropAnswer(Requests{ParId::stopWithConfig}.once());
+             submitList(virtualAxis, virtualValues);
+             machine.submit(&axis, ncMOVE_POSITIVE, ncSTART, commandClass);
+         }},
+        {"start met with silence",
+         [&] {
+             drive.ignore(Requests{ParId::startPositive}.once());
+             machine.submit(&axis, ncMOVE_POSITIVE, ncSTART, commandClass);
+             machine.runCycles(2);
+         }},
+        {"list entry met with silence",
+         [&] {
+             drive.ignore(Requests{ParId::lagErrorWarning}.once());
+             submitList(axis, movementList);
+             machine.runCycles(3);
+         }},
+        // The live-sign time goes out on the real axis of the first channel, ahead of the list.
+        {"network control in the way",
+         [&] {
+             objectOf(axis).mod().network_control_requested = true;
+             submitList(axis, movementList);
+             machine.runCycles(1);
+         },
+         [] {}, true},
+        {"other axis' list answered late",
+         [&] {
+             drive.delay(Requests{ParId::moveSpeedPosVirtual}.once(), std::chrono::milliseconds{30});
+             submitList(virtualAxis, virtualValues);
+             machine.submit(&axis, ncMOVE_POSITIVE, ncSTART, commandClass);
+             machine.runCycles(2);
+         }},
+    };
+    for (const Upset& upset : upsets) {
+        SCOPED_TRACE(upset.name);
+        drive.behave();
+        perform(axis, ncMOVE_POSITIVE, ncSTART);
+        ASSERT_TRUE(machine.runUntil([&] { return drive.axis().isMoving(); }));
+        drive.clearLog();
+        upset.beforeStop();
+        std::size_t sentBefore = 0;
+        Status stopped = Status::busy;
+        for (int tries = 0; tries < cyclesOfTheLongestCommand && stopped != ncOK; ++tries) {
+            machine.runCycles(tries == 0 ? 0 : 1);
+            sentBefore = drive.log().size();
+            stopped = machine.submit(&axis, ncMOVE_STOP, ncSTOP, stopClass);
+            ASSERT_TRUE(stopped == ncOK || (upset.slotTaken && stopped == Status::busy)) << PrintToString(stopped);
+        }
+        ASSERT_EQ(stopped, ncOK);
+        upset.afterStop();
+        settle();
+
+        const std::vector<int> sent = writtenIds();
+        const auto stop = std::find(sent.begin(), sent.end(), toNumber(ParId::stopWithConfig));
+        ASSERT_NE(stop, sent.end()) << "the stop is lost\n" << drive.logText();
+        EXPECT_LE(stop - sent.begin(), sentBefore + 1) << drive.logText();
+        EXPECT_EQ(std::find(stop, sent.end(), toNumber(ParId::startPositive)), sent.end()) << drive.logText();
+        EXPECT_TRUE(machine.runUntil([&] { return !drive.axis().isMoving(); }));
+        EXPECT_TRUE(machine.runUntil([&] { return axis.move.move_mode == MoveMode::none; }));
+        EXPECT_EQ(movementList.header.done, 0);
+        machine.takeErrors(axis);
+        machine.takeErrors(virtualAxis);
     }
 }
 
