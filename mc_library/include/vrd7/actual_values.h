@@ -20,8 +20,6 @@ struct MC_ReadActualPosition_typ {
     Out<bool> Error;
     Private<bool> int_error;
 };
-VRD7_FIELD_AT(MC_ReadActualPosition_typ, Enable, 19);
-VRD7_FIELD_AT(MC_ReadActualPosition_typ, int_error, 23);
 
 extern "C" void MC_ReadActualPosition(MC_ReadActualPosition_typ* instance);
 
@@ -39,8 +37,6 @@ struct MC_ReadActualVelocity_typ {
     Out<bool> Error;
     Private<bool> int_error;
 };
-VRD7_FIELD_AT(MC_ReadActualVelocity_typ, Enable, 19);
-VRD7_FIELD_AT(MC_ReadActualVelocity_typ, int_error, 23);
 
 extern "C" void MC_ReadActualVelocity(MC_ReadActualVelocity_typ* instance);
 
@@ -67,8 +63,6 @@ struct MC_ReadActualTorque_typ {
     Out<bool> Error;
     Private<bool> int_error;
 };
-VRD7_FIELD_AT(MC_ReadActualTorque_typ, Enable, 24);
-VRD7_FIELD_AT(MC_ReadActualTorque_typ, int_error, 28);
 
 extern "C" void MC_ReadActualTorque(MC_ReadActualTorque_typ* instance);
 

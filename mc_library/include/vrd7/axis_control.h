@@ -26,8 +26,6 @@ struct MC_Power_typ {
     Out<bool> Error;
     Private<bool> int_error;
 };
-VRD7_FIELD_AT(MC_Power_typ, Enable, 22);
-VRD7_FIELD_AT(MC_Power_typ, int_error, 26);
 
 extern "C" void MC_Power(MC_Power_typ* instance);
 
@@ -54,8 +52,6 @@ struct MC_Stop_typ {
     Private<bool> int_error;
     Private<bool> int_aborted;
 };
-VRD7_FIELD_AT(MC_Stop_typ, Execute, 26);
-VRD7_FIELD_AT(MC_Stop_typ, int_aborted, 33);
 
 extern "C" void MC_Stop(MC_Stop_typ* instance);
 
@@ -72,8 +68,6 @@ struct MC_Reset_typ {
     Out<bool> Error;
     Private<bool> int_error;
 };
-VRD7_FIELD_AT(MC_Reset_typ, Execute, 15);
-VRD7_FIELD_AT(MC_Reset_typ, int_error, 19);
 
 extern "C" void MC_Reset(MC_Reset_typ* instance);
 
@@ -98,8 +92,6 @@ struct MC_SetOverride_typ {
     Out<bool> Error;
     Private<bool> int_error;
 };
-VRD7_FIELD_AT(MC_SetOverride_typ, Enable, 35);
-VRD7_FIELD_AT(MC_SetOverride_typ, int_error, 39);
 
 extern "C" void MC_SetOverride(MC_SetOverride_typ* instance);
 

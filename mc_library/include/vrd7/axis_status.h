@@ -28,8 +28,6 @@ struct MC_ReadStatus_typ {
     Out<bool> Homing;
     Private<bool> int_error;
 };
-VRD7_FIELD_AT(MC_ReadStatus_typ, Enable, 15);
-VRD7_FIELD_AT(MC_ReadStatus_typ, int_error, 27);
 
 extern "C" void MC_ReadStatus(MC_ReadStatus_typ* instance);
 
@@ -63,9 +61,6 @@ struct MC_ReadAxisError_typ {
     Private<bool> text_mode;
     Private<bool> int_error;
 };
-VRD7_FIELD_AT(MC_ReadAxisError_typ, ErrorID, 24);
-VRD7_FIELD_AT(MC_ReadAxisError_typ, Enable, 55);
-VRD7_FIELD_AT(MC_ReadAxisError_typ, int_error, 63);
 
 extern "C" void MC_ReadAxisError(MC_ReadAxisError_typ* instance);
 

@@ -24,7 +24,8 @@
 
 namespace vrd7 {
 
-// The role of a member of an instance. The order of the members is fixed by the interface, so the roles are mixed.
+// The role of a member of an instance. The order of the members is fixed by the interface, so the roles are mixed;
+// <vrd7/layouts.def> gives the offset of every member and the size of every record.
 template <typename T>
 using In = T; // set by the program
 template <typename T>

@@ -73,7 +73,6 @@ struct AutStateData {
     ParId MasterParID; // the state's own master
     AutEventData Event[autEventCount];
 };
-VRD7_FIELD_AT(AutStateData, Event, 72);
 
 struct AutData {
     static constexpr u8 wholeStartPosition = 0x80; // in StartMode: StartPositionWhole counts
@@ -96,7 +95,5 @@ struct AutData {
     ParId SlaveLatchParID;
     AutStateData State[autStateCount];
 };
-VRD7_FIELD_AT(AutData, State, 72);
-VRD7_SIZE_IS(AutData, 2052);
 
 } // namespace vrd7

@@ -36,8 +36,6 @@ struct CamSectionPoint {
     // its curvature; any other value takes precedence over that curvature.
     f32 TurningPoint;
 };
-VRD7_FIELD_AT(CamSectionPoint, Law, 18);
-VRD7_SIZE_IS(CamSectionPoint, 24);
 
 // The first point lies at master position 0. The last is absolute, lies at a whole master position and has the law
 // endOfProfile; the 65th is the last whatever its law. After an error the profile is unusable.
@@ -64,8 +62,6 @@ struct MC_QV_CalcCamFromSections_typ {
     Out<bool> Error;
     Private<bool> int_error;
 };
-VRD7_FIELD_AT(MC_QV_CalcCamFromSections_typ, Execute, 17);
-VRD7_FIELD_AT(MC_QV_CalcCamFromSections_typ, int_error, 21);
 extern "C" void MC_QV_CalcCamFromSections(MC_QV_CalcCamFromSections_typ* instance);
 
 // Only the high byte counts.
@@ -88,7 +84,6 @@ struct CamPointsOptions {
     f32 EndSlope;
     f32 EndCurvature;
 };
-VRD7_SIZE_IS(CamPointsOptions, 24);
 
 // The polynomials join at points of the table: at all of them or, if there are too many, at points about equally far
 // apart along the curve. The block is Busy while a calculation of another task uses the library's work area. After an
@@ -119,8 +114,6 @@ struct MC_QV_CalcCamFromPoints_typ {
     Out<bool> Busy;
     Out<bool> Error;
 };
-VRD7_FIELD_AT(MC_QV_CalcCamFromPoints_typ, Execute, 76);
-VRD7_FIELD_AT(MC_QV_CalcCamFromPoints_typ, Error, 79);
 extern "C" void MC_QV_CalcCamFromPoints(MC_QV_CalcCamFromPoints_typ* instance);
 
 // Evaluates a cam data object at a row of master positions. The last slave position is rounded to a whole number.
@@ -151,8 +144,6 @@ struct MC_QV_CalcPointsFromCam_typ {
     Out<bool> Busy;
     Out<bool> Error;
 };
-VRD7_FIELD_AT(MC_QV_CalcPointsFromCam_typ, Execute, 112);
-VRD7_FIELD_AT(MC_QV_CalcPointsFromCam_typ, Error, 115);
 extern "C" void MC_QV_CalcPointsFromCam(MC_QV_CalcPointsFromCam_typ* instance);
 
 // Makes each polynomial of a cam data object a section: a straight line or a fifth-order polynomial. The end point gets
@@ -177,8 +168,6 @@ struct MC_QV_CalcSectionsFromCam_typ {
     Out<bool> Busy;
     Out<bool> Error;
 };
-VRD7_FIELD_AT(MC_QV_CalcSectionsFromCam_typ, Execute, 50);
-VRD7_FIELD_AT(MC_QV_CalcSectionsFromCam_typ, Error, 53);
 extern "C" void MC_QV_CalcSectionsFromCam(MC_QV_CalcSectionsFromCam_typ* instance);
 
 } // namespace vrd7

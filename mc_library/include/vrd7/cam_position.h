@@ -46,9 +46,6 @@ struct MC_QV_GetCamSlavePosition_typ {
     Out<bool> Busy;
     Out<bool> Error;
 };
-VRD7_FIELD_AT(MC_QV_GetCamSlavePosition_typ, SlavePosition, 44);
-VRD7_FIELD_AT(MC_QV_GetCamSlavePosition_typ, Execute, 89);
-VRD7_FIELD_AT(MC_QV_GetCamSlavePosition_typ, Error, 92);
 
 extern "C" void MC_QV_GetCamSlavePosition(MC_QV_GetCamSlavePosition_typ* instance);
 
@@ -88,9 +85,6 @@ struct MC_QV_GetCamMasterPosition_typ {
     Out<bool> Busy;
     Out<bool> Error;
 };
-VRD7_FIELD_AT(MC_QV_GetCamMasterPosition_typ, MasterPosition, 48);
-VRD7_FIELD_AT(MC_QV_GetCamMasterPosition_typ, Execute, 97);
-VRD7_FIELD_AT(MC_QV_GetCamMasterPosition_typ, Error, 100);
 
 extern "C" void MC_QV_GetCamMasterPosition(MC_QV_GetCamMasterPosition_typ* instance);
 

@@ -13,7 +13,6 @@ struct CamPolynom {
     f32 master_end;
     u32 reserved;
 };
-VRD7_SIZE_IS(CamPolynom, 36);
 
 // A data object or a download ends after the last polynomial in use, so never copy a profile as a whole.
 struct CamProfileData {

@@ -32,8 +32,6 @@ struct MC_CamTableSelect_typ {
     Private<bool> periodic;
     Private<bool> int_error;
 };
-VRD7_FIELD_AT(MC_CamTableSelect_typ, Execute, 54);
-VRD7_FIELD_AT(MC_CamTableSelect_typ, int_error, 60);
 
 extern "C" void MC_CamTableSelect(MC_CamTableSelect_typ* instance);
 
@@ -61,8 +59,6 @@ struct MC_QV_DownloadCamProfileObj_typ {
     Private<bool> int_error;
     Private<bool> periodic;
 };
-VRD7_FIELD_AT(MC_QV_DownloadCamProfileObj_typ, Execute, 47);
-VRD7_FIELD_AT(MC_QV_DownloadCamProfileObj_typ, periodic, 53);
 
 extern "C" void MC_QV_DownloadCamProfileObj(MC_QV_DownloadCamProfileObj_typ* instance);
 
@@ -91,8 +87,6 @@ struct MC_QV_DownloadCamProfileData_typ {
     Private<bool> int_error;
     Private<bool> periodic;
 };
-VRD7_FIELD_AT(MC_QV_DownloadCamProfileData_typ, Execute, 26);
-VRD7_FIELD_AT(MC_QV_DownloadCamProfileData_typ, periodic, 32);
 
 extern "C" void MC_QV_DownloadCamProfileData(MC_QV_DownloadCamProfileData_typ* instance);
 

@@ -60,9 +60,6 @@ struct MC_GearIn_typ {
     Out<bool> Error;
     Private<bool> exec_mem, int_in_gear, int_aborted, int_error, settling;
 };
-VRD7_FIELD_AT(MC_GearIn_typ, ErrorID, 28);
-VRD7_FIELD_AT(MC_GearIn_typ, Execute, 79);
-VRD7_FIELD_AT(MC_GearIn_typ, settling, 88);
 
 extern "C" void MC_GearIn(MC_GearIn_typ* instance);
 
@@ -113,9 +110,6 @@ struct MC_GearInPos_typ {
     Out<bool> Error;
     Private<bool> exec_mem, int_start_sync, int_in_sync, int_aborted, int_error, late;
 };
-VRD7_FIELD_AT(MC_GearInPos_typ, ErrorID, 44);
-VRD7_FIELD_AT(MC_GearInPos_typ, Execute, 120);
-VRD7_FIELD_AT(MC_GearInPos_typ, late, 131);
 
 extern "C" void MC_GearInPos(MC_GearInPos_typ* instance);
 
@@ -178,9 +172,6 @@ struct MC_CamIn_typ {
     Out<bool> EndOfProfile; // for one call after each pass
     Private<bool> exec_mem, periodic, int_in_sync, int_aborted, int_error, int_end_of_profile;
 };
-VRD7_FIELD_AT(MC_CamIn_typ, ErrorID, 28);
-VRD7_FIELD_AT(MC_CamIn_typ, Execute, 97);
-VRD7_FIELD_AT(MC_CamIn_typ, int_end_of_profile, 108);
 
 extern "C" void MC_CamIn(MC_CamIn_typ* instance);
 

@@ -40,9 +40,6 @@ struct MC_ReadDigitalInput_typ {
     Out<bool> Value; // the level, while Valid
     Private<bool> int_error;
 };
-VRD7_FIELD_AT(MC_ReadDigitalInput_typ, ErrorID, 8);
-VRD7_FIELD_AT(MC_ReadDigitalInput_typ, Enable, 36);
-VRD7_FIELD_AT(MC_ReadDigitalInput_typ, int_error, 41);
 
 using MC_ReadDigitalOutput_typ = MC_ReadDigitalInput_typ;
 
@@ -77,9 +74,6 @@ struct MC_WriteDigitalOutput_typ {
     Private<bool> int_done;
     Private<bool> int_error;
 };
-VRD7_FIELD_AT(MC_WriteDigitalOutput_typ, ErrorID, 8);
-VRD7_FIELD_AT(MC_WriteDigitalOutput_typ, Execute, 30);
-VRD7_FIELD_AT(MC_WriteDigitalOutput_typ, int_error, 38);
 
 extern "C" void MC_WriteDigitalOutput(MC_WriteDigitalOutput_typ* instance);
 

@@ -68,8 +68,6 @@ struct MC_Home_typ {
     Private<bool> int_aborted;
     Private<bool> int_error;
 };
-VRD7_FIELD_AT(MC_Home_typ, Execute, 32);
-VRD7_FIELD_AT(MC_Home_typ, int_error, 40);
 
 extern "C" void MC_Home(MC_Home_typ* instance);
 
@@ -100,8 +98,6 @@ struct MC_QV_InitEndlessPosition_typ {
     Out<bool> Error;
     Private<bool> int_error;
 };
-VRD7_FIELD_AT(MC_QV_InitEndlessPosition_typ, Execute, 19);
-VRD7_FIELD_AT(MC_QV_InitEndlessPosition_typ, int_error, 23);
 
 extern "C" void MC_QV_InitEndlessPosition(MC_QV_InitEndlessPosition_typ* instance);
 
@@ -128,8 +124,6 @@ struct MC_QV_InitEndlessPosVrdEnc_typ {
     Out<bool> Error;
     Out<bool> DataValid; // with Done: there is a position to restore
 };
-VRD7_FIELD_AT(MC_QV_InitEndlessPosVrdEnc_typ, Execute, 28);
-VRD7_FIELD_AT(MC_QV_InitEndlessPosVrdEnc_typ, DataValid, 32);
 
 extern "C" void MC_QV_InitEndlessPosVrdEnc(MC_QV_InitEndlessPosVrdEnc_typ* instance);
 
@@ -157,8 +151,6 @@ struct MC_QV_InitModPos_typ {
     Private<bool> int_error;
     Private<bool> exec_mem;
 };
-VRD7_FIELD_AT(MC_QV_InitModPos_typ, Execute, 32);
-VRD7_FIELD_AT(MC_QV_InitModPos_typ, exec_mem, 37);
 
 extern "C" void MC_QV_InitModPos(MC_QV_InitModPos_typ* instance);
 
@@ -211,10 +203,6 @@ struct MC_QV_HomeVrdEncoder_typ {
     Out<bool> CommandAborted;
     Out<bool> Error;
 };
-VRD7_FIELD_AT(MC_QV_HomeVrdEncoder_typ, HomingMode, 8);
-VRD7_FIELD_AT(MC_QV_HomeVrdEncoder_typ, HomingOffset, 24);
-VRD7_FIELD_AT(MC_QV_HomeVrdEncoder_typ, Execute, 72);
-VRD7_FIELD_AT(MC_QV_HomeVrdEncoder_typ, Error, 76);
 
 extern "C" void MC_QV_HomeVrdEncoder(MC_QV_HomeVrdEncoder_typ* instance);
 

@@ -44,9 +44,6 @@ struct MC_QV_JogVelocity_typ {
     Out<bool> Error;
     Out<bool> Jogging; // until the axis stands again
 };
-VRD7_FIELD_AT(MC_QV_JogVelocity_typ, int_ErrorID, 44);
-VRD7_FIELD_AT(MC_QV_JogVelocity_typ, Enable, 68);
-VRD7_FIELD_AT(MC_QV_JogVelocity_typ, Jogging, 75);
 
 extern "C" void MC_QV_JogVelocity(MC_QV_JogVelocity_typ* instance);
 
@@ -88,9 +85,6 @@ struct MC_QV_JogLimitPosition_typ {
     Out<bool> Jogging;
     Out<bool> LimitReached; // until the jog input falls
 };
-VRD7_FIELD_AT(MC_QV_JogLimitPosition_typ, int_ErrorID, 60);
-VRD7_FIELD_AT(MC_QV_JogLimitPosition_typ, Enable, 96);
-VRD7_FIELD_AT(MC_QV_JogLimitPosition_typ, LimitReached, 104);
 
 extern "C" void MC_QV_JogLimitPosition(MC_QV_JogLimitPosition_typ* instance);
 
@@ -133,9 +127,6 @@ struct MC_QV_JogTargetPosition_typ {
     Out<bool> MovingToTarget;
     Out<bool> TargetReached; // until the jog input or GoToTarget falls
 };
-VRD7_FIELD_AT(MC_QV_JogTargetPosition_typ, int_ErrorID, 52);
-VRD7_FIELD_AT(MC_QV_JogTargetPosition_typ, Enable, 92);
-VRD7_FIELD_AT(MC_QV_JogTargetPosition_typ, TargetReached, 102);
 
 extern "C" void MC_QV_JogTargetPosition(MC_QV_JogTargetPosition_typ* instance);
 

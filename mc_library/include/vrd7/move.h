@@ -59,9 +59,6 @@ struct MC_MoveAbsolute_typ {
     Out<bool> Error;
     Private<bool> exec_mem, restart, int_done, int_aborted, int_error;
 };
-VRD7_FIELD_AT(MC_MoveAbsolute_typ, ErrorID, 22);
-VRD7_FIELD_AT(MC_MoveAbsolute_typ, Execute, 60);
-VRD7_FIELD_AT(MC_MoveAbsolute_typ, int_error, 69);
 
 extern "C" void MC_MoveAbsolute(MC_MoveAbsolute_typ* instance);
 
@@ -88,8 +85,6 @@ struct MC_MoveAdditive_typ {
     Out<bool> Error;
     Private<bool> exec_mem, restart, int_done, int_aborted, int_error;
 };
-VRD7_FIELD_AT(MC_MoveAdditive_typ, Execute, 59);
-VRD7_FIELD_AT(MC_MoveAdditive_typ, int_error, 68);
 
 extern "C" void MC_MoveAdditive(MC_MoveAdditive_typ* instance);
 
@@ -115,9 +110,6 @@ struct MC_MoveVelocity_typ {
     Out<bool> Error;
     Private<bool> exec_mem, restart, int_in_velocity, int_aborted, int_error;
 };
-VRD7_FIELD_AT(MC_MoveVelocity_typ, ErrorID, 18);
-VRD7_FIELD_AT(MC_MoveVelocity_typ, Execute, 42);
-VRD7_FIELD_AT(MC_MoveVelocity_typ, int_error, 51);
 
 extern "C" void MC_MoveVelocity(MC_MoveVelocity_typ* instance);
 
@@ -140,8 +132,6 @@ struct MC_Halt_typ {
     Out<bool> Error;
     Private<bool> exec_mem, restart, int_done, int_aborted, int_error;
 };
-VRD7_FIELD_AT(MC_Halt_typ, Execute, 28);
-VRD7_FIELD_AT(MC_Halt_typ, int_error, 37);
 
 extern "C" void MC_Halt(MC_Halt_typ* instance);
 
@@ -162,8 +152,6 @@ struct MC_CamOut_typ {
     Out<bool> Error;
     Private<bool> exec_mem, int_done, int_error;
 };
-VRD7_FIELD_AT(MC_CamOut_typ, Execute, 17);
-VRD7_FIELD_AT(MC_CamOut_typ, int_error, 23);
 
 using MC_GearOut_typ = MC_CamOut_typ;
 

@@ -51,8 +51,6 @@ struct MC_QV_InitMasterParIDTransfer_typ {
     Private<bool> int_done;
     Private<bool> int_error;
 };
-VRD7_FIELD_AT(MC_QV_InitMasterParIDTransfer_typ, Execute, 41);
-VRD7_FIELD_AT(MC_QV_InitMasterParIDTransfer_typ, int_error, 47);
 
 extern "C" void MC_QV_InitMasterParIDTransfer(MC_QV_InitMasterParIDTransfer_typ* instance);
 
@@ -83,8 +81,6 @@ struct MC_QV_InitSendParID_typ {
     Out<bool> Busy;
     Out<bool> Error;
 };
-VRD7_FIELD_AT(MC_QV_InitSendParID_typ, Execute, 30);
-VRD7_FIELD_AT(MC_QV_InitSendParID_typ, Error, 33);
 
 extern "C" void MC_QV_InitSendParID(MC_QV_InitSendParID_typ* instance);
 
@@ -124,8 +120,6 @@ struct MC_QV_InitReceiveParID_typ {
     Out<bool> Busy;
     Out<bool> Error;
 };
-VRD7_FIELD_AT(MC_QV_InitReceiveParID_typ, Execute, 46);
-VRD7_FIELD_AT(MC_QV_InitReceiveParID_typ, Error, 49);
 
 extern "C" void MC_QV_InitReceiveParID(MC_QV_InitReceiveParID_typ* instance);
 
@@ -161,8 +155,6 @@ struct MC_QV_InitReceiveNetworkData_typ {
     Out<bool> Busy;
     Out<bool> Error;
 };
-VRD7_FIELD_AT(MC_QV_InitReceiveNetworkData_typ, Execute, 40);
-VRD7_FIELD_AT(MC_QV_InitReceiveNetworkData_typ, Error, 43);
 
 extern "C" void MC_QV_InitReceiveNetworkData(MC_QV_InitReceiveNetworkData_typ* instance);
 

@@ -40,9 +40,6 @@ struct MC_QV_ReadParID_typ {
     Private<bool> int_done;
     Private<bool> int_error;
 };
-VRD7_FIELD_AT(MC_QV_ReadParID_typ, address_latched, 24);
-VRD7_FIELD_AT(MC_QV_ReadParID_typ, Execute, 37);
-VRD7_FIELD_AT(MC_QV_ReadParID_typ, int_error, 43);
 
 using MC_QV_WriteParID_typ = MC_QV_ReadParID_typ;
 
@@ -70,9 +67,6 @@ struct MC_QV_ReadParIDText_typ {
     Private<bool> int_done;
     Private<bool> int_error;
 };
-VRD7_FIELD_AT(MC_QV_ReadParIDText_typ, DataText, 8);
-VRD7_FIELD_AT(MC_QV_ReadParIDText_typ, Execute, 55);
-VRD7_FIELD_AT(MC_QV_ReadParIDText_typ, int_error, 61);
 
 extern "C" void MC_QV_ReadParIDText(MC_QV_ReadParIDText_typ* instance);
 
@@ -97,9 +91,6 @@ struct MC_QV_WriteParIDText_typ {
     Private<bool> int_done;
     Private<bool> int_error;
 };
-VRD7_FIELD_AT(MC_QV_WriteParIDText_typ, ErrorID, 40);
-VRD7_FIELD_AT(MC_QV_WriteParIDText_typ, Execute, 55);
-VRD7_FIELD_AT(MC_QV_WriteParIDText_typ, int_error, 61);
 
 extern "C" void MC_QV_WriteParIDText(MC_QV_WriteParIDText_typ* instance);
 
@@ -126,9 +117,6 @@ struct MC_QV_GetParIDInfo_typ {
     Out<bool> Busy;
     Out<bool> Error;
 };
-VRD7_FIELD_AT(MC_QV_GetParIDInfo_typ, int_ErrorID, 16);
-VRD7_FIELD_AT(MC_QV_GetParIDInfo_typ, Execute, 24);
-VRD7_FIELD_AT(MC_QV_GetParIDInfo_typ, Error, 27);
 
 extern "C" void MC_QV_GetParIDInfo(MC_QV_GetParIDInfo_typ* instance);
 
@@ -161,9 +149,6 @@ struct MC_QV_SetHardwareInputs_typ {
     Out<bool> Error;
     Out<bool> Updated; // for one call: the drive has taken new levels
 };
-VRD7_FIELD_AT(MC_QV_SetHardwareInputs_typ, force_mask, 19);
-VRD7_FIELD_AT(MC_QV_SetHardwareInputs_typ, Enable, 28);
-VRD7_FIELD_AT(MC_QV_SetHardwareInputs_typ, Updated, 37);
 
 extern "C" void MC_QV_SetHardwareInputs(MC_QV_SetHardwareInputs_typ* instance);
 

@@ -30,8 +30,6 @@ struct MC_QV_InitParList_typ {
     Out<bool> Error;
     Private<bool> int_error;
 };
-VRD7_FIELD_AT(MC_QV_InitParList_typ, Execute, 25);
-VRD7_FIELD_AT(MC_QV_InitParList_typ, int_error, 29);
 
 extern "C" void MC_QV_InitParList(MC_QV_InitParList_typ* instance);
 
@@ -61,8 +59,6 @@ struct MC_QV_InitParTabObj_typ {
     Out<bool> Error;
     Private<bool> int_error;
 };
-VRD7_FIELD_AT(MC_QV_InitParTabObj_typ, Execute, 42);
-VRD7_FIELD_AT(MC_QV_InitParTabObj_typ, int_error, 46);
 
 extern "C" void MC_QV_InitParTabObj(MC_QV_InitParTabObj_typ* instance);
 
@@ -89,8 +85,6 @@ struct MC_QV_DownloadParSequ_typ {
     Private<bool> int_done;
     Private<bool> int_error;
 };
-VRD7_FIELD_AT(MC_QV_DownloadParSequ_typ, Execute, 34);
-VRD7_FIELD_AT(MC_QV_DownloadParSequ_typ, int_error, 39);
 
 extern "C" void MC_QV_DownloadParSequ(MC_QV_DownloadParSequ_typ* instance);
 
@@ -118,9 +112,6 @@ struct MC_QV_InitParSequ_typ {
     Out<bool> Error;
     Private<bool> int_error;
 };
-VRD7_FIELD_AT(MC_QV_InitParSequ_typ, sequence_idx, 36);
-VRD7_FIELD_AT(MC_QV_InitParSequ_typ, Execute, 42);
-VRD7_FIELD_AT(MC_QV_InitParSequ_typ, int_error, 46);
 
 extern "C" void MC_QV_InitParSequ(MC_QV_InitParSequ_typ* instance);
 

@@ -46,9 +46,6 @@ struct MC_TorqueControl_typ {
     Out<bool> Error;
     Out<bool> StatusBit2; // a speed limit is in force
 };
-VRD7_FIELD_AT(MC_TorqueControl_typ, move_no, 64);
-VRD7_FIELD_AT(MC_TorqueControl_typ, Execute, 76);
-VRD7_FIELD_AT(MC_TorqueControl_typ, StatusBit2, 82);
 
 extern "C" void MC_TorqueControl(MC_TorqueControl_typ* instance);
 
@@ -83,9 +80,6 @@ struct MC_LimitLoad_typ {
     Out<bool> Limiting; // it holds the torque back now
     Out<bool> Error;
 };
-VRD7_FIELD_AT(MC_LimitLoad_typ, ResultPos, 28);
-VRD7_FIELD_AT(MC_LimitLoad_typ, Enable, 36);
-VRD7_FIELD_AT(MC_LimitLoad_typ, Error, 40);
 
 extern "C" void MC_LimitLoad(MC_LimitLoad_typ* instance);
 

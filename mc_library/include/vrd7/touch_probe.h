@@ -49,9 +49,6 @@ struct MC_TouchProbe_typ {
     Private<bool> int_done, reserved2, exec_mem, LatchedWindowOnly, int_error, int_aborted;
     Private<bool> SourceChanged, EdgeChanged, ValueSourceChanged;
 };
-VRD7_FIELD_AT(MC_TouchProbe_typ, RecordedPosition, 20);
-VRD7_FIELD_AT(MC_TouchProbe_typ, Execute, 68);
-VRD7_FIELD_AT(MC_TouchProbe_typ, ValueSourceChanged, 82);
 
 extern "C" void MC_TouchProbe(MC_TouchProbe_typ* instance);
 
@@ -71,8 +68,6 @@ struct MC_AbortTrigger_typ {
     Out<bool> Error;
     Private<bool> int_done, int_error;
 };
-VRD7_FIELD_AT(MC_AbortTrigger_typ, Execute, 20);
-VRD7_FIELD_AT(MC_AbortTrigger_typ, int_error, 25);
 
 extern "C" void MC_AbortTrigger(MC_AbortTrigger_typ* instance);
 

@@ -49,9 +49,6 @@ struct MC_QV_MoveAbsoluteTriggStop_typ {
     Private<u8> mode_latched;
     Private<bool> exec_mem, restart, int_done, int_aborted, int_error;
 };
-VRD7_FIELD_AT(MC_QV_MoveAbsoluteTriggStop_typ, ErrorID, 32);
-VRD7_FIELD_AT(MC_QV_MoveAbsoluteTriggStop_typ, Execute, 76);
-VRD7_FIELD_AT(MC_QV_MoveAbsoluteTriggStop_typ, int_error, 87);
 
 extern "C" void MC_QV_MoveAbsoluteTriggStop(MC_QV_MoveAbsoluteTriggStop_typ* instance);
 
@@ -84,9 +81,6 @@ struct MC_QV_MoveAdditiveTriggStop_typ {
     Private<u8> mode_latched;
     Private<bool> exec_mem, restart, int_done, int_aborted, int_error;
 };
-VRD7_FIELD_AT(MC_QV_MoveAdditiveTriggStop_typ, ErrorID, 28);
-VRD7_FIELD_AT(MC_QV_MoveAdditiveTriggStop_typ, Execute, 76);
-VRD7_FIELD_AT(MC_QV_MoveAdditiveTriggStop_typ, int_error, 87);
 
 extern "C" void MC_QV_MoveAdditiveTriggStop(MC_QV_MoveAdditiveTriggStop_typ* instance);
 
@@ -116,9 +110,6 @@ struct MC_QV_MoveVelocityTriggStop_typ {
     Out<bool> Error;
     Private<bool> exec_mem, restart, int_done, int_aborted, int_error;
 };
-VRD7_FIELD_AT(MC_QV_MoveVelocityTriggStop_typ, ErrorID, 28);
-VRD7_FIELD_AT(MC_QV_MoveVelocityTriggStop_typ, Execute, 68);
-VRD7_FIELD_AT(MC_QV_MoveVelocityTriggStop_typ, int_error, 77);
 
 extern "C" void MC_QV_MoveVelocityTriggStop(MC_QV_MoveVelocityTriggStop_typ* instance);
 
