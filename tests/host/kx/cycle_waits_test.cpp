@@ -1,4 +1,5 @@
 // The work of a cycle never waits: a kernel call that may wait there stops the program, and says who made it.
+#include "platform/microsecond_io.h"
 #include "platform/task_classes.h"
 #include "tests/host/kx/fixture.h"
 
@@ -29,6 +30,19 @@ protected:
         EXPECT_NE(SubscribeTaskclassKxEvent(taskClass, kx::cycleStartEvent, task, 1, &priority), 0u);
         RtkSetTaskPriority(task, priority);
         return task;
+    }
+
+    // A subscription to the system tick whose `start` does the work.
+    void onTick(const Callback& work)
+    {
+        ASSERT_NE(_imgConsumerAlloc("Consumer"), 0u);
+        kx::NotificationHandle handle = 0;
+        const auto run = [](void* callback) {
+            invoke(callback);
+            return 1;
+        };
+        ASSERT_EQ(_siosSubscribeNotification("Consumer", kx::notifyEveryTick, run, run, run, keep(work), &handle), kx::ok);
+        ASSERT_EQ(_siosActivateNotification(handle), kx::ok);
     }
 
     // Reads the FIFO and acquires the semaphore without waiting: both are empty.
@@ -71,6 +85,7 @@ TEST_F(WorkOfACycle, ThatWaitsStopsTheProgramAndNamesTheCallAndWhoMadeIt)
         {"a program of task class Cyclic #3", [this](const Callback& wait) { controller.callAs(3, wait); }},
         {"a hook of task class Cyclic #1", [this](const Callback& wait) { controller.beforePrograms(1, wait); }},
         {"a hook of task class Cyclic #2", [this](const Callback& wait) { controller.afterPrograms(2, wait); }},
+        {"a callback of the system tick", [this](const Callback& wait) { onTick(wait); }},
         {"Subscriber in its cycle of task class Cyclic #1",
          [this](const Callback& wait) { subscribe("Subscriber", 1, wait); }},
     };
