@@ -3,8 +3,8 @@
 #include "nc_manager/channels/pending.h"
 #include "nc_manager/objects/critical_section.h"
 #include "nc_manager/objects/records.h"
-#include "nc_manager/zwi/transport.h"
 #include "nc_manager/tasks/idle_only.h"
+#include "nc_manager/zwi/transport.h"
 #include "shared/hand_over.h"
 
 namespace vrd7::man {

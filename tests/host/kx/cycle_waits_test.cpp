@@ -41,7 +41,8 @@ protected:
             invoke(callback);
             return 1;
         };
-        ASSERT_EQ(_siosSubscribeNotification("Consumer", kx::notifyEveryTick, run, run, run, keep(work), &handle), kx::ok);
+        ASSERT_EQ(_siosSubscribeNotification("Consumer", kx::notifyEveryTick, run, run, run, keep(work), &handle),
+                  kx::ok);
         ASSERT_EQ(_siosActivateNotification(handle), kx::ok);
     }
 
@@ -127,7 +128,8 @@ TEST_F(WorkOfACycle, MayPollAndEnterACriticalSectionAndWaitsOutsideItGoOn)
         note("subscriber");
     });
     // Its time limit runs out before each event, and it sleeps.
-    subscribe("Sleeper", 3, [this] { note("sleeper"); }, 1000);
+    subscribe(
+        "Sleeper", 3, [this] { note("sleeper"); }, 1000);
     controller.addProgram(3, [this] {
         poll();
         RtkEnterCriticalSection(section);
@@ -140,8 +142,8 @@ TEST_F(WorkOfACycle, MayPollAndEnterACriticalSectionAndWaitsOutsideItGoOn)
         RtkSleepTaskUsec(500);
         note("call");
     });
-    EXPECT_THAT(notes, ElementsAre("subscriber@20000", "sleeper@20000", "holder leaves@25000", "program@25000",
-                                   "call@30500"));
+    EXPECT_THAT(notes,
+                ElementsAre("subscriber@20000", "sleeper@20000", "holder leaves@25000", "program@25000", "call@30500"));
 }
 
 } // namespace

@@ -172,7 +172,7 @@ TEST_P(TaskClassFunction, AFunctionThatWaitsStopsTheProgram)
     waitsInNcTask = false;
     waitsInSecond = true;
     EXPECT_DEATH(machine.runFor(20ms), (asKernelTask ? "Vrd7McCycTC2 in its cycle" : "a program") +
-                                              std::string{" of task class Cyclic #2"} + waits);
+                                           std::string{" of task class Cyclic #2"} + waits);
 }
 
 // A channel whose cyclic data belong to a library, with the task classes that its two axes ask for.
