@@ -97,7 +97,7 @@ public:
     // Lets time pass until `done`, which may be empty, holds while all tasks wait. False when `end` came first.
     bool runUntil(const std::function<bool()>& done, Time end);
     // Runs the code as a task above all others, and returns as soon as it has ended. While it runs, the
-    // task does `work`, unless it is doing a cycle's work already.
+    // task does `work` when that names one.
     void runAsTask(kx::ProgramId program, const Callback& code, CycleWork work = {});
 
 private:
