@@ -165,7 +165,7 @@ void Controller::call(const Callback& code)
 void Controller::callAs(u32 taskClass, const Callback& code)
 {
     os::TaskClasses& classes = system_->taskClasses;
-    system_->scheduler.runAsTask(classes.newId(classes.at(taskClass)), code);
+    system_->scheduler.runAsTask(classes.newId(classes.at(taskClass)), code, {"a program", taskClass});
 }
 
 const std::vector<LogEntry>& Controller::logbook() const

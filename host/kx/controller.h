@@ -153,7 +153,7 @@ public:
 
     // As a task that is no cyclic program.
     void call(const Callback& code);
-    // As a cyclic program of a task class.
+    // As a cyclic program of a task class, which must not wait.
     void callAs(u32 taskClass, const Callback& code);
 
     // What the controller keeps.

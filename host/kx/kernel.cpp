@@ -51,6 +51,24 @@ kx::Status awaitObject(std::map<kx::Ident, Object>& objects, kx::Ident ident, u3
     return object != nullptr ? kx::ok : kx::invalidIdent;
 }
 
+// Stops the program when the caller does the work of a cycle, which a call that may wait would hold up. A fatal entry
+// that the modules have just written into the logbook is shown with the message, since it may say more.
+void refuseWaitInCycle(std::string_view call, u32 timeLimit = kx::waitForever)
+{
+    const System& system = theSystem();
+    const Task* task = system.scheduler.running();
+    if (timeLimit == kx::noWait || task == nullptr || task->cycleWork.what == nullptr) [[likely]]
+        return;
+    const CycleWork& work = task->cycleWork;
+    std::string problem = task->name.empty() ? work.what : task->name + " in " + work.what;
+    problem += work.taskClass != 0 ? " of task class Cyclic #" + std::to_string(work.taskClass) : " of the system tick";
+    problem += " must not wait, but calls ";
+    problem += call;
+    if (!system.logbook.empty() && system.logbook.back().level == kx::LogLevel::fatal)
+        problem += "; the logbook says: " + system.logbook.back().text;
+    fatal(problem);
+}
+
 kx::Ident caller()
 {
     const Task* task = theSystem().scheduler.running();
@@ -126,6 +144,7 @@ kx::Status RtkSetTaskPriority(kx::Ident ident, kx::Priority priority)
 kx::Status RtkSleepTaskUsec(u32 microseconds)
 {
     Scheduler& scheduler = theSystem().scheduler;
+    refuseWaitInCycle(__func__);
     scheduler.sleepUntil(scheduler.now() + microseconds);
     return kx::ok;
 }
@@ -136,8 +155,14 @@ kx::Status RtkReceiveTaskEvent(kx::Ident ident, u32 mask, u32, u32 timeLimit)
     Task* task = scheduler.running();
     if (task == nullptr || task->ident != ident)
         return kx::invalidIdent;
+    const u32 cycleEvents = mask & task->cycleEvents;
+    if (cycleEvents != 0 && task->cycleWork.what == ownCycle)
+        task->cycleWork = {};
+    refuseWaitInCycle(__func__, timeLimit);
     if (!scheduler.await(ident, timeLimit, [&] { return (task->events & mask) != 0; }))
         return kx::timedOut;
+    if ((task->events & cycleEvents) != 0)
+        task->cycleWork = {ownCycle, task->cycleClass};
     task->events &= ~mask;
     return kx::ok;
 }
@@ -176,6 +201,7 @@ kx::Status RtkWriteFifo(kx::Ident ident, const void* message, u32 length)
 
 kx::Status RtkReadFifo(kx::Ident ident, void* message, u32 length, u32 timeLimit)
 {
+    refuseWaitInCycle(__func__, timeLimit);
     return awaitObject(theSystem().kernel.fifos, ident, timeLimit, [&](Fifo& fifo) {
         if (fifo.bytes.size() < length)
             return false;
@@ -192,6 +218,7 @@ kx::Status RtkCreateSemaphoreEx(const char* name, bool available, kx::Ident* sem
 
 kx::Status RtkAcquireSemaphore(kx::Ident ident, u32 timeLimit)
 {
+    refuseWaitInCycle(__func__, timeLimit);
     return awaitObject(theSystem().kernel.semaphores, ident, timeLimit,
                        [](Semaphore& semaphore) { return std::exchange(semaphore.available, false); });
 }

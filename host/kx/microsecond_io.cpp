@@ -15,9 +15,13 @@ constexpr kx::Priority aboveFirstClass = 2;
 {
     for (;;) {
         system.scheduler.sleepUntil(nextMultiple(system.scheduler.now(), toTime(system.options.systemTick)));
+        Task& task = *system.scheduler.running();
+        task.cycleWork = {"a callback"};
         subscriber.start(subscriber.argument);
         subscriber.releaseOutputs(subscriber.argument);
-        if (subscriber.ready(subscriber.argument) == 0)
+        const bool ready = subscriber.ready(subscriber.argument) != 0;
+        task.cycleWork = {};
+        if (!ready)
             ++system.missedTicks;
     }
 }

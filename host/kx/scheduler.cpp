@@ -116,12 +116,16 @@ bool Scheduler::runUntil(const std::function<bool()>& done, Time end)
     return done && done();
 }
 
-void Scheduler::runAsTask(kx::ProgramId program, const Callback& code)
+void Scheduler::runAsTask(kx::ProgramId program, const Callback& code, CycleWork work)
 {
     const auto runAsProgram = [&] {
         const kx::ProgramId outer = std::exchange(running_->program, program);
+        const CycleWork outerWork = running_->cycleWork;
+        if (work.what != nullptr)
+            running_->cycleWork = work;
         code();
         running_->program = outer;
+        running_->cycleWork = outerWork;
     };
     if (running_ != nullptr)
         return runAsProgram();

@@ -25,6 +25,15 @@ constexpr Time nextMultiple(Time time, Time period)
     return (time / period + 1) * period;
 }
 
+// The work of one cycle, which must not wait.
+struct CycleWork {
+    const char* what = nullptr; // such as "a program"; null while the task may wait
+    u32 taskClass = 0;          // 0 for the system tick
+};
+
+// The work of a task that a task class wakes: from the receipt of the event to the next call that asks for it.
+inline constexpr const char* ownCycle = "its cycle";
+
 struct Task {
     Task(kx::Ident id, std::string taskName, kx::Priority level, Callback body);
 
@@ -33,6 +42,10 @@ struct Task {
     kx::Priority priority;
     u32 events = 0;
     kx::ProgramId program = 0; // the cyclic program that it is running
+    CycleWork cycleWork;
+    // The events with which a task class starts the task's cycle, and that class.
+    u32 cycleEvents = 0;
+    u32 cycleClass = 0;
 
     bool ready = true;
     bool deleted = false;
@@ -83,8 +96,9 @@ public:
 
     // Lets time pass until `done`, which may be empty, holds while all tasks wait. False when `end` came first.
     bool runUntil(const std::function<bool()>& done, Time end);
-    // Runs the code as a task above all others, and returns as soon as it has ended.
-    void runAsTask(kx::ProgramId program, const Callback& code);
+    // Runs the code as a task above all others, and returns as soon as it has ended. While it runs, the
+    // task does `work` when that names one.
+    void runAsTask(kx::ProgramId program, const Callback& code, CycleWork work = {});
 
 private:
     struct Event {

@@ -15,15 +15,20 @@ constexpr u32 idsPerSerial = 256;
 [[noreturn]] void runTaskClass(TaskClass& taskClass, Scheduler& scheduler)
 {
     const Time cycle = toTime(taskClass.options.cycle);
-    kx::ProgramId& program = scheduler.running()->program;
+    const u32 number = taskClass.options.number;
+    Task& task = *scheduler.running();
     u32 noProgram = 0;
     for (;;) {
         scheduler.sleepUntil(nextMultiple(scheduler.now(), cycle));
+        task.cycleWork = {"a hook", number};
         taskClass.inputHooks.run(noProgram);
         taskClass.subscriptions.run(noProgram);
-        taskClass.dynamicPrograms.run(program);
-        taskClass.userPrograms.run(program);
+        task.cycleWork = {"a program", number};
+        taskClass.dynamicPrograms.run(task.program);
+        taskClass.userPrograms.run(task.program);
+        task.cycleWork = {"a hook", number};
         taskClass.outputHooks.run(noProgram);
+        task.cycleWork = {};
     }
 }
 
@@ -171,6 +176,10 @@ kx::EventHandle SubscribeTaskclassKxEvent(u32 number, u32 event, kx::Ident task,
     if (taskClass == nullptr || event != kx::cycleStartEvent || injectedFailure(__func__) != kx::ok)
         return 0;
     *priority = taskClass->priority() + 1;
+    if (Task* subscriber = theSystem().scheduler.find(task)) {
+        subscriber->cycleEvents |= mask;
+        subscriber->cycleClass = number;
+    }
     return enter(number, &TaskClass::subscriptions, [task, mask] { sendEvents(task, mask); });
 }
 

@@ -3,6 +3,7 @@
 #include "nc_manager/channels/pending.h"
 #include "nc_manager/objects/critical_section.h"
 #include "nc_manager/objects/records.h"
+#include "nc_manager/tasks/idle_only.h"
 #include "nc_manager/zwi/transport.h"
 #include "shared/hand_over.h"
 
@@ -232,6 +233,7 @@ void acyc_unlock(nc_mod& mod)
 
 bool acyc_requ(const drive_port& port, const par_request& request)
 {
+    expect_idle_task(*port.mod.list, __func__);
     while (!acyc_try_lock(port.mod))
         RtkSleepTaskUsec(0);
     return send_locked(port, request);
@@ -244,6 +246,7 @@ trip acyc_resp(const drive_port& port, MutableBytes answer)
 
 bool acyc_wait_resp(const drive_port& port, MutableBytes answer)
 {
+    expect_idle_task(*port.mod.list, __func__);
     trip state = trip::waiting;
     while ((state = poll(port, answer, port.mod.acyc.allowed_resends)) == trip::waiting)
         RtkSleepTaskUsec(0);

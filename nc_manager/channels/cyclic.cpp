@@ -3,6 +3,7 @@
 #include "nc_manager/channels/acyclic.h"
 #include "nc_manager/channels/pending.h"
 #include "nc_manager/objects/records.h"
+#include "nc_manager/tasks/idle_only.h"
 #include "shared/hand_over.h"
 
 namespace vrd7::man {
@@ -109,6 +110,7 @@ trip cyc_round_trip(const drive_port& port, const par_request& request, bool& pl
 
 bool cyc_requ_wait_resp(const drive_port& port, const par_request& request)
 {
+    expect_idle_task(*port.mod.list, __func__);
     bool placed = false;
     trip state = trip::waiting;
     while ((state = cyc_round_trip(port, request, placed)) == trip::waiting)

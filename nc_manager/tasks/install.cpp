@@ -1,6 +1,7 @@
 #include "nc_manager/tasks/install.h"
 
 #include "nc_manager/startup/logbook.h"
+#include "nc_manager/tasks/idle_only.h"
 #include "shared/hand_over.h"
 
 namespace vrd7::man {
@@ -98,9 +99,10 @@ bool install_cyclic_task(const os_fn& os, u8 task_class, nc_task_rec& task, cycl
 void run_every_cycle(const nc_task_rec& task, kx::TaskBody once, void* argument)
 {
     for (;;) {
-        if (RtkReceiveTaskEvent(task.ident, cycle_event_mask, 0, kx::waitForever) == kx::ok)
+        if (RtkReceiveTaskEvent(task.ident, cycle_event_mask, 0, kx::waitForever) == kx::ok) {
+            const cycle_of_task cycle{task};
             once(argument);
-        else
+        } else
             RtkSleepTaskUsec(kx::tickMicroseconds);
     }
 }

@@ -1,6 +1,7 @@
 // The channels as the idle task uses them: blocking, with resends, in whole blocks and as a broadcast.
 #include "nc_manager/channels/acyclic.h"
 #include "nc_manager/channels/cyclic.h"
+#include "nc_manager/tasks/idle_only.h"
 #include "tests/nc_manager/channels/channel_machine.h"
 
 #include <numeric>
@@ -210,6 +211,37 @@ TEST_F(IdleTask, PollingAndUploadsDoNotFloodTheTrace)
     send(par_read(ParId::orderText));
     EXPECT_THAT(traced([&] { run([&] { return acyc_read_segments(port(), 1000, {}); }); }),
                 ElementsAre(Pair(2416, 1061), Pair(2417, 1061)));
+}
+
+// The round trips wait, so any other caller holds up its cycle: they name themselves and that caller.
+TEST_F(IdleTask, ARoundTripElsewhereNamesItsCaller)
+{
+    const auto fatalEntries = [&] {
+        std::vector<std::string> texts;
+        for (const LogEntry& entry : machine.controller().logbook())
+            if (entry.level == kx::LogLevel::fatal)
+                texts.push_back(entry.text);
+        return texts;
+    };
+    EXPECT_TRUE(send(writeSpeed));
+    EXPECT_TRUE(run([&] { return cyc_requ_wait_resp(port(), writeSpeed); }));
+    EXPECT_THAT(fatalEntries(), IsEmpty());
+
+    const nc_list& list = objectOf(axis).list();
+    const std::string ncClass = std::to_string(list.nc_tc);
+    EXPECT_TRUE(run([&] {
+        const cycle_of_task cycle{list.cyclic_task};
+        return cyc_requ_wait_resp(port(), writeSpeed) && acyc_requ_wait_resp(port(), writeSpeed);
+    }));
+    const std::string inCycle = " is for the NC idle task, but Vrd7CyclicTC" + ncClass + " called it in its cycle";
+    EXPECT_THAT(fatalEntries(),
+                ElementsAre("cyc_requ_wait_resp" + inCycle, "acyc_requ" + inCycle, "acyc_wait_resp" + inCycle));
+
+    EXPECT_DEATH(machine.controller().callAs(list.nc_tc, [&] { cyc_requ_wait_resp(port(), writeSpeed); }),
+                 "a program of task class Cyclic #" + ncClass +
+                     " must not wait, but calls RtkSleepTaskUsec; the logbook says: cyc_requ_wait_resp is for the NC "
+                     "idle task, but a program of task class 'Cyclic #" +
+                     ncClass + "' called it");
 }
 
 } // namespace

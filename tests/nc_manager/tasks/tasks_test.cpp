@@ -1,3 +1,4 @@
+#include "platform/kernel.h"
 #include "tests/support/manager_access.h"
 #include "tests/support/test_machine.h"
 
@@ -21,6 +22,12 @@ using TaskClassCalls = std::vector<int>;
 void noteCall(i8 taskClass, void* calls)
 {
     static_cast<TaskClassCalls*>(calls)->push_back(taskClass);
+}
+
+void waitWhenAsked(i8, void* asked)
+{
+    if (*static_cast<bool*>(asked))
+        RtkSleepTaskUsec(0);
 }
 
 TEST(ManagerState, TheBasisInitialisationIsPostedUntilTheFifoTakesIt)
@@ -99,9 +106,11 @@ protected:
     }
 
     // The request's status once it is served.
-    u16 install(u8 taskClass, TaskClassCalls& calls)
+    u16 install(u8 taskClass, TaskClassCalls& calls) { return install(taskClass, noteCall, &calls); }
+
+    u16 install(u8 taskClass, void (*function)(i8, void*), void* argument)
     {
-        TaskClassFunctionRequest request{.task_class = taskClass, .function = noteCall, .argument = &calls};
+        TaskClassFunctionRequest request{.task_class = taskClass, .function = function, .argument = argument};
         auto* const submit = allocate(alloc::parStructAction).as<ParStructActionFunction>();
         machine.controller().call(
             [&] { EXPECT_EQ(submit(&ncList(), &request, &error, ncTASK_CLASS, ncINSTALL_FUNCTION, 0), ncOK); });
@@ -145,6 +154,25 @@ TEST_P(TaskClassFunction, AFailedInstallationIsReportedAndCanBeRepeated)
     EXPECT_EQ(install(2, calls), 1);
     EXPECT_EQ(error.number, Error{32496});
     EXPECT_EQ(install(2, calls), 0);
+}
+
+// A function runs in the work of a cycle, which waits only for the next cycle: a function that waits stops the program.
+TEST_P(TaskClassFunction, AFunctionThatWaitsStopsTheProgram)
+{
+    bool waitsInNcTask = false, waitsInSecond = false;
+    EXPECT_EQ(install(1, waitWhenAsked, &waitsInNcTask), 0);
+    EXPECT_EQ(install(2, waitWhenAsked, &waitsInSecond), 0);
+    machine.runFor(50ms);
+
+    const std::string waits = " must not wait, but calls RtkSleepTaskUsec";
+    const bool asKernelTask = GetParam();
+    waitsInNcTask = true;
+    EXPECT_DEATH(machine.runCycles(1), (asKernelTask ? "Vrd7CyclicTC1 in its cycle" : "a program") +
+                                           std::string{" of task class Cyclic #1"} + waits);
+    waitsInNcTask = false;
+    waitsInSecond = true;
+    EXPECT_DEATH(machine.runFor(20ms), (asKernelTask ? "Vrd7McCycTC2 in its cycle" : "a program") +
+                                           std::string{" of task class Cyclic #2"} + waits);
 }
 
 // A channel whose cyclic data belong to a library, with the task classes that its two axes ask for.
