@@ -102,7 +102,7 @@ private:
     Next awaitStandstill()
     {
         if (hasLostAxis()) {
-            axis.withdrawPendingStop();
+            giveUpStopping();
             return abort(Step::hold, FbId::power);
         }
         if (axis.hasStopped())
@@ -118,7 +118,10 @@ private:
             if (record)
                 return letGo();
         }
-        fb.int_aborted = fb.int_aborted || hasLostAxis();
+        if (!fb.int_aborted && hasLostAxis()) {
+            giveUpStopping();
+            fb.int_aborted = true;
+        }
         fb.CommandAborted = fb.int_aborted;
         fb.Done = !fb.int_aborted;
         return endCall;
@@ -147,6 +150,15 @@ private:
         axis.withdrawPendingStop();
         axis->state_fix_pending = true;
         fb.move_no = 0;
+    }
+
+    // A stop that has lost the axis will not end its Stopping, so a reset must not lead back there. The Stopping
+    // that a later stop has taken is that one's.
+    void giveUpStopping() const
+    {
+        if (!axis.isClaimedBy(id, fb.move_no) && axis->move_owner2 == id)
+            return;
+        axis.withdrawPendingStop();
     }
 
     bool axisChanged() const { return fb.Axis != fb.axis_latched; }

@@ -203,6 +203,30 @@ TEST_P(Stop, IsAbortedByPowerOffAndRefusedOnADisabledAxis)
     EXPECT_EQ(stateOf(axis), AxisState::disabled);
 }
 
+// Only a stop that still holds the axis can end its Stopping, so only such a stop leads a reset back there.
+TEST_P(Stop, ThatHasLostTheAxisLeavesNoStoppingForALaterReset)
+{
+    auto& stop = machine.block(MC_Stop, {.Axis = &axis});
+    EXPECT_EQ(machine.execute(stop), done);
+    driveAxis().raiseFault();
+    EXPECT_TRUE(machine.runUntil([&] { return stateOf(axis) == AxisState::errorStop; }));
+    machine.release(machine.power(axis));
+    EXPECT_EQ(machine.reset(axis), done);
+    EXPECT_EQ(stateOf(axis), AxisState::disabled);
+    EXPECT_EQ(outcomeOf(stop), aborted);
+    EXPECT_EQ(machine.execute(machine.power(axis)), done);
+
+    // A refused homing leaves the controller on.
+    drive.refuse(ParId::startHoming);
+    EXPECT_EQ(machine.execute(MC_Home, {.Axis = &axis, .HomingMode = HomingMode::direct}), Error::homingNotPossible);
+    drive.behave();
+    EXPECT_EQ(machine.reset(axis), done);
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+    EXPECT_EQ(machine.execute(MC_Home, {.Axis = &axis, .HomingMode = HomingMode::direct}), done);
+    EXPECT_EQ(machine.release(stop), idle);
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+}
+
 TEST(StopTriggeredForAnotherAxis, StopsBothAndLeavesTheFirstInStandstill)
 {
     for (const bool firstStopSent : {true, false}) {
