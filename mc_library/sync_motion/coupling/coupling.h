@@ -77,7 +77,8 @@ struct Coupling : Block<Record> {
     }
 
     // The end of the idle step, for a block that can change its coupling on the fly. The instance that runs the
-    // coupling has its link and its reads, and goes to `Step::reclaim`; any other makes them first.
+    // coupling has its link and its reads, and goes to `Step::reclaim`; any other makes them first. Both then choose
+    // between a change and a new start.
     Next startOrChange(AxisState coupled)
     {
         if (!axis.isIn(coupled))
@@ -87,10 +88,12 @@ struct Coupling : Block<Record> {
         return wasWatching_ ? Step::reclaim : Step::claim;
     }
 
-    // Once linked: whether that coupling is still there to be changed.
+    // Once linked and claimed: whether that coupling is still there to be changed. A movement that another block has
+    // claimed since may end it in the drive before the change arrives, so the change would find no coupling.
     bool canChange(AxisState coupled) const
     {
-        return runsSameCoupling(coupled) && axis->coupling.aut_master_par_id == linkedParId(*this);
+        return runsSameCoupling(coupled) && axis.claimFollowsOwner(fb.move_no) &&
+               axis->coupling.aut_master_par_id == linkedParId(*this);
     }
 
     // `mayStart` is asked about the slave's state. The master's speed is noted for the shift blocks.

@@ -98,6 +98,31 @@ TYPED_TEST(AnyCoupling, DoesNotHaltTheMoveThatHasTakenItsSlave)
     EXPECT_THAT(this->drive.writesOf(ParId::halt), IsEmpty());
 }
 
+// A new edge while a move is on its way to the slave: that move ends the coupling in the drive, so the block must start
+// it anew rather than change it.
+template <typename Instance>
+using ChangeableCoupling = AnyCoupling<Instance>;
+using ChangeableCouplings = testing::Types<MC_GearIn_typ, MC_CamIn_typ>;
+TYPED_TEST_SUITE(ChangeableCoupling, ChangeableCouplings);
+
+TYPED_TEST(ChangeableCoupling, StartsAgainBehindAMoveThatIsOnItsWayToTheSlave)
+{
+    auto& block = this->coupled();
+    auto& move = this->machine.block(MC_MoveAdditive, moveBy(this->slave, 500));
+    for (u32 cycles = 0; cycles < 8; ++cycles) {
+        SCOPED_TRACE(cycles);
+        this->machine.trigger(move);
+        this->machine.runCycles(cycles);
+        this->machine.release(block);
+        ASSERT_EQ(this->machine.trigger(block), busy);
+        ASSERT_EQ(this->machine.await(block, 2s), done);
+        this->machine.runCycles(30);
+        EXPECT_EQ(mc::plcopenState(stateOf(this->slave)), AxisState::synchronizedMotion);
+        EXPECT_NEAR(this->slaveModel.speed(), 10000, 400);
+        this->machine.release(move);
+    }
+}
+
 TYPED_TEST(AnyCoupling, ReportsAHaltThatTheDriveRefuses)
 {
     auto& block = this->coupled();
