@@ -8,6 +8,7 @@
 #pragma once
 
 #include "mc_library/core/cyclic/setup.h"
+#include "mc_library/core/motion/dynamics.h"
 #include "mc_library/drive_services/network/master_link.h"
 #include "mc_library/sync_motion/automat/automat_list.h"
 #include "mc_library/sync_motion/coupling/master.h"
@@ -192,7 +193,7 @@ struct Coupling : Block<Record> {
         switch (pollAutomatList(axis, fb.list_ticket)) {
         case ListOutcome::pending: return endCall;
         case ListOutcome::refused: return hasDeferredError() ? this->fail(fb.deferred_error) : loseSlave();
-        case ListOutcome::failed: return this->fail(deferredErrorOr(onFailure()));
+        case ListOutcome::failed: leaveTorqueControlToCycle(axis); return this->fail(deferredErrorOr(onFailure()));
         case ListOutcome::done: break;
         }
         if (axis.confirm(id, fb.move_no, answer.state))
@@ -211,10 +212,14 @@ struct Coupling : Block<Record> {
         return Error::syncMoveNotPossible;
     }
 
+    // The slave may have been claimed from another block's movement, which has now lost it: the NC cycle turns the
+    // state into Standstill when the drive stands.
     void giveUpSlave()
     {
-        if (axis->move_owner == id || axis.isClaimedBy(id, fb.move_no))
+        if (axis->move_owner == id || axis.isClaimedBy(id, fb.move_no)) {
             endCoupling(axis);
+            axis->state_fix_pending = true;
+        }
     }
 
     // The head of a step in which the block owns the slave. If there is a result, the step returns it.

@@ -123,6 +123,27 @@ TYPED_TEST(ChangeableCoupling, StartsAgainBehindAMoveThatIsOnItsWayToTheSlave)
     }
 }
 
+// Whether the move that it was to take over had ended or not when the drive refused the list.
+TYPED_TEST(AnyCoupling, AFailedStartLeavesTheSlaveInTheStateOfItsDrive)
+{
+    auto& move = this->machine.block(MC_MoveAdditive, moveBy(this->slave, 20));
+    for (u32 cycles = 0; cycles < 40; cycles += 4) {
+        SCOPED_TRACE(cycles);
+        auto& block = this->fresh();
+        this->machine.trigger(move);
+        this->machine.runCycles(cycles);
+        this->drive.refuse(Requests{ParId::autCommand}.once());
+        this->machine.execute(block);
+        ASSERT_TRUE(block.Error);
+        this->machine.runFor(200ms);
+        EXPECT_NE(outcomeOf(move), busy);
+        EXPECT_FALSE(this->slaveModel.isMoving());
+        EXPECT_EQ(stateOf(this->slave), AxisState::standstill);
+        this->machine.release(move);
+        this->machine.release(block);
+    }
+}
+
 TYPED_TEST(AnyCoupling, ReportsAHaltThatTheDriveRefuses)
 {
     auto& block = this->coupled();
