@@ -127,6 +127,11 @@ public:
     // A block for which these have ceased to hold has been taken over.
     bool isClaimedBy(FbId id, u8 moveNo) const { return obj_->move_owner2 == id && obj_->abort_cnt2 == moveNo; }
     bool isOwnedBy(FbId id, u8 moveNo) const { return obj_->move_owner == id && obj_->abort_cnt == moveNo; }
+    // The claim `moveNo` is the latest, and no other has come between the owner's and it.
+    bool claimFollowsOwner(u8 moveNo) const
+    {
+        return obj_->abort_cnt2 == moveNo && moveNo == obj_->abort_cnt % moveNumbers + 1;
+    }
 
     // The owner lets go.
     void disown() const { obj_->move_owner = FbId::none; }

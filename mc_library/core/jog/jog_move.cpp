@@ -214,7 +214,7 @@ private:
         switch (listOutcome(axis)) {
         case ListOutcome::pending: return endCall;
         case ListOutcome::refused: return abort(Step::aborted);
-        case ListOutcome::failed: return failAtRest(Error::invalidInput);
+        case ListOutcome::failed: leaveTorqueControlToCycle(axis); return failAtRest(Error::invalidInput);
         case ListOutcome::done: break;
         }
         return takeOver();

@@ -1,5 +1,6 @@
 #include "mc_library/core/motion/basis_move.h"
 
+#include "mc_library/core/motion/dynamics.h"
 #include "mc_library/core/motion/target.h"
 #include "mc_library/core/runtime/block.h"
 
@@ -115,6 +116,7 @@ private:
         case ListOutcome::pending: return endCall;
         case ListOutcome::refused: return loseAxis();
         case ListOutcome::failed:
+            leaveTorqueControlToCycle(axis);
             // The drive refuses to halt an axis that stands, which is no failure.
             if (kind() != MoveKind::halt)
                 return fail(Error::invalidInput);

@@ -148,7 +148,8 @@ private:
         case ListOutcome::failed: axis->shadows.torque_control = {}; return fail(Error::listTransferFailed);
         case ListOutcome::done: break;
         }
-        axis.confirm(id, fb.move_no, AxisState::torqueControl);
+        if (axis.confirm(id, fb.move_no, AxisState::torqueControl))
+            axis->state_fix_pending = false;
         fb.FrameCount = axis.channel().cyclic.renewalMark();
         return Step::running;
     }
