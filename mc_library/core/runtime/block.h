@@ -15,11 +15,15 @@
 // Whether an instance has a member, for `if constexpr`.
 #define VRD7_HAS(instance, member) (requires { (instance).member; })
 
-// For the blocks that run through an engine with a working record: copies a member if both records have it.
-#define VRD7_COPY_IF_THERE(to, from, member)                                                                           \
-    static_assert(VRD7_HAS(to, member) || VRD7_HAS(from, member));                                                     \
-    if constexpr (VRD7_HAS(to, member) && VRD7_HAS(from, member))                                                      \
-    (to).member = (from).member
+// For the blocks that run through an engine with a working record. The engine lists every member that it copies in
+// one table of rows X(..., member, has), where `has` says whether the block at hand has the member: no member is
+// merely optional. With VRD7_FITS the table becomes a condition, true when a block has each member just where its row
+// says, which the engine asserts; with VRD7_COPY_MEMBER it becomes the copy. A block that lacks a member it should
+// have, under its name, thus fails to compile, and so does one that has a member it should not have.
+#define VRD7_FITS(Instance, member, has) &&(requires(Instance & instance) { instance.member; } == (has))
+#define VRD7_COPY_MEMBER(to, from, member, has)                                                                        \
+    if constexpr (has)                                                                                                 \
+        (to).member = (from).member;
 
 namespace vrd7::mc {
 
