@@ -7,7 +7,7 @@ namespace {
 template <FbId id, typename Instance>
 void callJog(Instance& instance)
 {
-    if (Block<Instance>::isIdle(instance))
+    if (isIdleInstance(instance))
         return;
     JogRec jog{};
     JogMembers<id>::copyIn(jog, instance);

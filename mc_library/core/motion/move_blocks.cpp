@@ -7,7 +7,7 @@ namespace {
 template <FbId id, typename Instance>
 void callMove(Instance& instance)
 {
-    if (Block<Instance>::isIdle(instance))
+    if (isIdleInstance(instance))
         return;
     MoveRec move{};
     MoveMembers<id>::copyIn(move, instance);

@@ -12,6 +12,9 @@
 #include "mc_library/core/runtime/checks.h"
 #include "mc_library/core/runtime/report.h"
 
+#include <string_view>
+#include <utility>
+
 // Whether an instance has a member, for `if constexpr`.
 #define VRD7_HAS(instance, member) (requires { (instance).member; })
 
@@ -31,29 +34,78 @@ namespace vrd7::mc {
 inline constexpr u8 idleStep = 0;
 inline constexpr u8 errorStep = 255;
 
-// What a step answers: a step that runs at once, nextCall(step), or endCall.
+// Nothing more in this call, whatever the block. See Block::endCall.
+struct EndCall {};
+inline constexpr EndCall endCall;
+
+// What a step of a block whose steps are Step answers: one of them to run at once, nextCall(step), or endCall. It is
+// made from no other enumeration.
+template <typename Step>
 struct Next {
+    static_assert(std::is_enum_v<Step> && std::is_same_v<std::underlying_type_t<Step>, u8>);
+
     constexpr Next() = default;
-    template <typename Step>
-    constexpr Next(Step next) requires std::is_enum_v<Step> : step{raw(next)}, changesStep{true}, runsNow{true}
-    {
-    }
+    constexpr Next(EndCall) {}
+    constexpr Next(Step next) : step{raw(next)}, changesStep{true}, runsNow{true} {}
 
     u8 step = 0;
     bool changesStep = false;
     bool runsNow = false;
 };
 
-// Nothing more in this call. The block stays in its step, or in the error step if a check has put it there.
-inline constexpr Next endCall;
-
 template <typename Step>
-constexpr Next nextCall(Step step)
+constexpr Next<Step> nextCall(Step step)
 {
     Next next{step};
     next.runsNow = false;
     return next;
 }
+
+namespace detail {
+
+// Whether a value is one of the named steps of its enumeration. The compiler shows a named one by its name in the
+// signature of this function, any other value as a cast, "(Step)3".
+template <auto step>
+consteval bool isNamed()
+{
+    std::string_view shown = __PRETTY_FUNCTION__;
+    shown = shown.substr(0, shown.rfind(']'));
+    shown = shown.substr(0, shown.find_last_not_of("0123456789") + 1);
+    return !shown.ends_with(')');
+}
+
+template <typename Step, u8 first, std::size_t... after>
+consteval bool namesNoneAfter(std::index_sequence<after...>)
+{
+    return (!isNamed<static_cast<Step>(first + 1 + after)>() && ...);
+}
+
+} // namespace detail
+
+// The steps of a sub-machine that a block runs within its own: the values of Sub from `first` to `last`. The block's
+// Step names the first of them, to enter it, and none of its own steps may lie among the others. The sub-machine
+// answers its next step as a Sub, which the block turns into its own with in().
+template <typename Sub, Sub first, Sub last>
+struct SubSteps {
+    template <typename Step>
+    static constexpr bool liesApartIn =
+        detail::isNamed<static_cast<Step>(first)>() &&
+        detail::namesNoneAfter<Step, raw(first)>(std::make_index_sequence<raw(last) - raw(first)>{});
+
+    template <typename Step>
+    static constexpr bool contains(Step step)
+    {
+        static_assert(liesApartIn<Step>, "a step of the block lies among those of the sub-machine");
+        return raw(step) >= raw(first) && raw(step) <= raw(last);
+    }
+
+    template <typename Step>
+    static constexpr Step in(Sub step)
+    {
+        static_assert(liesApartIn<Step>, "a step of the block lies among those of the sub-machine");
+        return static_cast<Step>(raw(step));
+    }
+};
 
 // When the frame looks whether a working block has lost its drive.
 enum class NetworkCheck : u8 {
@@ -62,9 +114,16 @@ enum class NetworkCheck : u8 {
     byBlock,     // the block does it itself, or not at all
 };
 
-template <typename Record>
+template <typename Record, typename Steps>
 struct Block {
     using Instance = Record;
+    using Step = Steps;
+    using Next = mc::Next<Step>;
+
+    static_assert(raw(Step::idle) == idleStep && raw(Step::error) == errorStep);
+
+    // Nothing more in this call. The block stays in its step, or in the error step if a check has put it there.
+    static constexpr Next endCall{};
 
     Block(Instance& instance, FbId fbId) : fb{instance}, id{fbId} {}
 
@@ -161,7 +220,6 @@ struct Block {
     }
 
     // Another block has taken the axis.
-    template <typename Step>
     Next abort(Step ended, FbId takenBy)
     {
         if constexpr (VRD7_HAS(fb, int_aborted))
@@ -173,14 +231,12 @@ struct Block {
         return nextCall(ended);
     }
 
-    template <typename Step>
     Next abort(Step ended)
     {
         return abort(ended, axis->move_owner);
     }
 
     // Goes on to a step, and tells the network trace that the command has been accepted.
-    template <typename Step>
     Next accept(Step next)
     {
         report(TraceEvent::blockDone);
@@ -188,7 +244,6 @@ struct Block {
     }
 
     // The command is done.
-    template <typename Step>
     Next finish(Step ended)
     {
         if constexpr (VRD7_HAS(fb, int_done))
@@ -202,10 +257,10 @@ struct Block {
     Next holdResult()
     {
         if (!trigger(fb))
-            return Common::idle;
+            return Step::idle;
         if constexpr (VRD7_HAS(fb, exec_mem))
             if (newEdge())
-                return Common::idle;
+                return Step::idle;
         bool aborted = false;
         if constexpr (VRD7_HAS(fb, int_aborted))
             fb.CommandAborted = aborted = fb.int_aborted;
@@ -215,7 +270,7 @@ struct Block {
     }
 
     // The error step: shows the error until the trigger falls.
-    Next holdError() const { return trigger(fb) ? endCall : Next{Common::idle}; }
+    Next holdError() const { return trigger(fb) ? endCall : Next{Step::idle}; }
 
     void clearError() { fb.int_ErrorID = Error::none; }
 
@@ -261,7 +316,7 @@ struct Block {
     template <typename B>
     [[gnu::noinline]] static void call(Instance& instance, FbId fbId)
     {
-        static_assert(raw(B::Step::idle) == idleStep && raw(B::Step::error) == errorStep);
+        static_assert(std::is_same_v<typename B::Step, Step>);
         B block{{instance, fbId}};
         const bool linked = block.findAxes();
         if constexpr (B::networkCheck == NetworkCheck::beforeSteps)
@@ -280,8 +335,6 @@ struct Block {
     }
 
 private:
-    enum class Common : u8 { idle = idleStep };
-
     static constexpr TraceEvent noEvent{};
     static constexpr int mostStepsInACall = 32;
 
@@ -293,7 +346,7 @@ private:
                 releaseAll(block);
                 block.forgetResult();
             }
-            const Next next = block.run(static_cast<typename B::Step>(block.fb.step));
+            const Next next = block.run(static_cast<Step>(block.fb.step));
             if (next.changesStep)
                 block.fb.step = next.step;
             if (!next.runsNow)
@@ -454,6 +507,17 @@ private:
     TraceEvent event_ = noEvent;
     FbId takenBy_ = FbId::none;
 };
+
+namespace detail {
+enum class AnyStep : u8 { idle = idleStep, error = errorStep };
+}
+
+// For the exported function of a block that runs through an engine: whether the call has nothing to do.
+template <typename Instance>
+bool isIdleInstance(const Instance& instance)
+{
+    return Block<Instance, detail::AnyStep>::isIdle(instance);
+}
 
 // The body of a block's exported function.
 template <typename B>

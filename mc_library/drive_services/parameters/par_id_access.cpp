@@ -10,8 +10,9 @@
 namespace vrd7::mc {
 namespace {
 
-struct ParIdAccess : Block<ParIdAccessRec> {
-    enum class Step : u8 { idle, send = 2, awaitAnswer, done = 200, error = errorStep };
+enum class ParIdAccessStep : u8 { idle, send = 2, awaitAnswer, done = 200, error = errorStep };
+
+struct ParIdAccess : Block<ParIdAccessRec, ParIdAccessStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::byBlock; // a lost drive is entered as an error here
 
     Next run(Step step)

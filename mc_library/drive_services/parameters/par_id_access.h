@@ -86,7 +86,7 @@ struct ParIdAccessMembers {
 template <FbId id, typename Instance>
 void accessParId(Instance& instance, void* value = nullptr)
 {
-    if (Block<Instance>::isIdle(instance))
+    if (isIdleInstance(instance))
         return;
     ParIdAccessRec access{.DataAddress = value};
     ParIdAccessMembers<id>::copyIn(access, instance);
