@@ -116,7 +116,7 @@ struct MoveMembers {
     static constexpr bool abortable = kind != MoveKind::uncouple;
 
     template <typename Instance>
-    static constexpr bool fits = (requires(Instance& instance) { instance.Slave; } == (kind == MoveKind::uncouple))
+    static constexpr bool fits = (requires(Instance & instance) { instance.Slave; } == (kind == MoveKind::uncouple))
         VRD7_MOVE_INPUTS(VRD7_FITS, Instance) VRD7_MOVE_STATE(VRD7_FITS, Instance);
 
     template <typename Instance>

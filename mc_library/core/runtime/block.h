@@ -1,5 +1,6 @@
 // The frame in which every function block runs. A block is a struct that derives from Block, has no data of its own and
-// says what each of its steps does; callBlock() does the rest. docs/writing-a-block.md shows how.
+// says what each of its steps does; callBlock() does the rest. docs/writing-a-block.md shows how. Only the frame writes
+// the step, from what the block's steps answer.
 //
 // The frame finds the members of an instance by their names, and does without those that are not there:
 //   inputs    Execute or Enable; Axis or Slave; Master, MasterParID
@@ -87,10 +88,11 @@ consteval bool namesNoneAfter(std::index_sequence<after...>)
 // answers its next step as a Sub, which the block turns into its own with in().
 template <typename Sub, Sub first, Sub last>
 struct SubSteps {
+    static constexpr auto afterFirst = std::make_index_sequence<raw(last) - raw(first)>{};
+
     template <typename Step>
     static constexpr bool liesApartIn =
-        detail::isNamed<static_cast<Step>(first)>() &&
-        detail::namesNoneAfter<Step, raw(first)>(std::make_index_sequence<raw(last) - raw(first)>{});
+        detail::isNamed<static_cast<Step>(first)>() && detail::namesNoneAfter<Step, raw(first)>(afterFirst);
 
     template <typename Step>
     static constexpr bool contains(Step step)
@@ -231,10 +233,7 @@ struct Block {
         return nextCall(ended);
     }
 
-    Next abort(Step ended)
-    {
-        return abort(ended, axis->move_owner);
-    }
+    Next abort(Step ended) { return abort(ended, axis->move_owner); }
 
     // Goes on to a step, and tells the network trace that the command has been accepted.
     Next accept(Step next)

@@ -12,8 +12,8 @@ enum class SetupStep : u8 { idle, send = firstLinkStep, done = lastLinkStep + 1,
 template <typename Record>
 struct SetupBlock : Block<Record, SetupStep> {
     using Base = Block<Record, SetupStep>;
+    using Base::Base;
     using typename Base::Step, typename Base::Next;
-    using Base::Block;
 
     static constexpr NetworkCheck networkCheck = NetworkCheck::afterSteps;
 

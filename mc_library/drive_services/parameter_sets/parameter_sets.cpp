@@ -15,8 +15,8 @@ enum class SetStep : u8 { idle, submit, awaitAnswer, done, error = errorStep };
 template <typename B, typename Instance>
 struct InitParTabList : Block<Instance, SetStep> {
     using Base = Block<Instance, SetStep>;
+    using Base::Base, Base::fb, Base::axis, Base::endCall;
     using typename Base::Step, typename Base::Next;
-    using Base::Block, Base::fb, Base::axis, Base::endCall;
     static constexpr NetworkCheck networkCheck = NetworkCheck::afterSteps;
 
     Next run(Step step)

@@ -35,8 +35,8 @@ struct ReadValueStruct : Block<Instance, ReadValueStructStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::beforeSteps;
 
     using Base = Block<Instance, ReadValueStructStep>;
-    using typename Base::Step, typename Base::Next;
     using Base::fb, Base::endCall;
+    using typename Base::Step, typename Base::Next;
 
     void beforeSteps() { valueOf(fb) = 0.0F; }
 

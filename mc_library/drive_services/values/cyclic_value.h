@@ -14,8 +14,8 @@ struct CyclicValue : Block<Instance, CyclicValueStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::beforeSteps;
 
     using Base = Block<Instance, CyclicValueStep>;
+    using Base::Base, Base::fb, Base::endCall;
     using typename Base::Step, typename Base::Next;
-    using Base::Block, Base::fb, Base::endCall;
 
     Next run(Step step)
     {

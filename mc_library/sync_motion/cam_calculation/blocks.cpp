@@ -19,8 +19,8 @@ struct Calculation : Block<Instance, typename CalculationSteps<doneStep>::Step> 
     static constexpr NetworkCheck networkCheck = NetworkCheck::byBlock;
 
     using Base = Block<Instance, typename CalculationSteps<doneStep>::Step>;
+    using Base::Base, Base::endCall;
     using typename Base::Step, typename Base::Next;
-    using Base::Block, Base::endCall;
 
     Next run(Step step)
     {

@@ -24,8 +24,8 @@ struct GetCamPosition : Block<Instance, GetCamPositionStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::byBlock;
 
     using Base = Block<Instance, GetCamPositionStep>;
-    using typename Base::Step, typename Base::Next;
     using Base::axis, Base::endCall, Base::fail, Base::fb, Base::master;
+    using typename Base::Step, typename Base::Next;
 
     Next run(Step step)
     {

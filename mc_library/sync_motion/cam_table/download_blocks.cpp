@@ -113,8 +113,8 @@ struct DownloadCam : Block<Instance, DownloadStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::afterSteps;
 
     using Base = Block<Instance, DownloadStep>;
-    using typename Base::Step, typename Base::Next;
     using Base::axis, Base::endCall, Base::fail, Base::fb, Base::require;
+    using typename Base::Step, typename Base::Next;
 
     Next run(Step step)
     {

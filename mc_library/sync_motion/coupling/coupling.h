@@ -38,8 +38,8 @@ struct CouplingAnswer {
 template <typename Record, typename Steps>
 struct Coupling : Block<Record, Steps> {
     using Base = Block<Record, Steps>;
+    using Base::Base, Base::fb, Base::id, Base::axis, Base::master, Base::endCall;
     using typename Base::Step, typename Base::Next;
-    using Base::Block, Base::fb, Base::id, Base::axis, Base::master, Base::endCall;
 
     static constexpr NetworkCheck networkCheck = NetworkCheck::afterSteps;
 

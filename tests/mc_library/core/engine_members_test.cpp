@@ -29,8 +29,8 @@ static_assert(ParIdAccessMembers<FbId::qvWriteParIdText>::fits<MC_QV_WriteParIDT
 // The names of an absolute move but one, which would silently stop surviving from one call to the next.
 struct AbsoluteMoveButOne {
     int Axis, Position, Velocity, Acceleration, Deceleration, Direction, ErrorID, axis_latched, dir_latched,
-        list_ticket, target_drv, vel_drv, acc_drv, dec_drv, step, tgt_offset, int_ErrorID, move_no, Execute, Done,
-        Busy, CommandAborted, Error, exec_mem, restart, int_done, int_aborted, int_error;
+        list_ticket, target_drv, vel_drv, acc_drv, dec_drv, step, tgt_offset, int_ErrorID, move_no, Execute, Done, Busy,
+        CommandAborted, Error, exec_mem, restart, int_done, int_aborted, int_error;
 };
 struct AbsoluteMove : AbsoluteMoveButOne {
     int prev_move_no;
