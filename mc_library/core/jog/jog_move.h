@@ -102,22 +102,7 @@ struct JogMembers {
     static constexpr bool toLimit = id == FbId::qvJogLimitPosition;
     static constexpr bool toTarget = id == FbId::qvJogTargetPosition;
 
-    template <typename Instance>
-    static constexpr bool fits = true VRD7_JOG_INPUTS(VRD7_FITS, Instance) VRD7_JOG_STATE(VRD7_FITS, Instance);
-
-    template <typename Instance>
-    static void copyIn(JogRec& to, const Instance& from)
-    {
-        static_assert(fits<Instance>);
-        VRD7_JOG_INPUTS(VRD7_COPY_MEMBER, to, from)
-        VRD7_JOG_STATE(VRD7_COPY_MEMBER, to, from)
-    }
-
-    template <typename Instance>
-    static void copyOut(Instance& to, const JogRec& from)
-    {
-        VRD7_JOG_STATE(VRD7_COPY_MEMBER, to, from)
-    }
+    VRD7_MEMBER_COPIES(JogRec, VRD7_JOG_INPUTS, VRD7_JOG_STATE)
 };
 
 } // namespace vrd7::mc

@@ -57,7 +57,7 @@ constexpr MoveKind moveKindOf(FbId id)
     }
 }
 
-// The members of a MoveRec that the instance gives, and which blocks have them; an uncoupling block names its Axis
+// The members of a MoveRec that the instance gives, and which blocks have them; the Axis of an uncoupling block is its
 // Slave. The state is copied back after the call.
 #define VRD7_MOVE_INPUTS(X, ...)                                                                                       \
     X(__VA_ARGS__, Axis, kind != MoveKind::uncouple)                                                                   \
@@ -115,25 +115,7 @@ struct MoveMembers {
     static constexpr bool ends = kind != MoveKind::velocity || triggered; // with Done, not InVelocity
     static constexpr bool abortable = kind != MoveKind::uncouple;
 
-    template <typename Instance>
-    static constexpr bool fits = (requires(Instance & instance) { instance.Slave; } == (kind == MoveKind::uncouple))
-        VRD7_MOVE_INPUTS(VRD7_FITS, Instance) VRD7_MOVE_STATE(VRD7_FITS, Instance);
-
-    template <typename Instance>
-    static void copyIn(MoveRec& to, const Instance& from)
-    {
-        static_assert(fits<Instance>);
-        if constexpr (kind == MoveKind::uncouple)
-            to.Axis = from.Slave;
-        VRD7_MOVE_INPUTS(VRD7_COPY_MEMBER, to, from)
-        VRD7_MOVE_STATE(VRD7_COPY_MEMBER, to, from)
-    }
-
-    template <typename Instance>
-    static void copyOut(Instance& to, const MoveRec& from)
-    {
-        VRD7_MOVE_STATE(VRD7_COPY_MEMBER, to, from)
-    }
+    VRD7_MEMBER_COPIES(MoveRec, VRD7_MOVE_INPUTS, VRD7_MOVE_STATE)
 };
 
 // Checks the inputs that make the command, and latches them in drive units. Answers what is wrong with them.

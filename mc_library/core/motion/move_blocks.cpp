@@ -11,6 +11,8 @@ void callMove(Instance& instance)
         return;
     MoveRec move{};
     MoveMembers<id>::copyIn(move, instance);
+    if constexpr (MoveMembers<id>::kind == MoveKind::uncouple)
+        move.Axis = instance.Slave;
     BasisMove(move, id);
     MoveMembers<id>::copyOut(instance, move);
 }

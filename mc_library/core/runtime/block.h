@@ -20,14 +20,33 @@
 #define VRD7_HAS(instance, member) (requires { (instance).member; })
 
 // For the blocks that run through an engine with a working record. The engine lists every member that it copies in
-// one table of rows X(..., member, has), where `has` says whether the block at hand has the member: no member is
-// merely optional. With VRD7_FITS the table becomes a condition, true when a block has each member just where its row
-// says, which the engine asserts; with VRD7_COPY_MEMBER it becomes the copy. A block that lacks a member it should
-// have, under its name, thus fails to compile, and so does one that has a member it should not have.
+// two tables, of the inputs and of the state, with rows X(..., member, has), where `has` says whether the block at
+// hand has the member: no member is merely optional. VRD7_MEMBER_COPIES(Record, INPUTS, STATE) makes of them
+//   fits<Instance>        true when the instance has each member just where its row says
+//   copyIn(record, fb)    the whole instance into the record, which asserts fits<Instance>
+//   copyOut(fb, record)   the state back
+// A block that lacks a member it should have, under its name, thus fails to compile, and so does one that has a member
+// it should not have.
 #define VRD7_FITS(Instance, member, has) &&(requires(Instance & instance) { instance.member; } == (has))
 #define VRD7_COPY_MEMBER(to, from, member, has)                                                                        \
     if constexpr (has)                                                                                                 \
         (to).member = (from).member;
+#define VRD7_MEMBER_COPIES(Record, INPUTS, STATE)                                                                      \
+    template <typename Instance>                                                                                       \
+    static constexpr bool fits = true INPUTS(VRD7_FITS, Instance) STATE(VRD7_FITS, Instance);                          \
+                                                                                                                       \
+    template <typename Instance>                                                                                       \
+    static void copyIn(Record& to, Instance& from)                                                                     \
+    {                                                                                                                  \
+        static_assert(fits<Instance>, "the instance has its members where the table does not say");                    \
+        INPUTS(VRD7_COPY_MEMBER, to, from) STATE(VRD7_COPY_MEMBER, to, from)                                           \
+    }                                                                                                                  \
+                                                                                                                       \
+    template <typename Instance>                                                                                       \
+    static void copyOut(Instance& to, const Record& from)                                                              \
+    {                                                                                                                  \
+        STATE(VRD7_COPY_MEMBER, to, from)                                                                              \
+    }
 
 namespace vrd7::mc {
 

@@ -64,22 +64,7 @@ struct ParIdAccessMembers {
     static constexpr bool byAddress = isAnyOf(id, FbId::qvReadParId, FbId::qvWriteParId);
     static constexpr bool asText = isAnyOf(id, FbId::qvReadParIdText, FbId::qvWriteParIdText);
 
-    template <typename Instance>
-    static constexpr bool fits = true VRD7_PAR_ID_INPUTS(VRD7_FITS, Instance) VRD7_PAR_ID_STATE(VRD7_FITS, Instance);
-
-    template <typename Instance>
-    static void copyIn(ParIdAccessRec& to, Instance& from)
-    {
-        static_assert(fits<Instance>);
-        VRD7_PAR_ID_INPUTS(VRD7_COPY_MEMBER, to, from)
-        VRD7_PAR_ID_STATE(VRD7_COPY_MEMBER, to, from)
-    }
-
-    template <typename Instance>
-    static void copyOut(Instance& to, const ParIdAccessRec& from)
-    {
-        VRD7_PAR_ID_STATE(VRD7_COPY_MEMBER, to, from)
-    }
+    VRD7_MEMBER_COPIES(ParIdAccessRec, VRD7_PAR_ID_INPUTS, VRD7_PAR_ID_STATE)
 };
 
 // The body of such a block's exported function. `value` is the variable of a block that has no DataAddress.
