@@ -38,7 +38,7 @@
     template <typename Instance>                                                                                       \
     static void copyIn(Record& to, Instance& from)                                                                     \
     {                                                                                                                  \
-        static_assert(fits<Instance>, "the instance has its members where the table does not say");                    \
+        static_assert(fits<Instance>, "the members of the instance are not those of the table");                       \
         INPUTS(VRD7_COPY_MEMBER, to, from) STATE(VRD7_COPY_MEMBER, to, from)                                           \
     }                                                                                                                  \
                                                                                                                        \
