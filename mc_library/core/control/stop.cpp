@@ -7,8 +7,9 @@
 namespace vrd7::mc {
 namespace {
 
-struct Stop : Block<MC_Stop_typ> {
-    enum class Step : u8 { idle, seize, send, awaitStandstill, hold = 10, error = errorStep };
+enum class StopStep : u8 { idle, seize, send, awaitStandstill, hold = 10, error = errorStep };
+
+struct Stop : Block<MC_Stop_typ, StopStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::afterSteps;
 
     Next run(Step step)
