@@ -21,7 +21,8 @@ bool canBeJudgedInCompany(const Role& role)
 {
     static const std::set<std::string_view> onAnyAxis = {"Power",        "Stop",        "StopVirtual",   "Halt",
                                                          "MoveVelocity", "JogVelocity", "HomeDirect",    "HomeOnSwitch",
-                                                         "HomeVirtual",  "WriteParID",  "TorqueControl", "InitParList"};
+                                                         "HomeVirtual",  "WriteParID",  "TorqueControl", "InitParList",
+                                                         "ConfigPowerStageCheck"};
     static const std::set<std::string_view> onLinearAxes = {"MoveAbsolute", "MoveAbsoluteInPlaceOfAnother",
                                                             "JogLimitPosition"};
     return onAnyAxis.contains(role.scenario->name) ||
