@@ -457,6 +457,13 @@ TEST(RandomProgram, KnowsWorkDoneWhereAnotherBlockHasLeftItsTraces)
                    {&scenarioNamed("MoveAbsolute"), feeder, feeder, 1}},
          .events = {{4, Event::rise, 0}, {34, Event::rise, 1}, {201, Event::rise, 2}},
          .encore = 2},
+        // The first entry of the cam table has a cam from memory, and the selected cam goes into the second.
+        {.road = ListRoad::microsecondTask,
+         .slowClass = 2,
+         .roles = {{&scenarioNamed("DownloadCamProfileData"), feeder, feeder, 2},
+                   {&scenarioNamed("CamTableSelect"), feeder, feeder, 1}},
+         .events = {{28, Event::rise, 0}},
+         .encore = 1},
     };
     for (const Program& program : programs) {
         if (const std::optional<Finding> finding = perform(program))

@@ -411,28 +411,42 @@ Command camOut(Stage& s)
 
 constexpr CamProfileData line{100, 100, 1, {{{0, 1}, 100}}};
 
+// `entry` is where the block puts the cam; 0 while it does not say.
 template <typename Instance>
-Command camDownload(Stage& s, Instance& block)
+Command camDownload(Stage& s, Instance& block, std::function<u16()> entry)
 {
+    constexpr u16 entries = 20;
     const CamDescription cam{100, 100, {{100, {0, 1}}}};
     s.machine.controller().install(buildCamModule("Line", cam));
-    return after([&s] { s.drive.setBlock(ParId::camData, {}, 1); },
-                 commandOf(block, [&s, bytes = camBytes(cam)] { return s.drive.block(ParId::camData, 1) == bytes; }));
+    const auto clearTable = [&s] {
+        for (u16 index = 1; index <= entries; ++index)
+            s.drive.setBlock(ParId::camData, {}, index);
+    };
+    const auto isDownloaded = [&s, entry = std::move(entry), bytes = camBytes(cam)] {
+        const u16 index = entry();
+        return index != 0 && s.drive.block(ParId::camData, index) == bytes;
+    };
+    return after(clearTable, commandOf(block, isDownloaded));
 }
 
+// It takes the first entry that is free or has the cam already, which need not be the first when other blocks have
+// downloaded cams before.
 Command camTableSelect(Stage& s)
 {
-    return camDownload(s, s.block(MC_CamTableSelect, {.CamTable = "Line"}));
+    auto& block = s.block(MC_CamTableSelect, {.CamTable = "Line"});
+    return camDownload(s, block, [&block] { return u16{block.CamTableID}; });
 }
 
 Command downloadCamObject(Stage& s)
 {
-    return camDownload(s, s.block(MC_QV_DownloadCamProfileObj, {.DataObjectName = "Line", .CamTableID = 1}));
+    return camDownload(s, s.block(MC_QV_DownloadCamProfileObj, {.DataObjectName = "Line", .CamTableID = 1}),
+                       [] { return u16{1}; });
 }
 
 Command downloadCamData(Stage& s)
 {
-    return camDownload(s, s.block(MC_QV_DownloadCamProfileData, {.DataAddress = &line, .CamTableID = 1}));
+    return camDownload(s, s.block(MC_QV_DownloadCamProfileData, {.DataAddress = &line, .CamTableID = 1}),
+                       [] { return u16{1}; });
 }
 
 Command readParId(Stage& s)
