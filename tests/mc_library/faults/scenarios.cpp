@@ -411,42 +411,48 @@ Command camOut(Stage& s)
 
 constexpr CamProfileData line{100, 100, 1, {{{0, 1}, 100}}};
 
-// `entry` is where the block puts the cam; 0 while it does not say.
+// `mayHoldIt` says of an entry of the cam table whether the block may have put the cam there.
 template <typename Instance>
-Command camDownload(Stage& s, Instance& block, std::function<u16()> entry)
+Command camDownload(Stage& s, Instance& block, std::function<bool(u16)> mayHoldIt)
 {
     constexpr u16 entries = 20;
     const CamDescription cam{100, 100, {{100, {0, 1}}}};
     s.machine.controller().install(buildCamModule("Line", cam));
     const auto clearTable = [&s] {
-        for (u16 index = 1; index <= entries; ++index)
-            s.drive.setBlock(ParId::camData, {}, index);
+        for (u16 entry = 1; entry <= entries; ++entry)
+            s.drive.setBlock(ParId::camData, {}, entry);
     };
-    const auto isDownloaded = [&s, entry = std::move(entry), bytes = camBytes(cam)] {
-        const u16 index = entry();
-        return index != 0 && s.drive.block(ParId::camData, index) == bytes;
+    const auto isDownloaded = [&s, mayHoldIt = std::move(mayHoldIt), bytes = camBytes(cam)] {
+        for (u16 entry = 1; entry <= entries; ++entry) {
+            if (mayHoldIt(entry) && s.drive.block(ParId::camData, entry) == bytes)
+                return true;
+        }
+        return false;
     };
     return after(clearTable, commandOf(block, isDownloaded));
 }
 
-// It takes the first entry that is free or has the cam already, which need not be the first when other blocks have
-// downloaded cams before.
+// It takes the first of its entries that is free or has the cam already, which need not be the first when other
+// blocks have downloaded cams before. It names the entry once it is done.
 Command camTableSelect(Stage& s)
 {
+    constexpr u16 selectable = 14;
     auto& block = s.block(MC_CamTableSelect, {.CamTable = "Line"});
-    return camDownload(s, block, [&block] { return u16{block.CamTableID}; });
+    return camDownload(s, block, [&block](u16 entry) {
+        return entry <= selectable && (block.CamTableID == 0 || block.CamTableID == entry);
+    });
 }
 
 Command downloadCamObject(Stage& s)
 {
     return camDownload(s, s.block(MC_QV_DownloadCamProfileObj, {.DataObjectName = "Line", .CamTableID = 1}),
-                       [] { return u16{1}; });
+                       [](u16 entry) { return entry == 1; });
 }
 
 Command downloadCamData(Stage& s)
 {
     return camDownload(s, s.block(MC_QV_DownloadCamProfileData, {.DataAddress = &line, .CamTableID = 1}),
-                       [] { return u16{1}; });
+                       [](u16 entry) { return entry == 1; });
 }
 
 Command readParId(Stage& s)
