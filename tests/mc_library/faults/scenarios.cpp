@@ -77,8 +77,8 @@ Predicate standsAtPlace(Stage& s, i32 position)
         if (period <= 0)
             return isThere();
         const auto withinPeriod = [period](i64 place) { return (place % period + period) % period; };
-        return !s.model.isMoving() && withinPeriod(s.model.wholePosition() - s.model.periodOrigin()) ==
-                                          withinPeriod(position);
+        return !s.model.isMoving() &&
+               withinPeriod(s.model.wholePosition() - s.model.periodOrigin()) == withinPeriod(position);
     };
 }
 
