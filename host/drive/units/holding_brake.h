@@ -35,7 +35,7 @@ private:
     u32 passed_ = 0;
     bool timed_ = false;
     std::optional<f64> testTime_; // s, since the start
-    f64 largestError_ = 0;       // drive units
+    f64 largestError_ = 0;        // drive units
 };
 
 } // namespace vrd7::host

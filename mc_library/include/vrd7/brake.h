@@ -58,16 +58,16 @@ struct BrakeSettings {
     f32 PositionErrorLimit; // units; not negative. The test fails when the motor turns further
     bool Bit9;              // bit 9 of the mode word
     u8 reserved0[3];
-    u8 ModeLow;             // bits 0 to 7 of the mode word
-    bool Bit1Inverse;       // FALSE sets bit 1 of the mode word; so the next three for bits 2, 3 and 6
+    u8 ModeLow;       // bits 0 to 7 of the mode word
+    bool Bit1Inverse; // FALSE sets bit 1 of the mode word; so the next three for bits 2, 3 and 6
     bool Bit2Inverse;
     bool Bit3Inverse;
     bool Bit6Inverse;
-    bool Bit7;              // TRUE sets bit 7; so the next two for bits 4 and 5
+    bool Bit7; // TRUE sets bit 7; so the next two for bits 4 and 5
     bool Bit4;
     bool Bit5;
-    u32 FilterTime;         // of the brake's control monitoring, in the drive's unit
-    u8 ModeHigh;            // bits 8 to 15 of the mode word
+    u32 FilterTime; // of the brake's control monitoring, in the drive's unit
+    u8 ModeHigh;    // bits 8 to 15 of the mode word
     u8 reserved1[3];
 };
 

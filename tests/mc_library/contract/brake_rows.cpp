@@ -15,8 +15,7 @@ std::vector<BlockRow> brakeBlocks()
         machine.runUntil([&axis] { return stateOf(axis) == AxisState::disabled; });
     };
     return {
-        row(FbId::qvBrakeOperation, MC_QV_BrakeOperation, {.Command = BrakeCommand::release},
-            {.prepare = switchOff}),
+        row(FbId::qvBrakeOperation, MC_QV_BrakeOperation, {.Command = BrakeCommand::release}, {.prepare = switchOff}),
         row(FbId::qvBrakeControl, MC_QV_BrakeControl, {.Mode = BrakeMode::status}, {.noticesChangedAxis = false}),
         row(FbId::qvConfigPowerStageCheck, MC_QV_ConfigPowerStageCheck, {.Test0 = true},
             {.noticesChangedAxis = false, .prepare = switchOff}),

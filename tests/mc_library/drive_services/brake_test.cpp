@@ -175,6 +175,17 @@ TEST_F(Brake, AStateThatAnotherBlockHasSetStays)
     EXPECT_EQ(stateOf(axis), AxisState::standstill);
 }
 
+TEST_F(Brake, ATestThatTheControllerCutsShortHasFailed)
+{
+    auto& block = test(2);
+    EXPECT_EQ(machine.trigger(block), busy);
+    ASSERT_TRUE(machine.runUntil([this] { return stateOf(axis) == AxisState::brakeTest; }));
+    machine.power(axis).Enable = false;
+    EXPECT_EQ(machine.await(block), Error::brakeTestFailed);
+    EXPECT_EQ(stateOf(axis), AxisState::disabled);
+    EXPECT_EQ(model().passedTests(), 0U);
+}
+
 TEST_F(Brake, ALostDriveEndsTheTestWithoutALock)
 {
     auto& block = test(2);
