@@ -34,27 +34,43 @@ Refusal HoldingBrake::command(u16 code)
     switch (code) {
     case applyCode:
     case releaseCode:
-        isReleased();
+        watch();
         released_ = code == releaseCode;
         return accepted;
     case startTestCode:
         if (const Refusal refused = axis.refusalToStart(); refused || axis.isMoving())
             return refused ? refused : refusal(driveError::invalidValue, code);
+        watch();
         testTime_ = 0;
         failed_ = false;
         largestError_ = 0;
-        if (!std::exchange(timed_, true))
-            channel_.onTime([this](f64 seconds) { test(seconds); });
         return accepted;
     default: return refusal(driveError::invalidValue, code);
     }
 }
 
-bool HoldingBrake::isReleased() const
+// From its first command on, the brake follows every switch of the controller; until then it is as the controller is.
+void HoldingBrake::watch()
+{
+    followController();
+    if (!std::exchange(timed_, true)) {
+        channel_.onTime([this](f64 seconds) {
+            followController();
+            test(seconds);
+        });
+    }
+}
+
+void HoldingBrake::followController() const
 {
     const bool controllerOn = channel_.realAxis.isControllerOn();
     if (std::exchange(controllerWasOn_, controllerOn) != controllerOn)
         released_ = controllerOn;
+}
+
+bool HoldingBrake::isReleased() const
+{
+    followController();
     return released_ && !isTestRunning();
 }
 
