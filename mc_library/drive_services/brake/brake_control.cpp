@@ -62,11 +62,11 @@ struct BrakeControl : Block<MC_QV_BrakeControl_typ, BrakeControlStep> {
         switch (step) {
         case Step::idle: return idle();
         case Step::start: return newEdge() ? Step::idle : chooseRoad();
-        case Step::readModeWord: return read(Step::awaitModeWord);
+        case Step::readModeWord: return readModeWord();
         case Step::awaitModeWord: return awaitModeWord();
         case Step::write: return write();
         case Step::awaitWrite: return awaitWrite();
-        case Step::readStatus: return read(Step::awaitStatus);
+        case Step::readStatus: return readStatus();
         case Step::awaitStatus: return awaitStatus();
         case Step::pause: return pause();
         case Step::done: return holdResult();
@@ -84,7 +84,7 @@ struct BrakeControl : Block<MC_QV_BrakeControl_typ, BrakeControlStep> {
         if (fb.step == errorStep || fb.step == raw(Step::done))
             endTest();
         fb.int_busy = fb.Busy;
-        if (fb.int_done)
+        if (fb.int_done && has(modeBit::test))
             fb.PositionError = userPositionError();
         fb.BrakeStatus = fb.int_brake_status;
     }
@@ -175,20 +175,26 @@ private:
         }
     }
 
-    Next read(Step await)
+    Next readModeWord()
     {
         fb.Busy = true;
         ListTransaction list{axis, fb.list_ticket};
         if (!list)
             return endCall;
-        if (await == Step::awaitModeWord) {
-            list.addRead(ParId::brakeMode, &fb.mode_word);
-        } else {
-            list.addRead(ParId::brakeStatus, &fb.brake_status);
-            if (fb.mode_latched != BrakeMode::status)
-                list.addRead(ParId::brakeTestPositionError, &fb.drive_position_error);
-        }
-        return list.send(id, {.reserved = true}) ? nextCall(await) : endCall;
+        list.addRead(ParId::brakeMode, &fb.mode_word);
+        return list.send(id, {.reserved = true}) ? nextCall(Step::awaitModeWord) : endCall;
+    }
+
+    Next readStatus()
+    {
+        fb.Busy = true;
+        ListTransaction list{axis, fb.list_ticket};
+        if (!list)
+            return endCall;
+        list.addRead(ParId::brakeStatus, &fb.brake_status);
+        if (fb.mode_latched != BrakeMode::status)
+            list.addRead(ParId::brakeTestPositionError, &fb.drive_position_error);
+        return list.send(id, {.reserved = true}) ? nextCall(Step::awaitStatus) : endCall;
     }
 
     Next awaitModeWord()

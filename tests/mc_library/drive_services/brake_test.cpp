@@ -254,11 +254,13 @@ TEST_F(Brake, RefusesBadInputBeforeItWaitsForTheAxis)
     expectRefusal(machine.block(MC_QV_BrakeControl, {.Axis = &axis, .Mode = BrakeMode::apply}), Error::wrongState);
     recordOf(axis)->state_word = AxisState::standstill;
 
-    axis.encoder.units = 0;
+    axis.encoder.units = axis.encoder.revolutions = 0;
     expectRefusal(machine.block(MC_QV_BrakeControl, {.Axis = &axis, .Mode = BrakeMode::test}), Error::invalidInput);
     auto& apply = machine.block(MC_QV_BrakeControl, {.Axis = &axis, .Mode = BrakeMode::apply});
     EXPECT_EQ(machine.execute(apply), done) << "converts nothing";
+    EXPECT_EQ(apply.PositionError, 0);
     axis.encoder.units = 1000;
+    axis.encoder.revolutions = 1;
 
     switchOff();
     expectRefusal(machine.block(MC_QV_BrakeControl, {.Axis = &axis, .Mode = BrakeMode::test}), Error::wrongState);
