@@ -101,6 +101,7 @@ TEST_F(Brake, ATestHoldsTheAxisFromTheStartOfTheDriveUntilItsEnd)
     drive.clearLog();
     EXPECT_EQ(machine.trigger(block), busy);
     ASSERT_TRUE(machine.runUntil([this] { return model().isTestRunning(); }));
+    EXPECT_EQ(static_cast<u16>(drive.number(ParId::brakeStatus)) & 0x1C, 0x8) << "runs, with the brake applied";
     EXPECT_THAT(drive.writes(),
                 ElementsAre(write(ParId::brakeTestTorque, 2), write(ParId::brakeTestPositionLimit, driveLimit(5)),
                             write(ParId::brakeTestDuration, 0.2F), write(ParId::brakeMode, driveModeWord | bit9),
