@@ -25,6 +25,8 @@ void Channel::addUnits()
     VRD7_DRIVE_UNIT(addNetworkCoupling);
     VRD7_DRIVE_UNIT(addFunctionBlocks);
     VRD7_DRIVE_UNIT(addBitBlocks);
+    VRD7_DRIVE_UNIT(addTriggerNetworks);
+    VRD7_DRIVE_UNIT(addProfileGenerators);
     VRD7_DRIVE_UNIT(addCamsAndSequences);
     VRD7_DRIVE_UNIT(addLatches);
     VRD7_DRIVE_UNIT(addTorqueControl);
