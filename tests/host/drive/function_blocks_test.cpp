@@ -178,5 +178,42 @@ TEST_F(DriveFunctionBlocks, ATriggerNetworkChoosesASpeed)
     }
 }
 
+// 1 s of master travel at 1000 units a second; the slave enters and leaves at rest and runs at 1000 at most.
+TEST_F(DriveFunctionBlocks, ACurveComputesACompensationAndThenGivesItsResultOrRefuses)
+{
+    constexpr f64 done = 0;
+    constexpr f64 computing = 1;
+    create(ParId::curveMode);
+    for (const auto& [parameter, value] : std::initializer_list<std::pair<ParId, f64>>{
+             {ParId::curveCompMaxMasterSpeed, 1000},
+             {ParId::curveCompMaxSpeed, 1000},
+             {ParId::curveCompMaxAccel1, 2000},
+             {ParId::curveCompMaxAccel2, 5000}})
+        send(of(parameter), value);
+
+    struct Case {
+        u16 command;
+        i32 masterDistance;
+        i32 slaveDistance;
+        std::optional<f64> result;
+    };
+    for (const Case& c : {Case{3, 1000, 0, 500}, Case{4, 1000, 0, 0}, Case{2, 0, 500, 1000}, Case{1, 2000, 500, 1000},
+                          Case{1, 800, 500, std::nullopt}, Case{3, 400, 0, 80}}) {
+        send(of(ParId::curveCompMasterDistance), c.masterDistance);
+        send(of(ParId::curveCompSlaveDistance), c.slaveDistance);
+        send(of(ParId::curveCompCommand), c.command);
+        EXPECT_EQ(drive.number(of(ParId::curveCompStatus)), computing);
+        run(5);
+        EXPECT_EQ(drive.number(of(ParId::curveCompStatus)), c.result ? done : 2) << c.command;
+        EXPECT_NEAR(drive.number(of(ParId::curveCompResult)), c.result.value_or(0), 1) << c.command;
+    }
+
+    // The slave cannot leave at twice the master's speed when it may run only as fast as the master.
+    send(of(ParId::curveCompExitGradient), 2 * 65536);
+    send(of(ParId::curveCompCommand), 3);
+    run(5);
+    EXPECT_EQ(drive.number(of(ParId::curveCompStatus)), 2);
+}
+
 } // namespace
 } // namespace vrd7::host
