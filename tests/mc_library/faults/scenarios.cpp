@@ -571,6 +571,23 @@ Command readTorque(Stage& s)
                  commandOf(block, [&block] { return block.Torque == 3; }));
 }
 
+// The one PLCopen parameter that is read from the drive.
+Command readParameter(Stage& s)
+{
+    auto& block = s.block(MC_ReadParameter, {.ParameterNumber = 1015});
+    const auto prepare = [&s, set = setting(s, ParId::maxAccelTorquePos, 7)] {
+        set();
+        recordOf(s.axis)->plcopen.drive_accel_torque = 0;
+    };
+    return after(prepare, commandOf(block, [&s] { return recordOf(s.axis)->plcopen.drive_accel_torque == 7; }));
+}
+
+Command writeParameter(Stage& s)
+{
+    auto& block = s.block(MC_WriteParameter, {.ParameterNumber = 7, .Value = 3});
+    return after(setting(s, ParId::lagErrorStop, 1), commandOf(block, has(s, ParId::lagErrorStop, 3 * driveUnits)));
+}
+
 // The master's drive has a value that the axis' drive is to know.
 constexpr ParId sharedParameter = ParId::encoder3Position;
 
@@ -664,6 +681,8 @@ constexpr Scenario scenarios[] = {
     {"ReadParIDText", readParIdText, {.sendsLists = false}},
     {"WriteParID", writeParId, {.sendsLists = false}},
     {"WriteParIDText", writeParIdText, {.sendsLists = false}},
+    {"ReadParameter", readParameter, {.sendsLists = false, .lasts = true}},
+    {"WriteParameter", writeParameter},
     {"InitParList", initParList},
     {"ReadParList", readParList},
     {"InitParTabObj", initParTable, {.sendsLists = false}},
