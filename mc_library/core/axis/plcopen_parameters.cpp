@@ -7,7 +7,11 @@ namespace {
 
 #define VRD7_READ(expression) [](const McObj& obj) -> f32 { return static_cast<f32>(expression); }
 #define VRD7_PLCOPEN(member) [](PlcopenParameters& values) -> f32& { return values.member; }
-#define VRD7_AXIS(member) [](VRD7AXIS_typ& user) -> auto& { return user.member; }
+#define VRD7_AXIS(member)                                                                                              \
+    [](VRD7AXIS_typ & user) -> auto&                                                                                   \
+    {                                                                                                                  \
+        return user.member;                                                                                            \
+    }
 #define VRD7_SHADOW(member) [](McObj& obj) -> f32& { return obj.basis_move_par.member; }
 
 using N = PlcopenNumber;

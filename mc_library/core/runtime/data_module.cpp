@@ -32,8 +32,8 @@ bool submitDataModule(ParStructReq& request, FbId id)
 {
     if (library.p_McNcaction_pParStruct == nullptr)
         return false;
-    const Status status = library.p_McNcaction_pParStruct(library.p_nc_list, &request, nullptr, ncDATA_MODULE, ncSAVE,
-                                                          raw(id));
+    const Status status =
+        library.p_McNcaction_pParStruct(library.p_nc_list, &request, nullptr, ncDATA_MODULE, ncSAVE, raw(id));
     return status == Status::ok;
 }
 

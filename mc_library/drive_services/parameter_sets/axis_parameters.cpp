@@ -78,8 +78,15 @@ constexpr AxisParSubject subjects[] = {
      VRD7_IN_AXIS(controller.init), groupFailed},
     {FbId::qvInitAxisSubjectPar, ncHOMING, ncINIT, Error::dataInitFailed, Check::realAxis | Check::notHoming,
      VRD7_IN_AXIS(homing.init), groupFailed},
-    {FbId::qvInitAxisSubjectPar, ncBASIS_MOVE, ncINIT, Error::dataInitFailed, {}, VRD7_IN_AXIS(basis_move.init),
-     groupFailed, refreshBasisMove, forgetBasisMove},
+    {FbId::qvInitAxisSubjectPar,
+     ncBASIS_MOVE,
+     ncINIT,
+     Error::dataInitFailed,
+     {},
+     VRD7_IN_AXIS(basis_move.init),
+     groupFailed,
+     refreshBasisMove,
+     forgetBasisMove},
     {FbId::qvInitAxisSubjectPar, ncTRG_STOP, ncINIT, Error::dataInitFailed, Check::realAxis,
      VRD7_IN_AXIS(trigger_stop.init), groupFailed, takeTriggerStop, spoilTriggerStop},
     {FbId::qvInitAxisSubjectPar, ncSTOP_CONF, ncINIT, Error::dataInitFailed, controllerOffAndStill,
@@ -98,19 +105,23 @@ const AxisParSubject* subjectOf(FbId block, u16 subject)
 }
 
 template <typename Instance>
-constexpr bool isNamed = requires(Instance instance) { instance.DataObjectName; };
+constexpr bool isNamed = requires(Instance instance)
+{
+    instance.DataObjectName;
+};
 
 // One engine for the four blocks: latch, submit one action under the list lock, watch the manager's done and error
 // bytes, and bring the library's copies up to date with what the drive now holds.
+enum class AxisParameterSetStep : u8 { idle, submit, awaitAnswer, done, error = errorStep };
+
 template <typename Instance>
-struct AxisParameterSet : Block<Instance> {
-    enum class Step : u8 { idle, submit, awaitAnswer, done, error = errorStep };
+struct AxisParameterSet : Block<Instance, AxisParameterSetStep> {
     // A save or a load works on the controller alone.
     static constexpr NetworkCheck networkCheck = isNamed<Instance> ? NetworkCheck::byBlock : NetworkCheck::afterSteps;
 
-    using Block<Instance>::fb;
-    using Block<Instance>::axis;
-    using Block<Instance>::id;
+    using Base = Block<Instance, AxisParameterSetStep>;
+    using Base::fb, Base::axis, Base::id, Base::endCall;
+    using typename Base::Step, typename Base::Next;
 
     Next run(Step step)
     {
@@ -169,7 +180,8 @@ private:
         const AxisParSubject* latched = subject();
         if (latched == nullptr)
             return this->fail(Error::invalidSubject);
-        if (!this->require(Check::sameAxis | Check::initialised | latched->checks) || !takeParList(axis, fb.list_ticket))
+        if (!this->require(Check::sameAxis | Check::initialised | latched->checks) ||
+            !takeParList(axis, fb.list_ticket))
             return endCall;
         if constexpr (isNamed<Instance>)
             copyName(axis.user().init_par.name);
@@ -214,8 +226,9 @@ private:
 };
 
 // Stores the profile as it stands, header and sections, as the data of a cam data module.
-struct SaveCamProfile : Block<MC_QV_SaveCamProfileObj_typ> {
-    enum class Step : u8 { idle, submit = 10, awaitAnswer = 20, done = 200, error = errorStep };
+enum class SaveCamProfileStep : u8 { idle, submit = 10, awaitAnswer = 20, done = 200, error = errorStep };
+
+struct SaveCamProfile : Block<MC_QV_SaveCamProfileObj_typ, SaveCamProfileStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::byBlock;
 
     static constexpr u16 firstBadVersion = 10000;

@@ -1,4 +1,5 @@
-// The blocks that read and write the PLCopen parameters of an axis, by the table of mc_library/core/axis/plcopen_table.h.
+// The blocks that read and write the PLCopen parameters of an axis, by the table of
+// mc_library/core/axis/plcopen_table.h.
 #include "mc_library/core/axis/plcopen_table.h"
 #include "mc_library/core/module/mc_list.h"
 #include "mc_library/core/runtime/block.h"
@@ -43,8 +44,9 @@ Reading read(AxisView axis, i16 number, PlcopenType type)
     return {Reading::found, parameter->value(*axis)};
 }
 
-struct ReadParameter : Block<MC_ReadParameter_typ> {
-    enum class Step : u8 { idle, askDrive, awaitDrive, read, driveValue, error = errorStep };
+enum class ReadParameterStep : u8 { idle, askDrive, awaitDrive, read, driveValue, error = errorStep };
+
+struct ReadParameter : Block<MC_ReadParameter_typ, ReadParameterStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::beforeSteps;
 
     void beforeSteps() { fb.Value = 0.0F; }
@@ -119,8 +121,9 @@ private:
     }
 };
 
-struct ReadBoolParameter : Block<MC_ReadBoolParameter_typ> {
-    enum class Step : u8 { idle, read, error = errorStep };
+enum class ReadBoolParameterStep : u8 { idle, read, error = errorStep };
+
+struct ReadBoolParameter : Block<MC_ReadBoolParameter_typ, ReadBoolParameterStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::beforeSteps;
 
     void beforeSteps() { fb.Value = false; }
@@ -150,9 +153,10 @@ private:
     }
 };
 
+enum class WriteBoolParameterStep : u8 { idle, awaitInit, error = errorStep };
+
 // No BOOL parameter can be written. The refusal goes into the network trace only: the axis gets no error record.
-struct WriteBoolParameter : Block<MC_WriteBoolParameter_typ> {
-    enum class Step : u8 { idle, awaitInit, error = errorStep };
+struct WriteBoolParameter : Block<MC_WriteBoolParameter_typ, WriteBoolParameterStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::afterSteps;
 
     Next run(Step step)
@@ -190,8 +194,9 @@ struct DriveValue {
     u8 byte = 0;
 };
 
-struct WriteParameter : Block<MC_WriteParameter_typ> {
-    enum class Step : u8 { idle, send, awaitList, done = 7, error = errorStep };
+enum class WriteParameterStep : u8 { idle, send, awaitList, done = 7, error = errorStep };
+
+struct WriteParameter : Block<MC_WriteParameter_typ, WriteParameterStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::afterSteps;
 
     Next run(Step step)
@@ -353,7 +358,9 @@ private:
             if (mirror.negative != nullptr)
                 mirror.negative(user) = modulo.rateToDrive(value);
             break;
-        case WriteAs::joltTime: user.limits.jolt_time = user.limits.dynamics.accel_pos / modulo.rateToDrive(value); break;
+        case WriteAs::joltTime:
+            user.limits.jolt_time = user.limits.dynamics.accel_pos / modulo.rateToDrive(value);
+            break;
         case WriteAs::ignoreSwEnds: axis->plcopen.ignore_sw_ends = *roundedByte(value); return;
         default: break;
         }

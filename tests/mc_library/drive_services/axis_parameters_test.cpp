@@ -53,11 +53,9 @@ struct AxisParameters : Test {
 
     Outcome move(f32 velocity)
     {
-        return machine.execute(MC_MoveAdditive, {.Axis = &axis,
-                                                 .Distance = 1,
-                                                 .Velocity = velocity,
-                                                 .Acceleration = 99,
-                                                 .Deceleration = 99});
+        return machine.execute(
+            MC_MoveAdditive,
+            {.Axis = &axis, .Distance = 1, .Velocity = velocity, .Acceleration = 99, .Deceleration = 99});
     }
 };
 
@@ -96,7 +94,8 @@ TEST_F(AxisParameters, AFailedInitHasTheNextMoveSendAllItsValues)
     const struct {
         u16 subject; // 0: the global init of MC_QV_InitAxisPar
         Error error;
-    } cases[] = {{0, Error::globalInitFailed}, {ncGLOBAL, Error::dataInitFailed}, {ncBASIS_MOVE, Error::dataInitFailed}};
+    } cases[] = {
+        {0, Error::globalInitFailed}, {ncGLOBAL, Error::dataInitFailed}, {ncBASIS_MOVE, Error::dataInitFailed}};
     for (const auto& [subject, error] : cases) {
         recordOf(axis)->basis_move_par = axis.basis_move.dynamics;
         drive.refuse(Requests{ParId::moveSpeedPos}.once());
@@ -144,7 +143,8 @@ TEST_F(AxisParameters, AGroupIsCheckedBeforeItIsSent)
     group.Axis = &virtualAxis;
     EXPECT_EQ(initGroup(ncDIG_IN), Error::wrongAxisType);
     group.Axis = &axis;
-    auto& running = machine.block(MC_MoveVelocity, {.Axis = &axis, .Velocity = 5, .Acceleration = 99, .Deceleration = 99});
+    auto& running =
+        machine.block(MC_MoveVelocity, {.Axis = &axis, .Velocity = 5, .Acceleration = 99, .Deceleration = 99});
     ASSERT_EQ(machine.execute(running), done);
     drive.clearLog();
     EXPECT_EQ(initGroup(ncLIMITS), Error::wrongState);
@@ -224,8 +224,8 @@ u16 versionOf(const Bytes& image)
 
 TEST_F(AxisParameters, ASavedCamProfileDownloadsByItsName)
 {
-    CamProfileData& cam = machine.controller().make(CamProfileData{
-        300, 90, 3, {{{0, 0.1F}, 100}, {{10, 0.2F}, 200}, {{30, 0.6F}, 300}}});
+    CamProfileData& cam =
+        machine.controller().make(CamProfileData{300, 90, 3, {{{0, 0.1F}, 100}, {{10, 0.2F}, 200}, {{30, 0.6F}, 300}}});
     const auto bytes = [&cam] {
         const auto* first = reinterpret_cast<const u8*>(&cam);
         return ByteVector(first, first + cam.byteSize());
@@ -270,9 +270,9 @@ TEST_F(AxisParameters, ABadCamProfileIsNotStored)
                  {1, 1, false, Error::invalidDataAddress}};
     for (const auto& [polynomials, version, hasAddress, error] : cases) {
         cam.polynomial_count = polynomials;
-        auto& save = machine.block(MC_QV_SaveCamProfileObj, {.DataObjectName = "Bad",
-                                                             .DataAddress = hasAddress ? &cam : nullptr,
-                                                             .Version = version});
+        auto& save =
+            machine.block(MC_QV_SaveCamProfileObj,
+                          {.DataObjectName = "Bad", .DataAddress = hasAddress ? &cam : nullptr, .Version = version});
         EXPECT_EQ(machine.execute(save), error) << polynomials << " " << version;
         EXPECT_EQ(machine.release(save), idle);
     }

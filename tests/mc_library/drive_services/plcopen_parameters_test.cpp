@@ -21,10 +21,10 @@ struct PlcopenParameters : Test {
             EXPECT_THAT(heldLocks(*each), IsEmpty());
     }
 
-    McMachine machine{{.drives = {{.node = 1,
-                                   .axes = {{.name = "Axis", .units = units},
-                                            {.name = "Virtual", .type = ncV_AXIS, .units = units}}},
-                                  {.node = 2, .axes = {{.name = "Periodic", .period = 3600, .units = units}}}}}};
+    McMachine machine{
+        {.drives = {{.node = 1,
+                     .axes = {{.name = "Axis", .units = units}, {.name = "Virtual", .type = ncV_AXIS, .units = units}}},
+                    {.node = 2, .axes = {{.name = "Periodic", .period = 3600, .units = units}}}}}};
     VRD7AXIS_typ& virtualAxis = machine.initialisedAxis("Virtual");
     VRD7AXIS_typ& periodic = machine.readyAxis("Periodic");
     VRD7AXIS_typ& axis = machine.readyAxis();
@@ -129,8 +129,8 @@ TEST_F(PlcopenParameters, TheLibrarysOwnParametersChangeWithoutDriveTraffic)
         i16 number;
         f32 value;
         f32 stored;
-    } cases[] = {{1009, 5.5F, 5.5F}, {1010, 4, 4},      {1010, -0.5F, 0}, {1011, 2.4F, 2}, {1012, 255, 255},
-                 {1012, 0.5F, 1},    {1012, 2.4F, 2},   {1013, 3.4F, 3},  {1013, 255, 255}};
+    } cases[] = {{1009, 5.5F, 5.5F}, {1010, 4, 4},    {1010, -0.5F, 0}, {1011, 2.4F, 2}, {1012, 255, 255},
+                 {1012, 0.5F, 1},    {1012, 2.4F, 2}, {1013, 3.4F, 3},  {1013, 255, 255}};
     for (const auto& [number, value, stored] : cases) {
         EXPECT_EQ(write(number, value), done) << number << " " << value;
         EXPECT_EQ(valueOf(number), stored) << number << " " << value;

@@ -631,19 +631,16 @@ Command initAxisPar(Stage& s)
         s.machine.runUntil([&power] { return outcomeOf(power) == idle; });
         forget();
     };
-    return after(switchOff, commandOf(s.block(MC_QV_InitAxisPar), [&s] {
-                     return s.drive.number(ParId::lagErrorStop) == s.axis.limits.lag_stop;
-                 }));
+    return after(switchOff, commandOf(s.block(MC_QV_InitAxisPar),
+                                      [&s] { return s.drive.number(ParId::lagErrorStop) == s.axis.limits.lag_stop; }));
 }
 
 Command initAxisSubjectPar(Stage& s)
 {
     const ParId speed = s.axis.header.obj_type == ncAXIS ? ParId::moveSpeedPos : ParId::moveSpeedPosVirtual;
-    return after(setting(s, speed, 1), commandOf(s.block(MC_QV_InitAxisSubjectPar, {.Subject = ncBASIS_MOVE}),
-                                                 [&s, speed] {
-                                                     return s.drive.number(speed) ==
-                                                            s.axis.basis_move.dynamics.speed_pos;
-                                                 }));
+    return after(setting(s, speed, 1),
+                 commandOf(s.block(MC_QV_InitAxisSubjectPar, {.Subject = ncBASIS_MOVE}),
+                           [&s, speed] { return s.drive.number(speed) == s.axis.basis_move.dynamics.speed_pos; }));
 }
 
 // The master's drive has a value that the axis' drive is to know.
