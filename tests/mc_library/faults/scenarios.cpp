@@ -606,6 +606,44 @@ Command readTorque(Stage& s)
                  commandOf(block, [&block] { return block.Torque == 3; }));
 }
 
+// The one PLCopen parameter that is read from the drive.
+Command readParameter(Stage& s)
+{
+    auto& block = s.block(MC_ReadParameter, {.ParameterNumber = 1015});
+    const auto prepare = [&s, set = setting(s, ParId::maxAccelTorquePos, 7)] {
+        set();
+        recordOf(s.axis)->plcopen.drive_accel_torque = 0;
+    };
+    return after(prepare, commandOf(block, [&s] { return recordOf(s.axis)->plcopen.drive_accel_torque == 7; }));
+}
+
+Command writeParameter(Stage& s)
+{
+    auto& block = s.block(MC_WriteParameter, {.ParameterNumber = 7, .Value = 3});
+    return after(setting(s, ParId::lagErrorStop, 1), commandOf(block, has(s, ParId::lagErrorStop, 3 * driveUnits)));
+}
+
+// The drive takes the groups of the axis record anew: a value that it had lost comes back.
+Command initAxisPar(Stage& s)
+{
+    const auto switchOff = [&s, forget = setting(s, ParId::lagErrorStop, 1)] {
+        MC_Power_typ& power = s.machine.power(s.axis);
+        s.machine.release(power);
+        s.machine.runUntil([&power] { return outcomeOf(power) == idle; });
+        forget();
+    };
+    return after(switchOff, commandOf(s.block(MC_QV_InitAxisPar),
+                                      [&s] { return s.drive.number(ParId::lagErrorStop) == s.axis.limits.lag_stop; }));
+}
+
+Command initAxisSubjectPar(Stage& s)
+{
+    const ParId speed = s.axis.header.obj_type == ncAXIS ? ParId::moveSpeedPos : ParId::moveSpeedPosVirtual;
+    return after(setting(s, speed, 1),
+                 commandOf(s.block(MC_QV_InitAxisSubjectPar, {.Subject = ncBASIS_MOVE}),
+                           [&s, speed] { return s.drive.number(speed) == s.axis.basis_move.dynamics.speed_pos; }));
+}
+
 // The master's drive has a value that the axis' drive is to know.
 constexpr ParId sharedParameter = ParId::encoder3Position;
 
@@ -748,6 +786,11 @@ constexpr Scenario scenarios[] = {
     {"ReadParIDText", readParIdText, {.sendsLists = false}},
     {"WriteParID", writeParId, {.sendsLists = false}},
     {"WriteParIDText", writeParIdText, {.sendsLists = false}},
+    {"ReadParameter", readParameter, {.sendsLists = false, .lasts = true}},
+    {"WriteParameter", writeParameter},
+    {"InitAxisPar", initAxisPar},
+    {"InitAxisSubjectPar", initAxisSubjectPar},
+    {"InitAxisSubjectParVirtual", initAxisSubjectPar, {.axis = virtualPeriodic}},
     {"InitParList", initParList},
     {"ReadParList", readParList},
     {"InitParTabObj", initParTable, {.sendsLists = false}},
