@@ -7,6 +7,7 @@ namespace vrd7::mc {
 
 // The block B says which value that is and what becomes of it:
 //   Error latchInputs();  CyclicReadItem item();  void show(const CyclicData&);
+// and may say how it is read: SetupOptions setupOptions();
 template <typename B, typename Instance>
 struct CyclicValue : Block<Instance> {
     enum class Step : u8 { idle, setUp = 6, read = 10, error = errorStep };
@@ -14,6 +15,8 @@ struct CyclicValue : Block<Instance> {
 
     using Block<Instance>::Block;
     using Block<Instance>::fb;
+
+    SetupOptions setupOptions() const { return {}; }
 
     Next run(Step step)
     {
@@ -38,7 +41,7 @@ private:
 
     Next setUp()
     {
-        const SetupResult setup = CyclicReadInit(*this, {self().item()});
+        const SetupResult setup = CyclicReadInit(*this, {self().item()}, self().setupOptions());
         fb.Busy = setup.outcome == SetupOutcome::pending;
         return setup.done() ? this->accept(Step::read) : afterSetup(*this, setup, Step::read);
     }
