@@ -86,6 +86,11 @@ struct CyclicData {
         return framesToCome == 0 || framesToCome > static_cast<u8>(renewalMark() - echo);
     }
 
+    // For a block that has just given a write slot its value: hasTaken() holds once the drive has answered a frame that
+    // carries it.
+    u8 sendMark() const { return tx_counter; }
+    bool hasTaken(u8 mark) const { return tx_counter != mark && isRenewed(static_cast<u8>(mark + 1)); }
+
     u8 divider = 1; // the exchange runs in every so many cycles of its task class
     u8 divider_cnt = 1;
     u8 group_cnt = 0;  // the groups that are asked for in turn: so many frames pass until every value is new

@@ -156,7 +156,7 @@ private:
 };
 
 struct InitCyclicWrite : Block<MC_QV_InitCyclicWrite_typ> {
-    enum class Step : u8 { idle, setUp = 9, done = 30, error = errorStep };
+    enum class Step : u8 { idle, setUp = 9, awaitFrame = 10, done = 30, error = errorStep };
     static constexpr NetworkCheck networkCheck = NetworkCheck::afterSteps;
 
     Next run(Step step)
@@ -164,6 +164,7 @@ struct InitCyclicWrite : Block<MC_QV_InitCyclicWrite_typ> {
         switch (step) {
         case Step::idle: return fb.Execute && start() ? begin() : endCall;
         case Step::setUp: return setUp();
+        case Step::awaitFrame: return awaitFrame();
         case Step::done: return holdResult();
         case Step::error: return holdError();
         }
@@ -190,8 +191,18 @@ private:
             CyclicWriteInit(*this, {{fb.par_id_latched, sizeAsked, &fb.write_slot, fb.address_latched.get()}},
                             {.type_expected = fb.type_latched});
         if (!setup.done())
-            return afterSetup(*this, setup, Step::done);
-        fb.write_size = axis.channel().cyclic.write_slots[fb.write_slot].size;
+            return afterSetup(*this, setup, Step::awaitFrame);
+        const CyclicData& data = axis.channel().cyclic;
+        fb.write_size = data.write_slots[fb.write_slot].size;
+        fb.frame_mark = data.sendMark();
+        return nextCall(Step::awaitFrame);
+    }
+
+    Next awaitFrame()
+    {
+        fb.Busy = true;
+        if (!require(Check::sameAxis) || !axis.channel().cyclic.hasTaken(fb.frame_mark))
+            return endCall;
         report(TraceEvent::blockDone);
         return finish(Step::done);
     }
@@ -199,7 +210,7 @@ private:
 
 // It holds a lease on its slot from the set-up on, and `write_size` says so.
 struct CyclicWrite : Block<MC_QV_CyclicWrite_typ> {
-    enum class Step : u8 { idle, setUp = 9, writing = 30, error = errorStep };
+    enum class Step : u8 { idle, setUp = 9, awaitFrame = 10, writing = 30, error = errorStep };
     static constexpr NetworkCheck networkCheck = NetworkCheck::beforeSteps;
 
     Next run(Step step)
@@ -207,6 +218,7 @@ struct CyclicWrite : Block<MC_QV_CyclicWrite_typ> {
         switch (step) {
         case Step::idle: return fb.Enable && start() ? begin() : endCall;
         case Step::setUp: return setUp();
+        case Step::awaitFrame: return fb.Enable ? awaitFrame() : giveUp();
         case Step::writing: return fb.Enable ? write() : giveUp();
         case Step::error: return fb.write_size == 0 ? holdError() : endCall;
         }
@@ -238,27 +250,42 @@ private:
         const SetupResult setup = CyclicWriteInit(*this, {{fb.par_id_latched, sizeAsked, &fb.write_slot}},
                                                   {.type_expected = fb.type_latched, .write_hold = WriteHold::lease});
         if (!setup.done())
-            return afterSetup(*this, setup, Step::writing);
-        fb.write_size = axis.channel().cyclic.write_slots[fb.write_slot].size;
-        return accept(Step::writing);
+            return afterSetup(*this, setup, Step::awaitFrame);
+        CyclicData& data = axis.channel().cyclic;
+        CyclWriteSlot& slot = data.write_slots[fb.write_slot];
+        fb.write_size = slot.size;
+        std::memcpy(slot.value, fb.address_latched.get(), fb.write_size);
+        fb.frame_mark = data.sendMark();
+        return accept(Step::awaitFrame);
     }
+
+    // Valid would claim too early that the drive has the value.
+    Next awaitFrame() { return copyValue() && axis.channel().cyclic.hasTaken(fb.frame_mark) ? Step::writing : endCall; }
 
     Next write()
     {
+        fb.Valid = copyValue();
+        return endCall;
+    }
+
+    // False when the channel does not run, or the block has failed.
+    bool copyValue()
+    {
         if (!require(Check::sameAxis))
-            return endCall;
+            return false;
         fb.Busy = true;
         if (!isChannelRunning(axis))
-            return endCall;
+            return false;
         CyclWriteSlot* const slot = heldSlot();
-        if (slot == nullptr)
-            return fail(Error::cyclicConfigFailed);
+        if (slot == nullptr) {
+            fail(Error::cyclicConfigFailed);
+            return false;
+        }
         followAddress(fb);
-        fb.Valid = true;
         std::memcpy(slot->value, fb.address_latched.get(), fb.write_size);
         if (fb.mode_latched == CyclicWriteMode::alsoIntoFrame)
             writeIntoFrame(*slot);
-        return endCall;
+        return true;
     }
 
     Next giveUp()

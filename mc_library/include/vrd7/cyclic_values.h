@@ -67,7 +67,7 @@ struct MC_QV_InitCyclicRead_typ {
 extern "C" void MC_QV_InitCyclicRead(MC_QV_InitCyclicRead_typ* instance);
 
 // Has the channel send the variable to the parameter in every cycle, for as long as the channel runs. Done shows once
-// the drive takes the value from the frame.
+// the drive has taken a value from the frame.
 struct MC_QV_InitCyclicWrite_typ {
     In<AxisRef> Axis;
     In<ParId> ParID;
@@ -82,7 +82,8 @@ struct MC_QV_InitCyclicWrite_typ {
     Private<u16> reserved1;
     Private<Addr32<void>> address_latched;
     Private<u16> type_latched;
-    Private<u8[6]> reserved2;
+    Private<u8> frame_mark;
+    Private<u8[5]> reserved2;
     Private<vrd7::Error> int_ErrorID;
     Private<u8> write_slot;
     Private<u8> write_size;
@@ -139,7 +140,7 @@ enum class CyclicWriteMode : u16 {
 };
 
 // Copies the variable into its write slot in every call while it is enabled, so that the drive gets it with the next
-// frame. Valid shows while the channel runs. A new DataAddress other than 0 is followed at once. When Enable falls the
+// frame. Valid shows while the channel runs, once the drive has taken a value from the frame. A new DataAddress other than 0 is followed at once. When Enable falls the
 // block gives the slot back; a slot that another block still uses stays, and the drive keeps the last value it got.
 struct MC_QV_CyclicWrite_typ {
     In<AxisRef> Axis;
@@ -163,7 +164,8 @@ struct MC_QV_CyclicWrite_typ {
     Private<u8> step;
     Private<u8> write_size; // 0 while the block holds no slot
     Private<Ticket> data_ticket;
-    Private<u32> reserved3;
+    Private<u8> frame_mark;
+    Private<u8[3]> reserved3;
     In<bool> Enable;
     Out<bool> Valid;
     Out<bool> Busy;
