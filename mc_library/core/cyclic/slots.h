@@ -70,8 +70,8 @@ Error CyclicWriteValid(AxisView axis, ParId parId, WriteHold hold = WriteHold::f
 // A valid slot stays. Of the new ones only the last can go.
 Error CyclicWriteDealloc(AxisView axis, ParId parId);
 
-// Gives a lease back, under lockCyclData. The slot is freed when nobody holds it any more. Nothing happens when the slot
-// no longer carries the ParID, since the channel has been set up anew.
+// Gives a lease back, under lockCyclData. The slot is freed when nobody holds it any more. Nothing happens when the
+// slot no longer carries the ParID, since the channel has been set up anew.
 void releaseWriteSlot(AxisView axis, u8 slot, ParId parId);
 
 // Gives a valid slot up for another value of its size, whoever holds it. Until then the drive goes on getting the last

@@ -26,8 +26,7 @@ i8 exchangingTaskClass(AxisView axis)
 u32 cycleOf(i8 taskClass)
 {
     const std::span classes = library.p_nc_list->task_classes;
-    return taskClass >= 0 && static_cast<std::size_t>(taskClass) < classes.size() ? classes[taskClass].tc_cycle_us
-                                                                                   : 0;
+    return taskClass >= 0 && static_cast<std::size_t>(taskClass) < classes.size() ? classes[taskClass].tc_cycle_us : 0;
 }
 
 CyclicReadGroupInfo infoOf(AxisView axis, u8 group)
@@ -69,8 +68,9 @@ private:
         clearInfo();
         if (!fb.Enable || !start() || !awaitInit())
             return endCall;
-        fb.TaskClass = static_cast<u8>(exchangingTaskClass(axis));
-        fb.TaskCycle = cycleOf(exchangingTaskClass(axis));
+        const i8 taskClass = exchangingTaskClass(axis);
+        fb.TaskClass = static_cast<u8>(taskClass);
+        fb.TaskCycle = cycleOf(taskClass);
         return accept(Step::read);
     }
 

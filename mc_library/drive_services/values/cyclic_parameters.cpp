@@ -93,8 +93,8 @@ private:
         fb.Busy = true;
         if (!require(Check::sameAxis | Check::initialised))
             return endCall;
-        const CyclicReadItem item{fb.par_id_latched, sizeAsked, &fb.buf_off, &fb.group, nullptr,
-                                  fb.address_latched.get()};
+        const CyclicReadItem item{fb.par_id_latched, sizeAsked, &fb.buf_off,
+                                  &fb.group,         nullptr,   fb.address_latched.get()};
         const SetupResult setup = CyclicReadInit(*this, {item}, readOptions(fb));
         fb.Busy = setup.outcome == SetupOutcome::pending;
         if (!setup.done())

@@ -2,8 +2,8 @@
 // rather than through the parameter channel, and the one that shows how the channel's read frame is laid out.
 //
 // `DataType` states what the program takes the parameter to be, as for MC_QV_ReadParID: a ParType in the low byte and,
-// for ParType::text, the length in the high byte; 0xFFFF accepts any type. The variable at `DataAddress` holds the value
-// in the drive's own units, with as many bytes as the parameter has (1, 2 or 4).
+// for ParType::text, the length in the high byte; 0xFFFF accepts any type. The variable at `DataAddress` holds the
+// value in the drive's own units, with as many bytes as the parameter has (1, 2 or 4).
 //
 // Readers of one ParID share its place in the frame, and so do writers. A read stays configured until the drive
 // restarts, when the program has to configure it again; so does a write, unless MC_QV_CyclicWrite gives it back.
@@ -17,7 +17,7 @@
 //         cyclicReadFull          the read frame has no room left
 //         cyclicWriteFull         the write frame has no room left
 //         parIdNotReadableInMode  the parameter is already read with the other Mode
-//         cyclicConfigFailed      the channel has been set up anew under a running MC_QV_CyclicRead or MC_QV_CyclicWrite
+//         cyclicConfigFailed      the channel has been set up anew under a running block
 #pragma once
 
 #include "shared/par_ids.h"
@@ -140,8 +140,9 @@ enum class CyclicWriteMode : u16 {
 };
 
 // Copies the variable into its write slot in every call while it is enabled, so that the drive gets it with the next
-// frame. Valid shows while the channel runs, once the drive has taken a value from the frame. A new DataAddress other than 0 is followed at once. When Enable falls the
-// block gives the slot back; a slot that another block still uses stays, and the drive keeps the last value it got.
+// frame. Valid shows while the channel runs, once the drive has taken a value from the frame. A new DataAddress other
+// than 0 is followed at once. When Enable falls the block gives the slot back; a slot that another block still uses
+// stays, and the drive keeps the last value it got.
 struct MC_QV_CyclicWrite_typ {
     In<AxisRef> Axis;
     In<ParId> ParID;

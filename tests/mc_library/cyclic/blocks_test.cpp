@@ -39,11 +39,9 @@ TEST(CyclicBlocks, AConfiguredReadKeepsTheVariableAtTheDrivesValueInEitherMode)
         VRD7AXIS_typ& axis = machine.initialisedAxis();
         machine.drive().setValue(realPars[0], 1.5);
         f32 value = 0;
-        auto& init = machine.block(MC_QV_InitCyclicRead, {.Axis = &axis,
-                                                          .ParID = realPars[0],
-                                                          .DataAddress = &value,
-                                                          .DataType = realType,
-                                                          .Mode = mode});
+        auto& init = machine.block(
+            MC_QV_InitCyclicRead,
+            {.Axis = &axis, .ParID = realPars[0], .DataAddress = &value, .DataType = realType, .Mode = mode});
         EXPECT_EQ(machine.execute(init), done);
         EXPECT_EQ(value, 1.5F) << "from Done on";
         EXPECT_EQ(machine.release(init), idle);
@@ -84,7 +82,8 @@ TEST(CyclicBlocks, RefuseBadInputsAndTakeNothing)
         std::function<Outcome()> run;
         Error error;
     } cases[] = {
-        {"no variable to read into", [&] { return initRead(realPars[0], nullptr, anyType); }, Error::invalidDataAddress},
+        {"no variable to read into", [&] { return initRead(realPars[0], nullptr, anyType); },
+         Error::invalidDataAddress},
         {"a mode that is neither", [&] { return initRead(realPars[0], &value, anyType, CyclicReadMode{2}); },
          Error::invalidInput},
         {"another type", [&] { return initRead(realPars[0], &value, wordType); }, Error::wrongDataType},
@@ -92,8 +91,8 @@ TEST(CyclicBlocks, RefuseBadInputsAndTakeNothing)
         {"a text", [&] { return initRead(textPar, &value, anyType); }, Error::parIdTooLarge},
         {"an enabled read without a variable", [&] { return read(realPars[0], nullptr, anyType); },
          Error::invalidDataAddress},
-        {"an enabled read in a mode that is neither", [&] { return read(realPars[0], &value, anyType, CyclicReadMode{7}); },
-         Error::invalidInput},
+        {"an enabled read in a mode that is neither",
+         [&] { return read(realPars[0], &value, anyType, CyclicReadMode{7}); }, Error::invalidInput},
         {"an enabled read of another type", [&] { return read(realPars[0], &value, wordType); }, Error::wrongDataType},
         {"no variable to write from", [&] { return initWrite(realPars[0], nullptr, anyType); },
          Error::invalidDataAddress},
@@ -218,10 +217,8 @@ TEST(CyclicBlocks, ADisabledWriterGivesItsSlotBackWithoutCuttingOffAnotherUser)
     VRD7AXIS_typ& axis = machine.initialisedAxis();
     f32 configured = 1;
     f32 enabled = 2;
-    ASSERT_EQ(machine.execute(MC_QV_InitCyclicWrite, {.Axis = &axis,
-                                                      .ParID = realPars[0],
-                                                      .DataAddress = &configured,
-                                                      .DataType = anyType}),
+    ASSERT_EQ(machine.execute(MC_QV_InitCyclicWrite,
+                              {.Axis = &axis, .ParID = realPars[0], .DataAddress = &configured, .DataType = anyType}),
               done);
     auto& sharing = machine.block(MC_QV_CyclicWrite,
                                   {.Axis = &axis, .ParID = realPars[0], .DataAddress = &enabled, .DataType = anyType});
@@ -311,9 +308,10 @@ TEST(CyclicBlocks, TheDataInfoShowsTheGroupsAndParIdsThatTheDriveSends)
         reads.push_back(wordPar(index));
     f32 sink[10] = {};
     for (std::size_t index = 0; index < reads.size(); ++index)
-        ASSERT_EQ(machine.execute(MC_QV_InitCyclicRead,
-                                  {.Axis = &axis, .ParID = reads[index], .DataAddress = &sink[index], .DataType = anyType}),
-                  done);
+        ASSERT_EQ(
+            machine.execute(MC_QV_InitCyclicRead,
+                            {.Axis = &axis, .ParID = reads[index], .DataAddress = &sink[index], .DataType = anyType}),
+            done);
     machine.runCycles(4);
     EXPECT_EQ(outcomeOf(info), done);
     EXPECT_EQ(info.GroupCount, 3);

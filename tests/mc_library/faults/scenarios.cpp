@@ -592,7 +592,8 @@ template <typename Instance>
 Command cyclicRead(Stage& s, void (*function)(Instance*))
 {
     auto& variables = s.machine.controller().make<CyclicVariables>();
-    auto& block = s.block(function, {.ParID = cyclicReadParameter, .DataAddress = &variables.values[0], .DataType = 0xFFFF});
+    auto& block =
+        s.block(function, {.ParID = cyclicReadParameter, .DataAddress = &variables.values[0], .DataType = 0xFFFF});
     const auto prepare = [&s, &block, &variables] {
         block.DataAddress = &variables.next();
         s.drive.setValue(cyclicReadParameter, variables.round);
@@ -606,7 +607,8 @@ template <typename Instance>
 Command cyclicWrite(Stage& s, void (*function)(Instance*))
 {
     auto& variables = s.machine.controller().make<CyclicVariables>();
-    auto& block = s.block(function, {.ParID = cyclicWriteParameter, .DataAddress = &variables.values[0], .DataType = 0xFFFF});
+    auto& block =
+        s.block(function, {.ParID = cyclicWriteParameter, .DataAddress = &variables.values[0], .DataType = 0xFFFF});
     const auto prepare = [&block, &variables] {
         f32& variable = variables.next();
         variable = static_cast<f32>(variables.round);
