@@ -42,8 +42,9 @@ CyclicReadGroupInfo infoOf(AxisView axis, u8 group)
     return info;
 }
 
-struct CyclicReadDataInfo : Block<MC_QV_CyclicReadDataInfo_typ> {
-    enum class Step : u8 { idle, read = 20, error = errorStep };
+enum class CyclicReadDataInfoStep : u8 { idle, read = 20, error = errorStep };
+
+struct CyclicReadDataInfo : Block<MC_QV_CyclicReadDataInfo_typ, CyclicReadDataInfoStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::byBlock;
 
     Next run(Step step)

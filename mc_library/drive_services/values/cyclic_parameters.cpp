@@ -63,8 +63,9 @@ SetupOptions readOptions(const Instance& fb)
     return {.mode = static_cast<ReadMode>(fb.mode_latched), .type_expected = fb.type_latched};
 }
 
-struct InitCyclicRead : Block<MC_QV_InitCyclicRead_typ> {
-    enum class Step : u8 { idle, setUp = 6, done = 30, error = errorStep };
+enum class InitCyclicReadStep : u8 { idle, setUp = 6, done = 30, error = errorStep };
+
+struct InitCyclicRead : Block<MC_QV_InitCyclicRead_typ, InitCyclicReadStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::afterSteps;
 
     Next run(Step step)
@@ -155,8 +156,9 @@ private:
     }
 };
 
-struct InitCyclicWrite : Block<MC_QV_InitCyclicWrite_typ> {
-    enum class Step : u8 { idle, setUp = 9, awaitFrame = 10, done = 30, error = errorStep };
+enum class InitCyclicWriteStep : u8 { idle, setUp = 9, awaitFrame = 10, done = 30, error = errorStep };
+
+struct InitCyclicWrite : Block<MC_QV_InitCyclicWrite_typ, InitCyclicWriteStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::afterSteps;
 
     Next run(Step step)
@@ -208,9 +210,10 @@ private:
     }
 };
 
+enum class CyclicWriteStep : u8 { idle, setUp = 9, awaitFrame = 10, writing = 30, error = errorStep };
+
 // It holds a lease on its slot from the set-up on, and `write_size` says so.
-struct CyclicWrite : Block<MC_QV_CyclicWrite_typ> {
-    enum class Step : u8 { idle, setUp = 9, awaitFrame = 10, writing = 30, error = errorStep };
+struct CyclicWrite : Block<MC_QV_CyclicWrite_typ, CyclicWriteStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::beforeSteps;
 
     Next run(Step step)
