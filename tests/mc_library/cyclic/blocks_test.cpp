@@ -190,6 +190,14 @@ TEST(CyclicBlocks, WritesReachTheDriveInEveryCycle)
         EXPECT_EQ(machine.drive().number(realPars[0]), configured);
         EXPECT_EQ(machine.drive().number(wordPar(0)), enabled);
     }
+    u16 elsewhere = 55;
+    writer.DataAddress = &elsewhere;
+    machine.runCycles(3);
+    EXPECT_EQ(machine.drive().number(wordPar(0)), 55);
+    writer.DataAddress = nullptr;
+    elsewhere = 66;
+    machine.runCycles(3);
+    EXPECT_EQ(machine.drive().number(wordPar(0)), 66) << "an address of 0 is not followed";
 
     // Straight into the frame, before the exchange.
     auto& now = machine.block(MC_QV_CyclicWrite, {.Axis = &axis,
@@ -259,7 +267,27 @@ TEST(CyclicBlocks, ADisabledWriterGivesItsSlotBackWithoutCuttingOffAnotherUser)
     EXPECT_THAT(heldLocks(axis), IsEmpty());
 }
 
-// The channel's tables are set up anew when the drive restarts, and the slot may then carry another ParID.
+// The channel's tables are set up anew when the drive restarts, and a slot may then carry another ParID.
+TEST(CyclicBlocks, AnEnabledReaderReadsOnlyFromASlotThatStillCarriesItsParId)
+{
+    McMachine machine;
+    VRD7AXIS_typ& axis = machine.initialisedAxis();
+    machine.drive().setValue(realPars[0], 1);
+    machine.drive().setValue(realPars[1], 2);
+    f32 mine = 0;
+    f32 theirs = 0;
+    auto& reader = machine.block(MC_QV_CyclicRead,
+                                 {.Axis = &axis, .ParID = realPars[0], .DataAddress = &mine, .DataType = anyType});
+    ASSERT_EQ(machine.execute(reader), done);
+    ASSERT_EQ(CycReadPMDeAlloc(mc::AxisView::of(&axis), reader.group, realPars[0]), Error::none);
+    ASSERT_EQ(machine.execute(MC_QV_InitCyclicRead,
+                              {.Axis = &axis, .ParID = realPars[1], .DataAddress = &theirs, .DataType = anyType}),
+              done);
+    EXPECT_EQ(outcomeOf(reader), Error::cyclicConfigFailed);
+    EXPECT_EQ(mine, 1);
+    EXPECT_EQ(theirs, 2);
+}
+
 TEST(CyclicBlocks, AnEnabledWriterWritesOnlyIntoASlotThatStillCarriesItsParId)
 {
     McMachine machine;
