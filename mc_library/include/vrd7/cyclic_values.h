@@ -141,8 +141,9 @@ enum class CyclicWriteMode : u16 {
 
 // Copies the variable into its write slot in every call while it is enabled, so that the drive gets it with the next
 // frame. Valid shows while the channel runs, once the drive has taken a value from the frame. A new DataAddress other
-// than 0 is followed at once. When Enable falls the block gives the slot back; a slot that another block still uses
-// stays, and the drive keeps the last value it got.
+// than 0 is followed at once. While it is enabled, its value goes before that of an MC_QV_InitCyclicWrite of the
+// parameter. When Enable falls the block gives the slot back; a slot that another block still uses stays, and the drive
+// keeps the last value it got.
 struct MC_QV_CyclicWrite_typ {
     In<AxisRef> Axis;
     In<ParId> ParID;

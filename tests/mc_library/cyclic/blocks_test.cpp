@@ -231,6 +231,7 @@ TEST(CyclicBlocks, ADisabledWriterGivesItsSlotBackWithoutCuttingOffAnotherUser)
     auto& sharing = machine.block(MC_QV_CyclicWrite,
                                   {.Axis = &axis, .ParID = realPars[0], .DataAddress = &enabled, .DataType = anyType});
     ASSERT_EQ(machine.execute(sharing), done);
+    EXPECT_EQ(machine.drive().number(realPars[0]), 2) << "the enabled writer goes first";
     EXPECT_EQ(machine.release(sharing), idle);
     configured = 3;
     machine.runCycles(3);
