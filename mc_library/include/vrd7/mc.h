@@ -11,6 +11,7 @@
 #include <vrd7/cam_position.h>
 #include <vrd7/cam_table.h>
 #include <vrd7/coupling.h>
+#include <vrd7/cyclic_values.h>
 #include <vrd7/digital_io.h>
 #include <vrd7/homing.h>
 #include <vrd7/jog.h>

@@ -58,6 +58,9 @@ struct ScenarioTraits {
     bool lasts = false;
     // Why the block is meant to wait, perhaps without end, when the drive has refused one of its requests.
     const char* waitsAfterRefusal = nullptr;
+    // The block writes into the cyclic frame, whose last value a drive that comes back takes, even from a block that
+    // has failed when the drive left before taking it.
+    bool writesFrame = false;
 };
 
 struct Scenario {

@@ -644,6 +644,74 @@ Command initAxisSubjectPar(Stage& s)
                            [&s, speed] { return s.drive.number(speed) == s.axis.basis_move.dynamics.speed_pos; }));
 }
 
+// Parameters that the drive model only stores. Each trigger asks for a value that the drive has not had before, in a
+// variable that a configuration from before does not fill: a configured read or write stays when its block ends.
+constexpr ParId cyclicReadParameter = ParId::speedIntegralTime;
+constexpr ParId cyclicWriteParameter = ParId::predictionTime;
+
+struct CyclicVariables {
+    std::array<f32, 2> values;
+    u32 round;
+
+    f32& next()
+    {
+        f32& variable = values[++round % values.size()];
+        variable = 0;
+        return variable;
+    }
+};
+
+template <typename Instance>
+Command cyclicRead(Stage& s, void (*function)(Instance*))
+{
+    auto& variables = s.machine.controller().make<CyclicVariables>();
+    auto& block =
+        s.block(function, {.ParID = cyclicReadParameter, .DataAddress = &variables.values[0], .DataType = 0xFFFF});
+    const auto prepare = [&s, &block, &variables] {
+        block.DataAddress = &variables.next();
+        s.drive.setValue(cyclicReadParameter, variables.round);
+    };
+    return after(prepare, commandOf(block, [&s, &block] {
+                     return *block.DataAddress.template as<f32>() == s.drive.number(cyclicReadParameter);
+                 }));
+}
+
+template <typename Instance>
+Command cyclicWrite(Stage& s, void (*function)(Instance*))
+{
+    auto& variables = s.machine.controller().make<CyclicVariables>();
+    auto& block =
+        s.block(function, {.ParID = cyclicWriteParameter, .DataAddress = &variables.values[0], .DataType = 0xFFFF});
+    const auto prepare = [&block, &variables] {
+        f32& variable = variables.next();
+        variable = static_cast<f32>(variables.round);
+        block.DataAddress = &variable;
+    };
+    return after(prepare, commandOf(block, [&s, &block] {
+                     return s.drive.number(cyclicWriteParameter) == *block.DataAddress.template as<f32>();
+                 }));
+}
+
+Command initCyclicRead(Stage& s)
+{
+    return cyclicRead(s, MC_QV_InitCyclicRead);
+}
+
+Command enabledCyclicRead(Stage& s)
+{
+    return cyclicRead(s, MC_QV_CyclicRead);
+}
+
+Command initCyclicWrite(Stage& s)
+{
+    return cyclicWrite(s, MC_QV_InitCyclicWrite);
+}
+
+Command enabledCyclicWrite(Stage& s)
+{
+    return cyclicWrite(s, MC_QV_CyclicWrite);
+}
+
 // The master's drive has a value that the axis' drive is to know.
 constexpr ParId sharedParameter = ParId::encoder3Position;
 
@@ -801,6 +869,10 @@ constexpr Scenario scenarios[] = {
     {"ReadDigitalInput", readInput, {.lasts = true}},
     {"ReadDigitalOutput", readOutput, {.lasts = true}},
     {"ReadActualTorque", readTorque, {.lasts = true}},
+    {"InitCyclicRead", initCyclicRead},
+    {"CyclicRead", enabledCyclicRead, {.lasts = true}},
+    {"InitCyclicWrite", initCyclicWrite, {.writesFrame = true}},
+    {"CyclicWrite", enabledCyclicWrite, {.lasts = true, .writesFrame = true}},
     {"InitMasterParIDTransfer", transferMasterParId, {.hasMaster = true}},
     {"InitSendParID", sendParId},
     {"InitReceiveParID", receiveParId, {.hasMaster = true}},
