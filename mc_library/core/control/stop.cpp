@@ -7,8 +7,9 @@
 namespace vrd7::mc {
 namespace {
 
-struct Stop : Block<MC_Stop_typ> {
-    enum class Step : u8 { idle, seize, send, awaitStandstill, hold = 10, error = errorStep };
+enum class StopStep : u8 { idle, seize, send, awaitStandstill, hold = 10, error = errorStep };
+
+struct Stop : Block<MC_Stop_typ, StopStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::afterSteps;
 
     Next run(Step step)
@@ -95,7 +96,7 @@ private:
         stop.decel = 0.0F;
         entries.index = index;
         // This entry ends with the controller off, which is then no fault.
-        if (entries.entry[index].controller_state == 0 && axis.isReal())
+        if (axis.stopSwitchesOff())
             axis->power_on = false;
     }
 
@@ -163,9 +164,12 @@ private:
 
     bool axisChanged() const { return fb.Axis != fb.axis_latched; }
 
+    // The stop holds the axis in Stopping, or in ErrorStop, from which a reset leads back there. Any other state means
+    // that the axis has been let go: a slow task may not have seen it Disabled, only the movement that came next.
     bool hasLostAxis() const
     {
-        return axis->move_owner == FbId::power || axis->abort_cnt != fb.move_no || axis.isIn(AxisState::disabled);
+        return axis->move_owner == FbId::power || axis->abort_cnt != fb.move_no ||
+               !axis.isIn(AxisState::stopping, AxisState::errorStop);
     }
 };
 

@@ -14,22 +14,23 @@ bool barsJogging(AxisState state)
     return isAnyOf(plcopenState(state), notInitialised, disabled, homing, errorStop) || state == velocityControl;
 }
 
-struct Jog : Block<JogRec> {
-    enum class Step : u8 {
-        idle,
-        ready,
-        start,
-        awaitStart,
-        askTarget,
-        awaitTarget,
-        jogging,
-        halt,
-        awaitHalt,
-        repeatHalt,
-        awaitStandstill,
-        aborted,
-        error = errorStep
-    };
+enum class JogStep : u8 {
+    idle,
+    ready,
+    start,
+    awaitStart,
+    askTarget,
+    awaitTarget,
+    jogging,
+    halt,
+    awaitHalt,
+    repeatHalt,
+    awaitStandstill,
+    aborted,
+    error = errorStep
+};
+
+struct Jog : Block<JogRec, JogStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::beforeSteps;
 
     Next run(Step step)

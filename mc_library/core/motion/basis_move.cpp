@@ -27,18 +27,19 @@ bool mayStartIn(AxisState state, FbId id)
     }
 }
 
-struct Move : Block<MoveRec> {
-    enum class Step : u8 {
-        idle,
-        send,
-        awaitList,
-        askTarget,
-        awaitTarget,
-        monitor,
-        inVelocity,
-        ended,
-        error = errorStep
-    };
+enum class MoveStep : u8 {
+    idle,
+    send,
+    awaitList,
+    askTarget,
+    awaitTarget,
+    monitor,
+    inVelocity,
+    ended,
+    error = errorStep
+};
+
+struct Move : Block<MoveRec, MoveStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::afterSteps;
 
     void beforeSteps() { fb.restart = fb.restart || newEdge(); }

@@ -7,8 +7,9 @@
 namespace vrd7::mc {
 namespace {
 
-struct TorqueControl : Block<MC_TorqueControl_typ> {
-    enum class Step : u8 { idle, claim, setUpRead, send, awaitList, running, aborted, error = errorStep };
+enum class TorqueControlStep : u8 { idle, claim, setUpRead, send, awaitList, running, aborted, error = errorStep };
+
+struct TorqueControl : Block<MC_TorqueControl_typ, TorqueControlStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::afterSteps;
 
     Next run(Step step)

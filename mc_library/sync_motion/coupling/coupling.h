@@ -37,14 +37,15 @@ struct CouplingAnswer {
 };
 
 template <typename Record, typename Steps>
-struct Coupling : Block<Record> {
-    using Step = Steps;
-    using Block<Record>::Block, Block<Record>::fb, Block<Record>::id, Block<Record>::axis, Block<Record>::master;
+struct Coupling : Block<Record, Steps> {
+    using Base = Block<Record, Steps>;
+    using Base::Base, Base::fb, Base::id, Base::axis, Base::master, Base::endCall;
+    using typename Base::Step, typename Base::Next;
 
     static constexpr NetworkCheck networkCheck = NetworkCheck::afterSteps;
 
     // For the frame. A slave that has only lost its master's drive is still coupled, so the steps halt it first.
-    bool checkNWStatus() { return (haltsOnError_ && !axis.isLost()) || Block<Record>::checkNWStatus(); }
+    bool checkNWStatus() { return (haltsOnError_ && !axis.isLost()) || Base::checkNWStatus(); }
 
     MasterView followed() const { return {master, fb.master_par_id_latched}; }
 
@@ -250,8 +251,9 @@ struct Coupling : Block<Record> {
     Next stop()
     {
         fb.Busy = haltsOnError_ = true;
-        switch (StopCoupling({axis, fb.step, fb.list_ticket, fb.move_no}, id)) {
-        case StopResult::busy: return endCall;
+        const StopAnswer answer = StopCoupling({axis, StopStep{fb.step}, fb.list_ticket, fb.move_no}, id);
+        switch (answer.result) {
+        case StopResult::busy: return nextCall(StopSteps::in<Step>(answer.next));
         case StopResult::failed: return this->fail(Error::listTransferFailed);
         case StopResult::stopped: break;
         }

@@ -279,6 +279,62 @@ TEST_P(Stop, ThatComesAndGoesBetweenTwoCallsOfAMoveAbortsIt)
     }
 }
 
+// A fault, a reset to Disabled and a switch-on all happen between two calls of the stop's slow task, so that the stop
+// never sees the axis Disabled. A move then takes the axis.
+TEST_P(Stop, ThatHasLostTheAxisBetweenTwoCallsIsNotDone)
+{
+    for (const bool startedInErrorStop : {false, true}) {
+        SCOPED_TRACE(startedInErrorStop);
+        auto& stop = machine.controller().make<MC_Stop_typ>({.Axis = &axis, .Execute = true});
+        const auto callStop = [&] { machine.controller().callAs(machine.ncTaskClass(), [&] { MC_Stop(&stop); }); };
+        const auto fault = [&] {
+            driveAxis().raiseFault();
+            machine.runFor(100ms);
+            ASSERT_EQ(stateOf(axis), AxisState::errorStop);
+        };
+        if (startedInErrorStop)
+            fault();
+        ASSERT_TRUE(machine.runUntil([&] {
+            callStop();
+            return stop.Done;
+        }));
+        if (!startedInErrorStop)
+            fault();
+        machine.release(machine.power(axis));
+        ASSERT_EQ(machine.reset(axis), done);
+        ASSERT_EQ(machine.execute(machine.power(axis)), done);
+
+        auto& move = machine.block(MC_MoveVelocity, moveAt(axis, 100));
+        machine.trigger(move);
+        ASSERT_TRUE(machine.runUntil([&] {
+            callStop();
+            EXPECT_FALSE(stop.Done && driveAxis().isMoving());
+            return outcomeOf(move) == done;
+        }));
+        EXPECT_EQ(outcomeOf(stop), aborted);
+        stop.Execute = false;
+        callStop();
+        EXPECT_EQ(stateOf(axis), AxisState::continuousMotion);
+        machine.release(move);
+        auto& next = machine.block(MC_Stop, {.Axis = &axis});
+        EXPECT_EQ(machine.execute(next), done);
+        machine.release(next);
+    }
+}
+
+// The drive has come back with its controller on, which no MC_Power holds.
+TEST_P(Stop, EndsOnADriveThatCameBackWithItsControllerOn)
+{
+    drive.unplug();
+    machine.runFor(2s);
+    drive.plugIn();
+    ASSERT_TRUE(machine.runUntil([&] { return axis.network.init != 0; }, 120s));
+    ASSERT_EQ(machine.reset(axis), done);
+    ASSERT_TRUE(axis.controller.on);
+    ASSERT_FALSE(recordOf(axis)->power_on);
+    EXPECT_EQ(machine.execute(MC_Stop, {.Axis = &axis}), done);
+}
+
 TEST(StopEntry, ThatSwitchesTheControllerOffIsNoFault)
 {
     McMachine machine{
