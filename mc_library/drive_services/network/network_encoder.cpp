@@ -72,17 +72,9 @@ bool hasValidPoints(const MC_QV_InitReceiveNetworkEnc_typ& fb)
            (fb.Pos2DataPoint == nullptr || takesSecondPosition(fb.Mode)) && cycleTimeUs(fb.MaxCycleTime).has_value();
 }
 
-struct InitReceiveNetworkEnc : Block<MC_QV_InitReceiveNetworkEnc_typ> {
-    enum class Step : u8 {
-        idle,
-        lookUp,
-        receive = 3,
-        awaitReceive,
-        configure,
-        awaitEncoder,
-        done,
-        error = errorStep
-    };
+enum class EncoderStep : u8 { idle, lookUp, receive = 3, awaitReceive, configure, awaitEncoder, done, error = errorStep };
+
+struct InitReceiveNetworkEnc : Block<MC_QV_InitReceiveNetworkEnc_typ, EncoderStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::afterSteps;
 
     Next run(Step step)

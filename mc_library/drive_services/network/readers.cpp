@@ -13,8 +13,9 @@ constexpr u8 readStep = 9;
 
 enum class ReceiveMode : u8 { raw, position };
 
-struct ReadCyclicPosition : Block<MC_QV_ReadCyclicPosition_typ> {
-    enum class Step : u8 { idle, link = firstLinkStep, read = readStep, error = errorStep };
+enum class ReadCyclicPositionStep : u8 { idle, link = firstLinkStep, read = readStep, error = errorStep };
+
+struct ReadCyclicPosition : Block<MC_QV_ReadCyclicPosition_typ, ReadCyclicPositionStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::beforeSteps;
 
     Next run(Step step)
@@ -46,11 +47,10 @@ private:
 
     Next link()
     {
-        const LinkResult result =
-            runLink(*this, {.master = fb.axis_latched, .parId = fb.par_id_latched, .sendOnly = true});
-        if (result == LinkResult::done)
+        const auto answer = runLink(*this, {.master = fb.axis_latched, .parId = fb.par_id_latched, .sendOnly = true});
+        if (answer.result == LinkResult::done)
             beginPeriodView(axis, periodView());
-        return afterLink(result, Step::read);
+        return afterLink(answer, Step::read);
     }
 
     Next read()
@@ -78,8 +78,9 @@ private:
     PeriodView periodView() { return {fb.period_offset, fb.restart_mark}; }
 };
 
-struct ReceiveParIdOnPlc : Block<MC_QV_ReceiveParIDOnPLC_typ> {
-    enum class Step : u8 { idle, read = readStep, error = errorStep };
+enum class ReceiveStep : u8 { idle, read = readStep, error = errorStep };
+
+struct ReceiveParIdOnPlc : Block<MC_QV_ReceiveParIDOnPLC_typ, ReceiveStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::beforeSteps;
 
     Next run(Step step)
@@ -141,8 +142,9 @@ private:
     PeriodView periodView() { return {fb.period_offset, fb.restart_mark}; }
 };
 
-struct GetParIdTransferInfo : Block<MC_QV_GetParIDTransferInfo_typ> {
-    enum class Step : u8 { idle, collect = 10, done = 20, error = errorStep };
+enum class TransferInfoStep : u8 { idle, collect = 10, done = 20, error = errorStep };
+
+struct GetParIdTransferInfo : Block<MC_QV_GetParIDTransferInfo_typ, TransferInfoStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::byBlock; // it only reads the library's records
 
     Next run(Step step)
