@@ -6,6 +6,7 @@
 #include "mc_library/drive_services/network/master_link.h"
 #include "platform/powerlink.h"
 #include "shared/actions.h"
+#include "shared/hardware_type.h"
 #include "shared/network_channels.h"
 
 #include <vrd7/network_coupling.h>
@@ -43,8 +44,9 @@ constexpr bool takesSecondPosition(u8 mode)
     return mode == 1 || mode == 4;
 }
 
-constexpr u8 firstDriveType = 2; // the drive types that have a virtual encoder
-constexpr u8 lastDriveType = 127;
+// The first generation of drives has no virtual encoder, and neither have the interfaces of shared memory.
+constexpr u8 firstDriveType = hardware_type::first_generation + 1;
+constexpr u8 lastDriveType = hardware_type::zwi - 1;
 
 // The POWERLINK library numbers the unsigned types of 8 and 16 bits 2 and 3; what is no number for the drive, it reads
 // as 32 bits.

@@ -58,6 +58,8 @@ struct ScenarioTraits {
     bool lasts = false;
     // Why the block is meant to wait, perhaps without end, when the drive has refused one of its requests.
     const char* waitsAfterRefusal = nullptr;
+    // The drive is of a later generation, which has a virtual encoder but no further encoders.
+    bool hasVirtualEncoder = false;
 };
 
 struct Scenario {
