@@ -58,6 +58,9 @@ private:
         if (!require(Check::sameAxis | Check::sendingPosition))
             return endCall;
         fb.Busy = true;
+        // The check before the steps spares a block that begins in this call, and what the area holds then is stale.
+        if (!checkNWStatus())
+            return endCall;
         // The last position stays while the axis is being homed.
         if (axis->pos_hold)
             return endCall;
@@ -120,6 +123,8 @@ private:
         if (!require(Check::sameAxis))
             return endCall;
         fb.Busy = true;
+        if (!checkNWStatus())
+            return endCall;
         const std::optional<SentValue> sent = readSentValue(axis, fb.send_idx);
         if (!sent)
             return fail(Error::invalidInput);

@@ -1,5 +1,6 @@
 // The blocks that make one drive's values known to another, for programs that wire the drives themselves; the coupling
-// blocks do so on their own. A drive channel sends up to three values and receives up to five.
+// blocks do so on their own. A drive channel sends up to three values and receives up to five. Further blocks show on
+// the controller what the drives send, and feed a drive's virtual encoder from another station on the network.
 //
 // A channel that the library chooses is shared by all who want the same value, and keeps it until the drive restarts.
 // One that a block asks for by its number is left out of that choice, and can be given another value by its number.

@@ -22,8 +22,7 @@ bool canBeJudgedInCompany(const Role& role)
 {
     static const std::set<std::string_view> onAnyAxis = {"Power",        "Stop",        "StopVirtual",   "Halt",
                                                          "MoveVelocity", "JogVelocity", "HomeDirect",    "HomeOnSwitch",
-                                                         "HomeVirtual",  "WriteParID",  "TorqueControl", "InitParList",
-                                                         "ReadCyclicPosition"};
+                                                         "HomeVirtual",  "WriteParID",  "TorqueControl", "InitParList"};
     static const std::set<std::string_view> onLinearAxes = {"MoveAbsolute", "MoveAbsoluteInPlaceOfAnother",
                                                             "JogLimitPosition"};
     return onAnyAxis.contains(role.scenario->name) ||

@@ -657,18 +657,11 @@ Command receiveNetworkData(Stage& s)
     });
 }
 
-// The block shows a position that the drive has had in the last cycles, within the period on a periodic axis.
+// The block shows a position that the drive has had in the last cycles.
 bool showsRecentPosition(Stage& s, i32 shown)
 {
     constexpr f64 recent = 0.02; // seconds
-    const mc::ModuloRec& modulo = recordOf(s.axis)->modulo;
-    f64 distance = std::abs(shown - s.model.position() / static_cast<f64>(driveUnits));
-    if (modulo.isPeriodic()) {
-        const f64 period = static_cast<f64>(modulo.period) / driveUnits;
-        if (shown < 0 || shown >= period)
-            return false;
-        distance = std::min(std::fmod(distance, period), period - std::fmod(distance, period));
-    }
+    const f64 distance = std::abs(shown - s.model.position() / static_cast<f64>(driveUnits));
     return distance <= 1 + std::abs(s.model.speed()) * recent / driveUnits;
 }
 
