@@ -28,8 +28,8 @@ constexpr f32 microseconds = 1000000.0F;
 enum class PointRole : u8 { position, secondPosition, time, status, modeThreeFirst, modeThreeSecond };
 
 constexpr ParId encoderInputs[pointCount]{
-    ParId::netEncoderPositionSource,  ParId::netEncoderPosition2Source, ParId::netEncoderTimeSource,
-    ParId::netEncoderStatusSource,    ParId::netEncoderPosition2Source, ParId::netEncoderAuxiliarySource,
+    ParId::netEncoderPositionSource, ParId::netEncoderPosition2Source, ParId::netEncoderTimeSource,
+    ParId::netEncoderStatusSource,   ParId::netEncoderPosition2Source, ParId::netEncoderAuxiliarySource,
 };
 
 // The encoder's modes, 1 to 4, as its mode word has them.
@@ -74,7 +74,16 @@ bool hasValidPoints(const MC_QV_InitReceiveNetworkEnc_typ& fb)
            (fb.Pos2DataPoint == nullptr || takesSecondPosition(fb.Mode)) && cycleTimeUs(fb.MaxCycleTime).has_value();
 }
 
-enum class EncoderStep : u8 { idle, lookUp, receive = 3, awaitReceive, configure, awaitEncoder, done, error = errorStep };
+enum class EncoderStep : u8 {
+    idle,
+    lookUp,
+    receive = 3,
+    awaitReceive,
+    configure,
+    awaitEncoder,
+    done,
+    error = errorStep
+};
 
 struct InitReceiveNetworkEnc : Block<MC_QV_InitReceiveNetworkEnc_typ, EncoderStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::afterSteps;
@@ -216,13 +225,14 @@ private:
 
     std::optional<u8> sharedChannel(std::size_t index, std::span<const PosReceiveEntry> entries) const
     {
-        const DataPoint wanted = dataPointOf(fb.points[index]);
+        const Point& point = fb.points[index];
         for (std::size_t earlier = 0; earlier < index; ++earlier) {
             const Point& other = fb.points[earlier];
-            if (other.identifier != nullptr && other.configures && dataPointOf(other).bitOffset == wanted.bitOffset &&
-                dataPointOf(other).dataType == wanted.dataType)
+            // All points come from one station.
+            if (other.configures && other.bit_offset == point.bit_offset && other.data_type == point.data_type)
                 return other.receive_idx;
         }
+        const DataPoint wanted = dataPointOf(point);
         for (u8 channel = 0; channel < receiveChannelCount; ++channel) {
             const PosReceiveEntry& entry = entries[channel];
             // A channel chosen by its number may be given another value by its number.
@@ -232,7 +242,8 @@ private:
         return std::nullopt;
     }
 
-    static std::optional<u8> freeChannel(std::span<const PosReceiveEntry> entries, const bool (&chosen)[receiveChannelCount])
+    static std::optional<u8> freeChannel(std::span<const PosReceiveEntry> entries,
+                                         const bool (&chosen)[receiveChannelCount])
     {
         for (u8 channel = 0; channel < receiveChannelCount; ++channel) {
             if (!entries[channel].state && !chosen[channel])
@@ -295,7 +306,8 @@ private:
     u32 modeWord() const
     {
         const Inputs& inputs = fb.inputs_latched;
-        return modeWords[inputs.Mode - 1] | (inputs.OptionBit8 ? optionBit8 : 0) | (inputs.OptionBit11 ? optionBit11 : 0);
+        return modeWords[inputs.Mode - 1] | (inputs.OptionBit8 ? optionBit8 : 0) |
+               (inputs.OptionBit11 ? optionBit11 : 0);
     }
 
     Next configure()

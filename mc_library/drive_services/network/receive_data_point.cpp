@@ -19,7 +19,9 @@ ChannelChoice chooseReceiveChannel(const NetDataRecvReq& request, std::span<cons
         return {.index = index, .error = isReassignable(entries[index]) ? Error::none : Error::slaveChannelInUse};
     }
     const DataPoint point{request.station, request.bitOffset, request.dataType};
-    const auto carriesValue = [&](const PosReceiveEntry& entry) { return carriesDataPoint(entry, point, request.mode); };
+    const auto carriesValue = [&](const PosReceiveEntry& entry) {
+        return carriesDataPoint(entry, point, request.mode);
+    };
     return chooseChannel(entries, carriesValue, Error::noFreeReceiveChannel);
 }
 

@@ -249,10 +249,10 @@ struct MC_QV_ReceiveChannelInfo_typ {
     AxisRef Master; // the rest but the last three is of a master's channel
     char MasterName[48];
     u8 reserved2;
-    u8 MasterChannel;      // the master's send channel, 1 to 3
-    u16 MasterIfKind;      // 0 CAN, 1 POWERLINK
-    u16 MasterIfIndex;     // among the interfaces of that kind
-    u8 Option;             // how the drive interpolates
+    u8 MasterChannel;  // the master's send channel, 1 to 3
+    u16 MasterIfKind;  // 0 CAN, 1 POWERLINK
+    u16 MasterIfIndex; // among the interfaces of that kind
+    u8 Option;         // how the drive interpolates
     u8 reserved3;
     u16 BitOffset; // of a data point, in its sender's frame
     u16 DataType;  // of a data point
@@ -317,8 +317,8 @@ struct MC_QV_NetworkEncoderPoint_typ {
     Addr32<const char> identifier; // null: none
     u16 data_type;                 // the drive's number of a ParType
     u16 bit_offset;
-    u8 receive_idx;   // 0 to 4; 255 for none
-    bool configures;  // this block sets the channel up
+    u8 receive_idx;  // 0 to 4; 255 for none
+    bool configures; // this block sets the channel up
     u8 reserved[2];
 };
 

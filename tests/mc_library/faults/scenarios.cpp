@@ -685,8 +685,9 @@ Command receiveNetworkEncoder(Stage& s)
     s.machine.network().bus().addDataPoint(
         {.name = "Encoder.Position", .node = encoderStation, .bitOffset = encoderBitOffset, .dataType = 4});
     ByteWriter{s.machine.network().bus().inputFrame(encoderStation).subspan(encoderBitOffset / 8)}.write(i32{4711});
-    auto& block = s.block(MC_QV_InitReceiveNetworkEnc,
-                          {.Mode = 2, .Interface = "SL1.IF1", .PosDataPoint = "Encoder.Position", .MaxCycleTime = 0.001F});
+    auto& block =
+        s.block(MC_QV_InitReceiveNetworkEnc,
+                {.Mode = 2, .Interface = "SL1.IF1", .PosDataPoint = "Encoder.Position", .MaxCycleTime = 0.001F});
     return commandOf(block, [&s] { return s.drive.number(ParId::netEncoderPosition) == 4711; });
 }
 

@@ -1,7 +1,6 @@
 // MC_QV_InitReceiveNetworkEnc: the slave's virtual encoder follows data points of an encoder module at node 5.
 #include "tests/mc_library/network/fixture.h"
 
-#include <cmath>
 #include <limits>
 
 namespace vrd7::host {
@@ -105,13 +104,12 @@ TEST_F(EncoderTest, TheEncoderFollowsThePointsOfTheStationAndTheirChannelsAreSha
     given.StatusDataPoint = "Enc.Status";
     given.OptionBit8 = true;
     ASSERT_EQ(run(given), done);
-    EXPECT_THAT(receiver.writes(),
-                testing::ElementsAreArray(concatenated({
-                    dataPointWrites(602, 593, positionOffset, 4),
-                    dataPointWrites(603, 594, 96, 6),
-                    dataPointWrites(604, 595, 128, 4), // a type above 9 goes as 32 bits
-                    encoderWrites({{1312, 542}, {1314, 543}, {1328, 548}}, 0x1011E),
-                })));
+    EXPECT_THAT(receiver.writes(), testing::ElementsAreArray(concatenated({
+                                       dataPointWrites(602, 593, positionOffset, 4),
+                                       dataPointWrites(603, 594, 96, 6),
+                                       dataPointWrites(604, 595, 128, 4), // a type above 9 goes as 32 bits
+                                       encoderWrites({{1312, 542}, {1314, 543}, {1328, 548}}, 0x1011E),
+                                   })));
     for (const i32 position : {123456, -5000, 77}) {
         sendPosition(position);
         machine.runCycles(3);
@@ -208,11 +206,9 @@ TEST_F(EncoderTest, AManagerThatIsBusyCostsNoChannel)
 
 TEST_F(EncoderTest, AChannelChosenByItsNumberIsNotShared)
 {
-    ASSERT_EQ(machine.execute(MC_QV_InitReceiveNetworkData, {.Axis = &slave,
-                                                             .Station = encoderNode,
-                                                             .BitOffset = positionOffset,
-                                                             .DataType = 4,
-                                                             .Channel = 1}),
+    ASSERT_EQ(machine.execute(
+                  MC_QV_InitReceiveNetworkData,
+                  {.Axis = &slave, .Station = encoderNode, .BitOffset = positionOffset, .DataType = 4, .Channel = 1}),
               done);
     clearLogs();
     ASSERT_EQ(run(inputs()), done);

@@ -3,7 +3,7 @@
 
 #include <vrd7/homing.h>
 
-#include <cstring>
+#include <algorithm>
 
 namespace vrd7::host {
 namespace {
@@ -43,9 +43,9 @@ struct ReaderTest : testing::Test {
 
     void home(i32 position)
     {
-        auto& homing = machine.block(MC_Home, {.Axis = &master,
-                                               .Position = static_cast<f32>(position) / units,
-                                               .HomingMode = HomingMode::direct});
+        auto& homing = machine.block(
+            MC_Home,
+            {.Axis = &master, .Position = static_cast<f32>(position) / units, .HomingMode = HomingMode::direct});
         ASSERT_EQ(machine.execute(homing), done);
         machine.release(homing);
     }
