@@ -61,6 +61,8 @@ struct ScenarioTraits {
     // The block writes into the cyclic frame, whose last value a drive that comes back takes, even from a block that
     // has failed when the drive left before taking it.
     bool writesFrame = false;
+    // The drive is of a later generation, which has a virtual encoder but no further encoders.
+    bool hasVirtualEncoder = false;
 };
 
 struct Scenario {

@@ -6,6 +6,8 @@
 
 #include <vrd7/mc.h>
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace vrd7::host {
@@ -762,6 +764,40 @@ Command receiveNetworkData(Stage& s)
     });
 }
 
+// The block shows a position that the drive has had in the last cycles.
+bool showsRecentPosition(Stage& s, i32 shown)
+{
+    constexpr f64 recent = 0.02; // seconds
+    const f64 distance = std::abs(shown - s.model.position() / static_cast<f64>(driveUnits));
+    return distance <= 1 + std::abs(s.model.speed()) * recent / driveUnits;
+}
+
+Command readCyclicPosition(Stage& s)
+{
+    auto& block = s.block(MC_QV_ReadCyclicPosition);
+    return commandOf(block, [&s, &block] {
+        const ParId setPosition = recordOf(s.axis).parIds().inputSetPosition;
+        const bool sent = std::ranges::any_of(
+            sendSources, [&s, setPosition](ParId source) { return s.drive.value(source).as<ParId>() == setPosition; });
+        return sent && showsRecentPosition(s, block.Position);
+    });
+}
+
+// A station that is no drive sends an encoder's position in its frame.
+constexpr u8 encoderStation = 5;
+constexpr u16 encoderBitOffset = 64;
+
+Command receiveNetworkEncoder(Stage& s)
+{
+    s.machine.network().bus().addDataPoint(
+        {.name = "Encoder.Position", .node = encoderStation, .bitOffset = encoderBitOffset, .dataType = 4});
+    ByteWriter{s.machine.network().bus().inputFrame(encoderStation).subspan(encoderBitOffset / 8)}.write(i32{4711});
+    auto& block =
+        s.block(MC_QV_InitReceiveNetworkEnc,
+                {.Mode = 2, .Interface = "SL1.IF1", .PosDataPoint = "Encoder.Position", .MaxCycleTime = 0.001F});
+    return commandOf(block, [&s] { return s.drive.number(ParId::netEncoderPosition) == 4711; });
+}
+
 // The brake is switched by hand, and the power stage configured, while the controller is off.
 void switchOff(Stage& s)
 {
@@ -877,6 +913,8 @@ constexpr Scenario scenarios[] = {
     {"InitSendParID", sendParId},
     {"InitReceiveParID", receiveParId, {.hasMaster = true}},
     {"InitReceiveNetworkData", receiveNetworkData},
+    {"ReadCyclicPosition", readCyclicPosition, {.sendsLists = false, .lasts = true}},
+    {"InitReceiveNetworkEnc", receiveNetworkEncoder, {.hasVirtualEncoder = true}},
     {"BrakeOperation", brakeOperation},
     {"BrakeControl", brakeTest},
     {"ConfigPowerStageCheck", configPowerStageCheck},
@@ -917,7 +955,8 @@ MachineDescription machineFor(const Scenario& scenario)
         axes.push_back({.name = "Master", .units = driveUnits});
     MachineDescription description = drivesWithAxes(axes);
     for (DriveDescription& drive : description.drives) {
-        drive.model.hardwareType = 1; // it has further encoders
+        if (!scenario.traits.hasVirtualEncoder)
+            drive.model.hardwareType = 1; // it has further encoders
         drive.model.restartTime = 50ms;
         drive.model.homingTime = 10ms;
     }
