@@ -10,6 +10,7 @@
 #include <vrd7/cam_table.h>
 #include <vrd7/coupling.h>
 #include <vrd7/digital_io.h>
+#include <vrd7/drive_state.h>
 #include <vrd7/homing.h>
 #include <vrd7/jog.h>
 #include <vrd7/move.h>
