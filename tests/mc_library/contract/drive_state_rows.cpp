@@ -6,12 +6,17 @@
 namespace vrd7::host {
 namespace {
 
+DriveStatusData driveStatus;
+
 const Traits onManagerToo{.noticesChangedAxis = false, .takesManager = true};
 
 std::vector<BlockRow> driveStateBlocks()
 {
     return {
         row(FbId::qvNetworkInit, MC_QV_NetworkInit, {.Command = NetworkCommand::init}, onManagerToo),
+        row(FbId::qvReadDriveStatus, MC_QV_ReadDriveStatus, {.DriveStatus = &driveStatus}),
+        row(FbId::qvGetHardwareInfo, MC_QV_GetHardwareInfo, {}, {.noticesChangedAxis = false}),
+        row(FbId::qvSimulation, MC_QV_Simulation, {.Command = SimulationCommand::initParameters}),
     };
 }
 

@@ -11,6 +11,163 @@ using testing::Not;
 
 const AxisRef manager = AxisRef::fromBits(0xFFFFFFFF);
 
+using testing::Each;
+using testing::ElementsAreArray;
+
+std::vector<u8> bytesOf(const DriveStatusData& status)
+{
+    const auto* const first = reinterpret_cast<const u8*>(&status);
+    return {first, first + sizeof status};
+}
+
+TEST(ReadDriveStatus, ShowsTheAxisWhileEnabledAndClearsTheRecordWhenEnableFalls)
+{
+    McMachine machine;
+    VRD7AXIS_typ& axis = machine.readyAxis();
+    machine.drive().channel(0).hardware.heldSet = StatusBits{StatusBits::maskOf(StatusBit::trigger2) | 1U << 26};
+    static DriveStatusData status;
+    static DriveStatusData other;
+    auto& read = machine.block(MC_QV_ReadDriveStatus, {.Axis = &axis, .DriveStatus = &status});
+    EXPECT_EQ(machine.trigger(read), done);
+    machine.runCycles(2);
+    EXPECT_TRUE(read.AxisInitialized);
+    //                          sim net ref pos neg tr1 tr2 ena rdy on  hom err b18 rst b26
+    const std::vector<u8> ready{0,  1,  0,  0,  0,  0,  1,  1,  1,  1,  1,  0,  0,  1,  1};
+    EXPECT_THAT(bytesOf(status), ElementsAreArray(ready));
+
+    read.DriveStatus = nullptr;
+    machine.runCycles(1);
+    EXPECT_EQ(status.trigger2, 1) << "a null address keeps the old one";
+    read.DriveStatus = &other;
+    machine.runCycles(1);
+    EXPECT_THAT(bytesOf(other), ElementsAreArray(ready));
+
+    recordOf(axis)->state_word = AxisState::homing;
+    machine.runCycles(1);
+    EXPECT_EQ(other.homed, 0) << "while it is being homed";
+
+    EXPECT_EQ(machine.release(read), idle);
+    EXPECT_THAT(bytesOf(other), Each(0));
+    EXPECT_EQ(status.trigger2, 1) << "a record given up long ago is the program's again";
+}
+
+TEST(ReadDriveStatus, FailsWithoutARecordAndClearsOnlyTheRecordOfItsOwnRun)
+{
+    McMachine machine{drivesWithAxes({{.name = "Axis"}, {.name = "Other"}})};
+    VRD7AXIS_typ& axis = machine.readyAxis();
+    static DriveStatusData status;
+    auto& read = machine.block(MC_QV_ReadDriveStatus, {.Axis = &axis, .DriveStatus = &status});
+    EXPECT_EQ(machine.trigger(read), done);
+    read.Axis = &machine.axis("Other");
+    machine.runCycles(1);
+    EXPECT_EQ(outcomeOf(read), Error::axisChanged);
+    EXPECT_THAT(bytesOf(status), Each(0));
+    read.Axis = &axis;
+    machine.release(read);
+
+    read.DriveStatus = nullptr;
+    EXPECT_EQ(machine.trigger(read), Error::invalidDataAddress);
+    status.network_init = 1; // the program's again
+    machine.runCycles(3);
+    EXPECT_EQ(status.network_init, 1);
+    EXPECT_EQ(machine.release(read), idle);
+}
+
+TEST(GetHardwareInfo, ShowsWhatTheDriveSaidOfItselfOnceItIsFarEnough)
+{
+    MachineDescription description = drivesWithAxes({{.name = "Axis"}});
+    description.drives[0].model.eprom.orderText = "VRD7-TESTED";
+    McMachine machine{description};
+    machine.start();
+    auto& info = machine.block(MC_QV_GetHardwareInfo, {.Axis = &machine.axis("Axis")});
+    EXPECT_EQ(machine.trigger(info), busy) << "the drive is still booting";
+    EXPECT_EQ(machine.await(info), done);
+    EXPECT_STREQ(info.HardwareInfo.drive.order_number, "VRD7-TESTED");
+    EXPECT_STREQ(info.HardwareInfo.motors[0].serial_number, "47110000042");
+    machine.runCycles(3);
+    EXPECT_EQ(outcomeOf(info), done);
+    EXPECT_EQ(machine.release(info), idle);
+    EXPECT_STREQ(info.HardwareInfo.drive.order_number, "");
+}
+
+TEST(GetHardwareInfo, WaitsForADriveThatIsAway)
+{
+    McMachine machine;
+    VRD7AXIS_typ& axis = machine.readyAxis();
+    machine.drive().unplug();
+    machine.runUntil([&] { return axis.network.init == 0; });
+    machine.runFor(std::chrono::seconds{1});
+    auto& info = machine.block(MC_QV_GetHardwareInfo, {.Axis = &axis});
+    machine.trigger(info);
+    machine.runFor(std::chrono::seconds{5});
+    EXPECT_EQ(outcomeOf(info), busy);
+    machine.drive().plugIn();
+    auto& init = machine.block(MC_QV_NetworkInit, {.Axis = &axis, .Command = NetworkCommand::init});
+    machine.trigger(init);
+    EXPECT_EQ(machine.await(init, std::chrono::seconds{60}), done);
+    EXPECT_EQ(outcomeOf(info), busy) << "the axis waits for its errors to be acknowledged";
+    machine.reset(axis);
+    EXPECT_EQ(machine.await(info), done);
+    EXPECT_STREQ(info.HardwareInfo.drive.order_number, "VRD7-MODEL");
+}
+
+TEST(Simulation, SwitchesTheDrivesSimulationAndWaitsUntilTheAxisShowsIt)
+{
+    McMachine machine;
+    VRD7AXIS_typ& axis = machine.initialisedAxis();
+    auto& simulation = machine.block(MC_QV_Simulation, {.Axis = &axis, .Command = SimulationCommand::on});
+    EXPECT_EQ(machine.execute(simulation), done);
+    EXPECT_EQ(axis.simulation.on, 1);
+    EXPECT_TRUE(machine.drive().statusWord().has(StatusBit::simulation));
+    machine.release(simulation);
+
+    machine.drive().clearLog();
+    EXPECT_EQ(machine.trigger(simulation), done) << "it is on already";
+    EXPECT_THAT(machine.drive().log(), IsEmpty());
+    machine.release(simulation);
+
+    simulation.Command = SimulationCommand::off;
+    EXPECT_EQ(machine.execute(simulation), done);
+    EXPECT_EQ(axis.simulation.on, 0);
+    EXPECT_FALSE(machine.drive().statusWord().has(StatusBit::simulation));
+    machine.release(simulation);
+
+    simulation.Command = SimulationCommand::initAndOn;
+    EXPECT_EQ(machine.execute(simulation), done);
+    EXPECT_EQ(axis.simulation.init, 1);
+    EXPECT_EQ(axis.simulation.on, 1);
+}
+
+TEST(Simulation, RefusesWhatItCannotDoAndSendsNothing)
+{
+    McMachine machine{drivesWithAxes({{.name = "Axis"}, {.name = "Virtual", .type = ncV_AXIS}})};
+    VRD7AXIS_typ& axis = machine.readyAxis();
+    machine.initialisedAxis("Virtual");
+    struct Case {
+        AxisRef target;
+        u16 command;
+        Error error;
+    };
+    const Case cases[] = {
+        {&axis, 512, Error::wrongState}, // the axis is powered
+        {&axis, 258, Error::wrongState},
+        {&axis, 257, Error::invalidInput},
+        {&machine.axis("Virtual"), 258, Error::wrongAxisType},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        machine.drive().clearLog();
+        auto& simulation =
+            machine.block(MC_QV_Simulation, {.Axis = c.target, .Command = SimulationCommand{c.command}});
+        EXPECT_EQ(machine.execute(simulation), c.error);
+        EXPECT_THAT(machine.drive().writes(), IsEmpty());
+        EXPECT_EQ(machine.release(simulation), idle);
+    }
+    auto& parameters = machine.block(MC_QV_Simulation, {.Axis = &axis, .Command = SimulationCommand::initParameters});
+    EXPECT_EQ(machine.execute(parameters), done) << "in any state";
+    EXPECT_EQ(axis.simulation.init, 1);
+}
+
 TEST(NetworkInit, InitialisesOneDriveAnewAndWaitsUntilItIsBack)
 {
     McMachine machine;
