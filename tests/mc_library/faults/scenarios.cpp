@@ -615,6 +615,34 @@ Command receiveNetworkData(Stage& s)
     });
 }
 
+std::function<void()> switchingOff(Stage& s)
+{
+    return [&s] {
+        MC_Power_typ& power = s.machine.power(s.axis);
+        s.machine.release(power);
+        s.machine.runUntil([&power] { return outcomeOf(power) == idle; });
+    };
+}
+
+// A drive is initialised anew while it is switched off.
+Command networkInit(Stage& s)
+{
+    auto& block = s.block(MC_QV_NetworkInit, {.Command = NetworkCommand::init});
+    // An initialised drive is only asked in which state it boots, and is then on the network again.
+    return after(switchingOff(s), commandOf(block, [&s] {
+                     return s.axis.network.init != 0 &&
+                            std::ranges::any_of(s.drive.log(), [](const LoggedRequest& request) {
+                                return !request.isWrite && request.parId == ParId::bootState;
+                            });
+                 }));
+}
+
+Command simulation(Stage& s)
+{
+    auto& block = s.block(MC_QV_Simulation, {.Command = SimulationCommand::initAndOn});
+    return after(switchingOff(s), commandOf(block, [&s] { return s.drive.statusWord().has(StatusBit::simulation); }));
+}
+
 using enum AxisKind;
 
 constexpr Scenario scenarios[] = {
@@ -678,6 +706,11 @@ constexpr Scenario scenarios[] = {
     {"InitSendParID", sendParId},
     {"InitReceiveParID", receiveParId, {.hasMaster = true}},
     {"InitReceiveNetworkData", receiveNetworkData},
+    {"NetworkInit",
+     networkInit,
+     {.sendsLists = false,
+      .onlyWhenPrepared = "a drive initialised anew while powered leaves MC_Stop waiting for its controller to go off"}},
+    {"Simulation", simulation, {.sendsLists = false}},
 };
 
 Drive& driveOf(McMachine& machine, const VRD7AXIS_typ& axis)
