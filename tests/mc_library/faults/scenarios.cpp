@@ -643,6 +643,12 @@ Command simulation(Stage& s)
     return after(switchingOff(s), commandOf(block, [&s] { return s.drive.statusWord().has(StatusBit::simulation); }));
 }
 
+Command commandError(Stage& s)
+{
+    auto& block = s.block(MC_QV_CommandError, {.Command = 1234});
+    return commandOf(block, hasCarriedOut(s, write(ParId::commandError, 1234)));
+}
+
 using enum AxisKind;
 
 constexpr Scenario scenarios[] = {
@@ -711,6 +717,7 @@ constexpr Scenario scenarios[] = {
      {.sendsLists = false,
       .onlyWhenPrepared = "a drive initialised anew while powered leaves MC_Stop waiting for its controller to go off"}},
     {"Simulation", simulation, {.sendsLists = false}},
+    {"CommandError", commandError, {.sendsLists = false}},
 };
 
 Drive& driveOf(McMachine& machine, const VRD7AXIS_typ& axis)
