@@ -30,6 +30,12 @@ bool isRamp(f64 decel)
     return decel > 0 && std::isfinite(decel);
 }
 
+// A limit that is not above 0 is none at all.
+bool isBeyond(f64 deviation, f32 limit)
+{
+    return limit > 0 && std::abs(deviation) > limit;
+}
+
 } // namespace
 
 DriveAxis::DriveAxis(Channel& channel, bool isVirtual) : channel_{channel}, isVirtual_{isVirtual} {}
@@ -143,14 +149,42 @@ void DriveAxis::raiseFault(Error number, u32 info)
 void DriveAxis::advance(f64 seconds)
 {
     if (movement_) {
+        const Kinematics before = state_;
         const bool goesOn = movement_->advance(state_, seconds);
+        const std::optional<Error> fault = keepToLimits(before, seconds);
         followKinematics();
-        if (!goesOn) {
+        if (fault) {
+            raiseFault(*fault);
+        } else if (!goesOn) {
             state_.speed = 0;
             replaceMovement(nullptr, true);
         }
     }
     settle();
+}
+
+// The movement gives the set position and speed; the set speed of the position controller keeps within the limits of
+// the axis, which falls behind a set position that runs away faster. The virtual axis has no limits.
+std::optional<Error> DriveAxis::keepToLimits(const Kinematics& before, f64 seconds)
+{
+    if (isVirtual_)
+        return std::nullopt;
+    const Parameters& parameters = channel_.parameters;
+    const auto limit = [&parameters](ParId id) {
+        const f64 value = parameters.get<f32>(id);
+        return value > 0 ? value : 0;
+    };
+    const f64 highest = limit(ids().limits.positive.speed);
+    const f64 lowest = -limit(ids().limits.negative.speed);
+    const Kinematics set = state_;
+    state_.speed = std::clamp(set.speed, lowest, highest);
+    state_.position = std::clamp(set.position, before.position + lowest * seconds, before.position + highest * seconds);
+
+    if (isBeyond(set.position - state_.position, parameters.get<f32>(ParId::lagErrorStop)))
+        return driveError::lagErrorStop;
+    if (isBeyond(set.speed - state_.speed, parameters.get<f32>(ParId::speedErrorStop)))
+        return driveError::speedErrorStop;
+    return std::nullopt;
 }
 
 void DriveAxis::followKinematics()

@@ -80,6 +80,8 @@ public:
 
 private:
     void replaceMovement(std::unique_ptr<Movement> movement, bool completed);
+    // Holds the axis within its speed limits, from where it was before the cycle. Returns the fault this calls for.
+    std::optional<Error> keepToLimits(const Kinematics& before, f64 seconds);
     void followKinematics();
     void settle();
     void showMessages();

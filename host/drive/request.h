@@ -20,6 +20,10 @@ constexpr Error stoppingAfterFault{5002};
 constexpr Error invalidDynamics{5003};
 constexpr Error targetBeyondSoftwareEnd{5004};
 constexpr Error noPeriod{5005};
+// The axis lags behind its set position by more than the limit for a stop.
+constexpr Error lagErrorStop{4007};
+// The set speed lies beyond the speed limit by more than the limit for a stop.
+constexpr Error speedErrorStop{6054};
 constexpr Error invalidCamState{5100}; // its cam is missing, or has no length; the info is its index
 // What tests raise and queue when the number does not matter.
 constexpr Error fault{9000};

@@ -190,7 +190,8 @@ void setAxisStateAfterUpdateError(AxisView axis)
     case AxisState::continuousMotion:
         stillPending = axis->move_owner == FbId::qvMoveVelocityTriggStop && !comeToRest(axis, !moving);
         break;
-    case AxisState::halting: stillPending = !comeToRest(axis, !moving); break;
+    case AxisState::halting:
+    case AxisState::torqueControl: stillPending = !comeToRest(axis, !moving); break;
     case AxisState::stopping:
         stillPending = axis->move_owner == FbId::none && !comeToRest(axis, axis.hasStopped());
         break;

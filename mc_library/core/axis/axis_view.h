@@ -54,8 +54,16 @@ public:
     // For the owner. Until the block of a later movement has seen the drive's answer, the arrival may be that one's.
     bool hasArrived() const { return !isMoving() && user().basis_move.in_pos != 0 && !isChangingHands(); }
     bool isChangingHands() const { return obj_->movement_listed && obj_->lockMcObjParArray.isHeld(); }
-    // A stop that has cleared `power_on` ends only when the controller is off.
-    bool hasStopped() const { return !isMoving() && (obj_->power_on || !isControllerOn()); }
+    // A stop that switches the controller off, and has cleared `power_on` for that, ends only when the controller is
+    // off. Without MC_Power the controller may be on all the same, after a drive has come back.
+    bool hasStopped() const { return !isMoving() && (!obj_->stop_switches_off || obj_->power_on || !isControllerOn()); }
+    // The configured stop is that of a stop entry which leaves the controller off.
+    bool stopSwitchesOff() const
+    {
+        const AxisStop& stop = user().stop;
+        return config().stop.mode == StopMode::stopEntry && isReal() && stop.index < std::size(stop.entry) &&
+               stop.entry[stop.index].controller_state == 0;
+    }
     // The engineering tool has taken the axis for its online test.
     bool isUnderNcTest() const { return user().nc_test.exclusive_state == NcTestBlock::exclusive; }
 
@@ -127,6 +135,11 @@ public:
     // A block for which these have ceased to hold has been taken over.
     bool isClaimedBy(FbId id, u8 moveNo) const { return obj_->move_owner2 == id && obj_->abort_cnt2 == moveNo; }
     bool isOwnedBy(FbId id, u8 moveNo) const { return obj_->move_owner == id && obj_->abort_cnt == moveNo; }
+    // The claim `moveNo` is the latest, and no other has come between the owner's and it.
+    bool claimFollowsOwner(u8 moveNo) const
+    {
+        return obj_->abort_cnt2 == moveNo && moveNo == obj_->abort_cnt % moveNumbers + 1;
+    }
 
     // The owner lets go.
     void disown() const { obj_->move_owner = FbId::none; }

@@ -10,8 +10,9 @@ namespace {
 constexpr u32 readyTimeoutUs = 7'000'000;
 constexpr u32 switchOnTimeoutUs = 60'000'000;
 
-struct Power : Block<MC_Power_typ> {
-    enum class Step : u8 { idle, switchOn, awaitOn, on, seize, switchOff, awaitOff = 7, error = errorStep };
+enum class PowerStep : u8 { idle, switchOn, awaitOn, on, seize, switchOff, awaitOff = 7, error = errorStep };
+
+struct Power : Block<MC_Power_typ, PowerStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::beforeSteps;
 
     // Without Enable, the block still watches for a controller to switch off.

@@ -12,8 +12,9 @@ namespace {
 
 constexpr u16 defaultLines = 4;
 
-struct ReadAxisError : Block<MC_ReadAxisError_typ> {
-    enum class Step : u8 { idle, watch = 10, awaitText = 20, show = 30, clearText = 40, error = errorStep };
+enum class ReadAxisErrorStep : u8 { idle, watch = 10, awaitText = 20, show = 30, clearText = 40, error = errorStep };
+
+struct ReadAxisError : Block<MC_ReadAxisError_typ, ReadAxisErrorStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::byBlock; // the errors of a lost drive are wanted most
 
     void beforeSteps() { fb.ack_req = fb.ack_req || (fb.Acknowledge && !fb.ack_mem); }

@@ -5,8 +5,9 @@
 namespace vrd7::mc {
 namespace {
 
-struct ReadStatus : Block<MC_ReadStatus_typ> {
-    enum class Step : u8 { idle, read, error = errorStep };
+enum class ReadStatusStep : u8 { idle, read, error = errorStep };
+
+struct ReadStatus : Block<MC_ReadStatus_typ, ReadStatusStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::byBlock; // a lost drive shows as ErrorStop
 
     void beforeSteps() { show(AxisState::notInitialised); }

@@ -6,8 +6,9 @@
 namespace vrd7::mc {
 namespace {
 
-struct Reset : Block<MC_Reset_typ> {
-    enum class Step : u8 { idle, acknowledge, done, error = errorStep };
+enum class ResetStep : u8 { idle, acknowledge, done, error = errorStep };
+
+struct Reset : Block<MC_Reset_typ, ResetStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::byBlock;
 
     Next run(Step step)

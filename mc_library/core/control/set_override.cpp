@@ -9,8 +9,9 @@ namespace {
 constexpr f64 largestFactor = 2.0;
 constexpr f64 smallestAccFactor = 0.00005; // any less would round to an override of 0
 
-struct Override : Block<MC_SetOverride_typ> {
-    enum class Step : u8 { idle, apply = 2, error = errorStep };
+enum class OverrideStep : u8 { idle, apply = 2, error = errorStep };
+
+struct Override : Block<MC_SetOverride_typ, OverrideStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::beforeSteps;
 
     Next run(Step step)

@@ -7,8 +7,9 @@
 namespace vrd7::mc {
 namespace {
 
-struct Stop : Block<MC_Stop_typ> {
-    enum class Step : u8 { idle, seize, send, awaitStandstill, hold = 10, error = errorStep };
+enum class StopStep : u8 { idle, seize, send, awaitStandstill, hold = 10, error = errorStep };
+
+struct Stop : Block<MC_Stop_typ, StopStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::afterSteps;
 
     Next run(Step step)
@@ -95,14 +96,14 @@ private:
         stop.decel = 0.0F;
         entries.index = index;
         // This entry ends with the controller off, which is then no fault.
-        if (entries.entry[index].controller_state == 0 && axis.isReal())
+        if (axis.stopSwitchesOff())
             axis->power_on = false;
     }
 
     Next awaitStandstill()
     {
         if (hasLostAxis()) {
-            axis.withdrawPendingStop();
+            giveUpStopping();
             return abort(Step::hold, FbId::power);
         }
         if (axis.hasStopped())
@@ -118,7 +119,10 @@ private:
             if (record)
                 return letGo();
         }
-        fb.int_aborted = fb.int_aborted || hasLostAxis();
+        if (!fb.int_aborted && hasLostAxis()) {
+            giveUpStopping();
+            fb.int_aborted = true;
+        }
         fb.CommandAborted = fb.int_aborted;
         fb.Done = !fb.int_aborted;
         return endCall;
@@ -149,11 +153,23 @@ private:
         fb.move_no = 0;
     }
 
+    // A stop that has lost the axis will not end its Stopping, so a reset must not lead back there. The Stopping
+    // that a later stop has taken is that one's.
+    void giveUpStopping() const
+    {
+        if (!axis.isClaimedBy(id, fb.move_no) && axis->move_owner2 == id)
+            return;
+        axis.withdrawPendingStop();
+    }
+
     bool axisChanged() const { return fb.Axis != fb.axis_latched; }
 
+    // The stop holds the axis in Stopping, or in ErrorStop, from which a reset leads back there. Any other state means
+    // that the axis has been let go: a slow task may not have seen it Disabled, only the movement that came next.
     bool hasLostAxis() const
     {
-        return axis->move_owner == FbId::power || axis->abort_cnt != fb.move_no || axis.isIn(AxisState::disabled);
+        return axis->move_owner == FbId::power || axis->abort_cnt != fb.move_no ||
+               !axis.isIn(AxisState::stopping, AxisState::errorStop);
     }
 };
 

@@ -81,8 +81,8 @@ struct SetupResult {
 SetupResult CyclicReadInit(const CyclicReadReq& request, FbId id);
 SetupResult CyclicWriteInit(const CyclicWriteReq& request, FbId id);
 
-template <typename Instance>
-SetupResult CyclicReadInit(Block<Instance>& block, std::initializer_list<CyclicReadItem> items,
+template <typename Instance, typename Step>
+SetupResult CyclicReadInit(Block<Instance, Step>& block, std::initializer_list<CyclicReadItem> items,
                            SetupOptions options = {})
 {
     Instance& fb = block.fb;
@@ -94,8 +94,8 @@ SetupResult CyclicReadInit(Block<Instance>& block, std::initializer_list<CyclicR
     return CyclicReadInit(request, block.id);
 }
 
-template <typename Instance>
-SetupResult CyclicWriteInit(Block<Instance>& block, std::initializer_list<CyclicWriteItem> items,
+template <typename Instance, typename Step>
+SetupResult CyclicWriteInit(Block<Instance, Step>& block, std::initializer_list<CyclicWriteItem> items,
                             SetupOptions options = {})
 {
     return CyclicWriteInit({block.axis, items, block.fb.data_ticket, block.fb.list_ticket, options}, block.id);
@@ -103,7 +103,7 @@ SetupResult CyclicWriteInit(Block<Instance>& block, std::initializer_list<Cyclic
 
 // What most blocks make of a result: go on to `next`, fail, go back to the idle step, or wait.
 template <typename B>
-Next afterSetup(B& block, SetupResult setup, typename B::Step next)
+typename B::Next afterSetup(B& block, SetupResult setup, typename B::Step next)
 {
     switch (setup.outcome) {
     case SetupOutcome::done: return next;
@@ -116,7 +116,7 @@ Next afterSetup(B& block, SetupResult setup, typename B::Step next)
 
 // The same for a block that can be aborted.
 template <typename B>
-Next afterSetup(B& block, SetupResult setup, typename B::Step next, typename B::Step aborted)
+typename B::Next afterSetup(B& block, SetupResult setup, typename B::Step next, typename B::Step aborted)
 {
     return setup.outcome == SetupOutcome::aborted ? block.abort(aborted) : afterSetup(block, setup, next);
 }

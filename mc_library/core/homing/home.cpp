@@ -52,22 +52,23 @@ bool worksWithoutController(u8 driveMode)
 
 // A homing:  choose, startHoming, awaitHoming, and with an endless position readEncoder, awaitEncoder.
 // A restore: choose, readEncoder, awaitEncoder, startRestore, awaitRestore.
-struct Home : Block<MC_Home_typ> {
-    enum class Step : u8 {
-        idle,
-        awaitAxis,
-        choose,
-        startHoming,
-        awaitHoming,
-        readEncoder,
-        awaitEncoder,
-        startRestore,
-        awaitRestore,
-        shiftPeriod,
-        awaitShift,
-        ended,
-        error = errorStep,
-    };
+enum class HomeStep : u8 {
+    idle,
+    awaitAxis,
+    choose,
+    startHoming,
+    awaitHoming,
+    readEncoder,
+    awaitEncoder,
+    startRestore,
+    awaitRestore,
+    shiftPeriod,
+    awaitShift,
+    ended,
+    error = errorStep,
+};
+
+struct Home : Block<MC_Home_typ, HomeStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::afterSteps;
 
     Next run(Step step)

@@ -60,24 +60,25 @@ void addStatusGatherer(ListBuilder& list, const DriveFb& bit, EncoderLayout layo
 
 // A homing:  start, awaitStart, awaitStatus, awaitHomed, and for the offset and the record readOffset ... awaitEncoder.
 // A restore: readEncoder, awaitEncoder, start, awaitStart, awaitStatus, awaitHomed, awaitPosition.
-struct HomeVrdEncoder : Block<MC_QV_HomeVrdEncoder_typ> {
-    enum class Step : u8 {
-        idle,
-        createGatherer,
-        awaitGatherer,
-        setUpReads = 6,
-        start = 10,
-        awaitStart = 20,
-        awaitStatus = 30,
-        awaitHomed = 40,
-        awaitPosition,
-        readOffset = 50,
-        awaitOffset = 60,
-        ended = 70,
-        readEncoder = 80,
-        awaitEncoder,
-        error = errorStep,
-    };
+enum class HomeVrdEncoderStep : u8 {
+    idle,
+    createGatherer,
+    awaitGatherer,
+    setUpReads = 6,
+    start = 10,
+    awaitStart = 20,
+    awaitStatus = 30,
+    awaitHomed = 40,
+    awaitPosition,
+    readOffset = 50,
+    awaitOffset = 60,
+    ended = 70,
+    readEncoder = 80,
+    awaitEncoder,
+    error = errorStep,
+};
+
+struct HomeVrdEncoder : Block<MC_QV_HomeVrdEncoder_typ, HomeVrdEncoderStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::afterSteps;
 
     Next run(Step step)

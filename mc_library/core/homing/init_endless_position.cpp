@@ -14,8 +14,7 @@ static_assert(sizeof(EndlessEncoderData) == sizeof(ExtEndlessRecord));
 
 enum class RegistrationStep : u8 { idle, enter = 10, done = 30, error = errorStep };
 
-struct InitEndlessPosition : Block<MC_QV_InitEndlessPosition_typ> {
-    using Step = RegistrationStep;
+struct InitEndlessPosition : Block<MC_QV_InitEndlessPosition_typ, RegistrationStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::byBlock;
 
     Next run(Step step)
@@ -50,8 +49,7 @@ private:
     }
 };
 
-struct InitEndlessPosVrdEnc : Block<MC_QV_InitEndlessPosVrdEnc_typ> {
-    using Step = RegistrationStep;
+struct InitEndlessPosVrdEnc : Block<MC_QV_InitEndlessPosVrdEnc_typ, RegistrationStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::byBlock;
 
     Next run(Step step)

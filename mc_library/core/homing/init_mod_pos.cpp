@@ -6,8 +6,9 @@
 namespace vrd7::mc {
 namespace {
 
-struct InitModPos : Block<MC_QV_InitModPos_typ> {
-    enum class Step : u8 { idle, send, awaitList, adopt, done, error = errorStep };
+enum class InitModPosStep : u8 { idle, send, awaitList, adopt, done, error = errorStep };
+
+struct InitModPos : Block<MC_QV_InitModPos_typ, InitModPosStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::afterSteps;
 
     Next run(Step step)

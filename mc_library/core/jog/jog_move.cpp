@@ -14,22 +14,23 @@ bool barsJogging(AxisState state)
     return isAnyOf(plcopenState(state), notInitialised, disabled, homing, errorStop) || state == velocityControl;
 }
 
-struct Jog : Block<JogRec> {
-    enum class Step : u8 {
-        idle,
-        ready,
-        start,
-        awaitStart,
-        askTarget,
-        awaitTarget,
-        jogging,
-        halt,
-        awaitHalt,
-        repeatHalt,
-        awaitStandstill,
-        aborted,
-        error = errorStep
-    };
+enum class JogStep : u8 {
+    idle,
+    ready,
+    start,
+    awaitStart,
+    askTarget,
+    awaitTarget,
+    jogging,
+    halt,
+    awaitHalt,
+    repeatHalt,
+    awaitStandstill,
+    aborted,
+    error = errorStep
+};
+
+struct Jog : Block<JogRec, JogStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::beforeSteps;
 
     Next run(Step step)
@@ -214,7 +215,7 @@ private:
         switch (listOutcome(axis)) {
         case ListOutcome::pending: return endCall;
         case ListOutcome::refused: return abort(Step::aborted);
-        case ListOutcome::failed: return failAtRest(Error::invalidInput);
+        case ListOutcome::failed: leaveTorqueControlToCycle(axis); return failAtRest(Error::invalidInput);
         case ListOutcome::done: break;
         }
         return takeOver();

@@ -120,6 +120,7 @@ struct McObj {
     u8 claims_since_seizure = 0;    // only these can still be confirmed
     bool state_fix_pending = false; // the owner has failed, so the cycle must see to the state word
     bool power_on = false;          // MC_Power holds the controller on, and losing it means ErrorStop
+    bool stop_switches_off = false; // the stop sent last ends with the controller off
 
     bool home_done = false;     // a homing has ended, and the bookkeeping is to start anew
     bool pos_hold = false;      // the bookkeeping rests while the axis is homed

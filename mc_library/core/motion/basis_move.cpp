@@ -1,5 +1,6 @@
 #include "mc_library/core/motion/basis_move.h"
 
+#include "mc_library/core/motion/dynamics.h"
 #include "mc_library/core/motion/target.h"
 #include "mc_library/core/runtime/block.h"
 
@@ -26,18 +27,19 @@ bool mayStartIn(AxisState state, FbId id)
     }
 }
 
-struct Move : Block<MoveRec> {
-    enum class Step : u8 {
-        idle,
-        send,
-        awaitList,
-        askTarget,
-        awaitTarget,
-        monitor,
-        inVelocity,
-        ended,
-        error = errorStep
-    };
+enum class MoveStep : u8 {
+    idle,
+    send,
+    awaitList,
+    askTarget,
+    awaitTarget,
+    monitor,
+    inVelocity,
+    ended,
+    error = errorStep
+};
+
+struct Move : Block<MoveRec, MoveStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::afterSteps;
 
     void beforeSteps() { fb.restart = fb.restart || newEdge(); }
@@ -115,6 +117,7 @@ private:
         case ListOutcome::pending: return endCall;
         case ListOutcome::refused: return loseAxis();
         case ListOutcome::failed:
+            leaveTorqueControlToCycle(axis);
             // The drive refuses to halt an axis that stands, which is no failure.
             if (kind() != MoveKind::halt)
                 return fail(Error::invalidInput);

@@ -2,6 +2,7 @@
 // takes the axis over, and watches the drive until the move has ended.
 #pragma once
 
+#include "mc_library/core/runtime/block.h"
 #include "mc_library/core/runtime/list_transaction.h"
 
 #include <vrd7/trigger_stop.h>
@@ -55,6 +56,67 @@ constexpr MoveKind moveKindOf(FbId id)
     default: return MoveKind::uncouple;
     }
 }
+
+// The members of a MoveRec that the instance gives, and which blocks have them; the Axis of an uncoupling block is its
+// Slave. The state is copied back after the call.
+#define VRD7_MOVE_INPUTS(X, ...)                                                                                       \
+    X(__VA_ARGS__, Axis, kind != MoveKind::uncouple)                                                                   \
+    X(__VA_ARGS__, Position, kind == MoveKind::absolute)                                                               \
+    X(__VA_ARGS__, Distance, kind == MoveKind::additive)                                                               \
+    X(__VA_ARGS__, Velocity, moving)                                                                                   \
+    X(__VA_ARGS__, Acceleration, moving)                                                                               \
+    X(__VA_ARGS__, Deceleration, moving || kind == MoveKind::halt)                                                     \
+    X(__VA_ARGS__, Direction, hasDirection)                                                                            \
+    X(__VA_ARGS__, TriggerInput, triggered)                                                                            \
+    X(__VA_ARGS__, TriggerDistance, triggered)                                                                         \
+    X(__VA_ARGS__, Mode, hasMode)                                                                                      \
+    X(__VA_ARGS__, Execute, true)
+#define VRD7_MOVE_STATE(X, ...)                                                                                        \
+    X(__VA_ARGS__, Done, ends)                                                                                         \
+    X(__VA_ARGS__, InVelocity, !ends)                                                                                  \
+    X(__VA_ARGS__, Busy, true)                                                                                         \
+    X(__VA_ARGS__, CommandAborted, abortable)                                                                          \
+    X(__VA_ARGS__, Error, true)                                                                                        \
+    X(__VA_ARGS__, ErrorID, true)                                                                                      \
+    X(__VA_ARGS__, axis_latched, true)                                                                                 \
+    X(__VA_ARGS__, dir_latched, hasDirection)                                                                          \
+    X(__VA_ARGS__, trig_cfg, triggered)                                                                                \
+    X(__VA_ARGS__, mode_latched, hasMode)                                                                              \
+    X(__VA_ARGS__, vel_drv, moving)                                                                                    \
+    X(__VA_ARGS__, acc_drv, moving)                                                                                    \
+    X(__VA_ARGS__, dec_drv, moving || kind == MoveKind::halt)                                                          \
+    X(__VA_ARGS__, target_drv, kind == MoveKind::absolute)                                                             \
+    X(__VA_ARGS__, dist_drv, kind == MoveKind::additive)                                                               \
+    X(__VA_ARGS__, trig_dist_drv, triggered)                                                                           \
+    X(__VA_ARGS__, tgt_in_period, kind == MoveKind::additive)                                                          \
+    X(__VA_ARGS__, tgt_offset, toTarget)                                                                               \
+    X(__VA_ARGS__, step, true)                                                                                         \
+    X(__VA_ARGS__, list_ticket, true)                                                                                  \
+    X(__VA_ARGS__, move_no, true)                                                                                      \
+    X(__VA_ARGS__, prev_move_no, toTarget || triggered)                                                                \
+    X(__VA_ARGS__, exec_mem, true)                                                                                     \
+    X(__VA_ARGS__, restart, abortable)                                                                                 \
+    X(__VA_ARGS__, int_done, ends)                                                                                     \
+    X(__VA_ARGS__, int_in_velocity, !ends)                                                                             \
+    X(__VA_ARGS__, int_aborted, abortable)                                                                             \
+    X(__VA_ARGS__, int_error, true)                                                                                    \
+    X(__VA_ARGS__, int_ErrorID, true)
+
+// What the instance of the block with this id has of a MoveRec.
+template <FbId id>
+struct MoveMembers {
+    static constexpr MoveKind kind = moveKindOf(id);
+    static constexpr bool triggered =
+        isAnyOf(id, FbId::qvMoveAbsoluteTriggStop, FbId::qvMoveAdditiveTriggStop, FbId::qvMoveVelocityTriggStop);
+    static constexpr bool moving = isAnyOf(kind, MoveKind::absolute, MoveKind::additive, MoveKind::velocity);
+    static constexpr bool toTarget = isAnyOf(kind, MoveKind::absolute, MoveKind::additive);
+    static constexpr bool hasDirection = isAnyOf(kind, MoveKind::absolute, MoveKind::velocity);
+    static constexpr bool hasMode = triggered && toTarget;
+    static constexpr bool ends = kind != MoveKind::velocity || triggered; // with Done, not InVelocity
+    static constexpr bool abortable = kind != MoveKind::uncouple;
+
+    VRD7_MEMBER_COPIES(MoveRec, VRD7_MOVE_INPUTS, VRD7_MOVE_STATE)
+};
 
 // Checks the inputs that make the command, and latches them in drive units. Answers what is wrong with them.
 Error latchMoveInputs(MoveRec& move, AxisView axis, FbId id);

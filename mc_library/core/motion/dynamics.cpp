@@ -81,6 +81,12 @@ void addTorqueControlStop(ListBuilder& list, AxisView axis, f32& deceleration)
     list.addForced(ParId::enableDecelNeg, limits.decel_neg, sent.enable_decel_neg);
 }
 
+void leaveTorqueControlToCycle(AxisView axis)
+{
+    if (axis.isIn(AxisState::torqueControl))
+        axis->state_fix_pending = true;
+}
+
 void SetOverride(AxisView axis, f32 velocityFactor, f32 accelerationFactor)
 {
     axis.user().basis_move.vel_override = overrideWord(velocityFactor);

@@ -24,6 +24,10 @@ void addRamps(ListBuilder& list, AxisView axis, const AxisDynamics& dynamics);
 // goes through CopyDecelLimit().
 void addTorqueControlStop(ListBuilder& list, AxisView axis, f32& deceleration);
 
+// After a list that has failed: if it had those entries, the drive may have left torque control, or not, and the block
+// of the torque control has been taken over already. The NC cycle then sees to the state. Under lockMcObj.
+void leaveTorqueControlToCycle(AxisView axis);
+
 // Writes the override factors, 0 to 2, into the axis record, from where the NC manager sends them.
 void SetOverride(AxisView axis, f32 velocityFactor, f32 accelerationFactor);
 

@@ -23,18 +23,19 @@ bool isValid(ProbeTrigger trigger)
            TriggerSlots::isNumber(trigger.TriggerNumber);
 }
 
-struct TouchProbe : Block<MC_TouchProbe_typ> {
-    enum class Step : u8 {
-        idle,
-        takeNumber,
-        configure,
-        awaitList,
-        setUpRead,
-        awaitFrame,
-        awaitLatch,
-        ended,
-        error = errorStep
-    };
+enum class TouchProbeStep : u8 {
+    idle,
+    takeNumber,
+    configure,
+    awaitList,
+    setUpRead,
+    awaitFrame,
+    awaitLatch,
+    ended,
+    error = errorStep
+};
+
+struct TouchProbe : Block<MC_TouchProbe_typ, TouchProbeStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::afterSteps;
 
     Next run(Step step)
@@ -236,8 +237,9 @@ private:
 };
 
 // The latch stays as it is; the probe finds its number gone.
-struct AbortTrigger : Block<MC_AbortTrigger_typ> {
-    enum class Step : u8 { idle, freeNumber, ended, error = errorStep };
+enum class AbortTriggerStep : u8 { idle, freeNumber, ended, error = errorStep };
+
+struct AbortTrigger : Block<MC_AbortTrigger_typ, AbortTriggerStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::afterSteps;
 
     Next run(Step step)

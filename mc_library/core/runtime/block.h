@@ -1,5 +1,6 @@
 // The frame in which every function block runs. A block is a struct that derives from Block, has no data of its own and
-// says what each of its steps does; callBlock() does the rest. docs/writing-a-block.md shows how.
+// says what each of its steps does; callBlock() does the rest. docs/writing-a-block.md shows how. Only the frame writes
+// the step, from what the block's steps answer.
 //
 // The frame finds the members of an instance by their names, and does without those that are not there:
 //   inputs    Execute or Enable; Axis or Slave; Master, MasterParID
@@ -14,14 +15,40 @@
 #include "mc_library/core/runtime/nc_object.h"
 #include "mc_library/core/runtime/report.h"
 
+#include <string_view>
+#include <utility>
+
 // Whether an instance has a member, for `if constexpr`.
 #define VRD7_HAS(instance, member) (requires { (instance).member; })
 
-// For the blocks that run through an engine with a working record: copies a member if both records have it.
-#define VRD7_COPY_IF_THERE(to, from, member)                                                                           \
-    static_assert(VRD7_HAS(to, member) || VRD7_HAS(from, member));                                                     \
-    if constexpr (VRD7_HAS(to, member) && VRD7_HAS(from, member))                                                      \
-    (to).member = (from).member
+// For the blocks that run through an engine with a working record. The engine lists every member that it copies in
+// two tables, of the inputs and of the state, with rows X(..., member, has), where `has` says whether the block at
+// hand has the member: no member is merely optional. VRD7_MEMBER_COPIES(Record, INPUTS, STATE) makes of them
+//   fits<Instance>        true when the instance has each member just where its row says
+//   copyIn(record, fb)    the whole instance into the record, which asserts fits<Instance>
+//   copyOut(fb, record)   the state back
+// A block that lacks a member it should have, under its name, thus fails to compile, and so does one that has a member
+// it should not have.
+#define VRD7_FITS(Instance, member, has) &&(requires(Instance & instance) { instance.member; } == (has))
+#define VRD7_COPY_MEMBER(to, from, member, has)                                                                        \
+    if constexpr (has)                                                                                                 \
+        (to).member = (from).member;
+#define VRD7_MEMBER_COPIES(Record, INPUTS, STATE)                                                                      \
+    template <typename Instance>                                                                                       \
+    static constexpr bool fits = true INPUTS(VRD7_FITS, Instance) STATE(VRD7_FITS, Instance);                          \
+                                                                                                                       \
+    template <typename Instance>                                                                                       \
+    static void copyIn(Record& to, Instance& from)                                                                     \
+    {                                                                                                                  \
+        static_assert(fits<Instance>, "the members of the instance are not those of the table");                       \
+        INPUTS(VRD7_COPY_MEMBER, to, from) STATE(VRD7_COPY_MEMBER, to, from)                                           \
+    }                                                                                                                  \
+                                                                                                                       \
+    template <typename Instance>                                                                                       \
+    static void copyOut(Instance& to, const Record& from)                                                              \
+    {                                                                                                                  \
+        STATE(VRD7_COPY_MEMBER, to, from)                                                                              \
+    }
 
 namespace vrd7::mc {
 
@@ -29,29 +56,79 @@ namespace vrd7::mc {
 inline constexpr u8 idleStep = 0;
 inline constexpr u8 errorStep = 255;
 
-// What a step answers: a step that runs at once, nextCall(step), or endCall.
+// Nothing more in this call, whatever the block. See Block::endCall.
+struct EndCall {};
+inline constexpr EndCall endCall;
+
+// What a step of a block whose steps are Step answers: one of them to run at once, nextCall(step), or endCall. It is
+// made from no other enumeration.
+template <typename Step>
 struct Next {
+    static_assert(std::is_enum_v<Step> && std::is_same_v<std::underlying_type_t<Step>, u8>);
+
     constexpr Next() = default;
-    template <typename Step>
-    constexpr Next(Step next) requires std::is_enum_v<Step> : step{raw(next)}, changesStep{true}, runsNow{true}
-    {
-    }
+    constexpr Next(EndCall) {}
+    constexpr Next(Step next) : step{raw(next)}, changesStep{true}, runsNow{true} {}
 
     u8 step = 0;
     bool changesStep = false;
     bool runsNow = false;
 };
 
-// Nothing more in this call. The block stays in its step, or in the error step if a check has put it there.
-inline constexpr Next endCall;
-
 template <typename Step>
-constexpr Next nextCall(Step step)
+constexpr Next<Step> nextCall(Step step)
 {
     Next next{step};
     next.runsNow = false;
     return next;
 }
+
+namespace detail {
+
+// Whether a value is one of the named steps of its enumeration. The compiler shows a named one by its name in the
+// signature of this function, any other value as a cast, "(Step)3".
+template <auto step>
+consteval bool isNamed()
+{
+    std::string_view shown = __PRETTY_FUNCTION__;
+    shown = shown.substr(0, shown.rfind(']'));
+    shown = shown.substr(0, shown.find_last_not_of("0123456789") + 1);
+    return !shown.ends_with(')');
+}
+
+template <typename Step, u8 first, std::size_t... after>
+consteval bool namesNoneAfter(std::index_sequence<after...>)
+{
+    return (!isNamed<static_cast<Step>(first + 1 + after)>() && ...);
+}
+
+} // namespace detail
+
+// The steps of a sub-machine that a block runs within its own: the values of Sub from `first` to `last`. The block's
+// Step names the first of them, to enter it, and none of its own steps may lie among the others. The sub-machine
+// answers its next step as a Sub, which the block turns into its own with in().
+template <typename Sub, Sub first, Sub last>
+struct SubSteps {
+    static constexpr auto afterFirst = std::make_index_sequence<raw(last) - raw(first)>{};
+
+    template <typename Step>
+    static constexpr bool liesApartIn =
+        detail::isNamed<static_cast<Step>(first)>() && detail::namesNoneAfter<Step, raw(first)>(afterFirst);
+
+    template <typename Step>
+    static constexpr bool contains(Step step)
+    {
+        static_assert(liesApartIn<Step>, "a step of the block lies among those of the sub-machine");
+        return raw(step) >= raw(first) && raw(step) <= raw(last);
+    }
+
+    template <typename Step>
+    static constexpr Step in(Sub step)
+    {
+        static_assert(liesApartIn<Step>, "a step of the block lies among those of the sub-machine");
+        return static_cast<Step>(raw(step));
+    }
+};
 
 // When the frame looks whether a working block has lost its drive.
 enum class NetworkCheck : u8 {
@@ -60,9 +137,16 @@ enum class NetworkCheck : u8 {
     byBlock,     // the block does it itself, or not at all
 };
 
-template <typename Record>
+template <typename Record, typename Steps>
 struct Block {
     using Instance = Record;
+    using Step = Steps;
+    using Next = mc::Next<Step>;
+
+    static_assert(raw(Step::idle) == idleStep && raw(Step::error) == errorStep);
+
+    // Nothing more in this call. The block stays in its step, or in the error step if a check has put it there.
+    static constexpr Next endCall{};
 
     Block(Instance& instance, FbId fbId) : fb{instance}, id{fbId} {}
 
@@ -171,7 +255,6 @@ struct Block {
     }
 
     // Another block has taken the axis.
-    template <typename Step>
     Next abort(Step ended, FbId takenBy)
     {
         if constexpr (VRD7_HAS(fb, int_aborted))
@@ -183,14 +266,9 @@ struct Block {
         return nextCall(ended);
     }
 
-    template <typename Step>
-    Next abort(Step ended)
-    {
-        return abort(ended, axis->move_owner);
-    }
+    Next abort(Step ended) { return abort(ended, axis->move_owner); }
 
     // Goes on to a step, and tells the network trace that the command has been accepted.
-    template <typename Step>
     Next accept(Step next)
     {
         report(TraceEvent::blockDone);
@@ -198,7 +276,6 @@ struct Block {
     }
 
     // The command is done.
-    template <typename Step>
     Next finish(Step ended)
     {
         if constexpr (VRD7_HAS(fb, int_done))
@@ -212,10 +289,10 @@ struct Block {
     Next holdResult()
     {
         if (!trigger(fb))
-            return Common::idle;
+            return Step::idle;
         if constexpr (VRD7_HAS(fb, exec_mem))
             if (newEdge())
-                return Common::idle;
+                return Step::idle;
         bool aborted = false;
         if constexpr (VRD7_HAS(fb, int_aborted))
             fb.CommandAborted = aborted = fb.int_aborted;
@@ -225,7 +302,7 @@ struct Block {
     }
 
     // The error step: shows the error until the trigger falls.
-    Next holdError() const { return trigger(fb) ? endCall : Next{Common::idle}; }
+    Next holdError() const { return trigger(fb) ? endCall : Next{Step::idle}; }
 
     void clearError() { fb.int_ErrorID = Error::none; }
 
@@ -271,7 +348,7 @@ struct Block {
     template <typename B>
     [[gnu::noinline]] static void call(Instance& instance, FbId fbId)
     {
-        static_assert(raw(B::Step::idle) == idleStep && raw(B::Step::error) == errorStep);
+        static_assert(std::is_same_v<typename B::Step, Step>);
         B block{{instance, fbId}};
         const bool linked = block.findAxes();
         if constexpr (B::networkCheck == NetworkCheck::beforeSteps)
@@ -290,8 +367,6 @@ struct Block {
     }
 
 private:
-    enum class Common : u8 { idle = idleStep };
-
     static constexpr TraceEvent noEvent{};
     static constexpr int mostStepsInACall = 32;
 
@@ -303,7 +378,7 @@ private:
                 releaseAll(block);
                 block.forgetResult();
             }
-            const Next next = block.run(static_cast<typename B::Step>(block.fb.step));
+            const Next next = block.run(static_cast<Step>(block.fb.step));
             if (next.changesStep)
                 block.fb.step = next.step;
             if (!next.runsNow)
@@ -497,6 +572,17 @@ private:
     TraceEvent event_ = noEvent;
     FbId takenBy_ = FbId::none;
 };
+
+namespace detail {
+enum class AnyStep : u8 { idle = idleStep, error = errorStep };
+}
+
+// For the exported function of a block that runs through an engine: whether the call has nothing to do.
+template <typename Instance>
+bool isIdleInstance(const Instance& instance)
+{
+    return Block<Instance, detail::AnyStep>::isIdle(instance);
+}
 
 // The body of a block's exported function.
 template <typename B>

@@ -27,8 +27,11 @@ bool wasStopRefused(AxisView axis)
 bool submitStop(AxisView axis, FbId id)
 {
     const u8 refused = std::exchange(axis.config().stop.refused, u8{0});
-    if (McNcaction(axis, ncMOVE_STOP, ncSTOP, id) == Status::ok)
+    const bool switchesOff = axis.stopSwitchesOff(); // the manager clears the mode once the stop is out
+    if (McNcaction(axis, ncMOVE_STOP, ncSTOP, id) == Status::ok) {
+        axis->stop_switches_off = switchesOff;
         return true;
+    }
     axis.config().stop.refused = refused;
     UnlockStopConfig(axis);
     return false;

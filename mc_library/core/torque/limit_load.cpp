@@ -18,20 +18,21 @@ constexpr u8 bitsOf(LoadDirection direction)
     }
 }
 
-struct LimitLoad : Block<MC_LimitLoad_typ> {
-    enum class Step : u8 {
-        idle,
-        takeVariable,
-        awaitVariable,
-        setUpRead,
-        setUpWrite,
-        switchOn,
-        awaitSwitchOn,
-        limiting,
-        giveBack,
-        awaitGiveBack,
-        error = errorStep
-    };
+enum class LimitLoadStep : u8 {
+    idle,
+    takeVariable,
+    awaitVariable,
+    setUpRead,
+    setUpWrite,
+    switchOn,
+    awaitSwitchOn,
+    limiting,
+    giveBack,
+    awaitGiveBack,
+    error = errorStep
+};
+
+struct LimitLoad : Block<MC_LimitLoad_typ, LimitLoadStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::beforeSteps;
 
     void beforeSteps()

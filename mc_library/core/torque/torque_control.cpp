@@ -7,8 +7,9 @@
 namespace vrd7::mc {
 namespace {
 
-struct TorqueControl : Block<MC_TorqueControl_typ> {
-    enum class Step : u8 { idle, claim, setUpRead, send, awaitList, running, aborted, error = errorStep };
+enum class TorqueControlStep : u8 { idle, claim, setUpRead, send, awaitList, running, aborted, error = errorStep };
+
+struct TorqueControl : Block<MC_TorqueControl_typ, TorqueControlStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::afterSteps;
 
     Next run(Step step)
@@ -148,7 +149,8 @@ private:
         case ListOutcome::failed: axis->shadows.torque_control = {}; return fail(Error::listTransferFailed);
         case ListOutcome::done: break;
         }
-        axis.confirm(id, fb.move_no, AxisState::torqueControl);
+        if (axis.confirm(id, fb.move_no, AxisState::torqueControl))
+            axis->state_fix_pending = false;
         fb.FrameCount = axis.channel().cyclic.renewalMark();
         return Step::running;
     }

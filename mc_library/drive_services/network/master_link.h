@@ -1,6 +1,6 @@
-// Linking to a master from a block's steps. The block gives its steps 2 to 5 to the link:
+// Linking to a master from a block's steps. The block gives its steps 2 to 5 to the link, LinkSteps:
 //
-//     enum class Step : u8 { idle, claim, link = firstLinkStep, send = lastLinkStep + 1, ... };
+//     enum class CouplingStep : u8 { idle, claim, link = firstLinkStep, send = lastLinkStep + 1, ... };
 //
 //     Next run(Step step)
 //     {
@@ -21,23 +21,31 @@
 
 namespace vrd7::mc {
 
+using LinkSteps = SubSteps<LinkState, LinkState::start, LinkState::awaitReceive>;
+
 inline constexpr u8 firstLinkStep = raw(LinkState::start);
-inline constexpr u8 receiveLinkStep = raw(LinkState::receive); // where a block begins that only receives
 inline constexpr u8 lastLinkStep = raw(LinkState::awaitReceive);
 
 template <typename Step>
 constexpr bool isLinkStep(Step step)
 {
-    return raw(step) >= firstLinkStep && raw(step) <= lastLinkStep;
+    return LinkSteps::contains(step);
 }
+
+// What a call of the link answers.
+template <typename Step>
+struct LinkAnswer {
+    LinkResult result;
+    Next<Step> wait; // the step in which the link goes on, and endCall once the block has failed
+};
 
 namespace detail {
 
-// Called before and after the engine: the first swap lends it what the instance keeps, the second takes that back.
+// Called before and after the engine: the first swap lends it what the instance keeps but the step, the second takes
+// that back.
 template <typename Instance>
 void swapLinkMemory(Instance& fb, MasterSendReq& request)
 {
-    fb.step = raw(std::exchange(request.state, LinkState{fb.step}));
     std::swap(fb.send_idx, request.sendIdx);
     if constexpr (VRD7_HAS(fb, send_ticket)) {
         std::swap(fb.send_ticket, request.tktPosSend);
@@ -72,7 +80,7 @@ MasterSendReq couplingRequest(const B& block)
 // when the engine fails. A block that only sends needs no receive_ticket, receive_idx and list_ticket, one that only
 // receives no send_ticket and master_list_ticket.
 template <typename B>
-LinkResult runLink(B& block, MasterSendReq request)
+LinkAnswer<typename B::Step> runLink(B& block, MasterSendReq request)
 {
     auto& fb = block.fb;
     if constexpr (VRD7_HAS(fb, Enable)) {
@@ -83,39 +91,41 @@ LinkResult runLink(B& block, MasterSendReq request)
     }
     if constexpr (VRD7_HAS(fb, Busy))
         fb.Busy = true;
+    request.state = LinkState{fb.step};
     detail::swapLinkMemory(fb, request);
     const LinkResult result = MasterSendInit(request, block.id);
     detail::swapLinkMemory(fb, request);
     if (result == LinkResult::failed)
-        block.fail(request.errorId);
-    return result;
+        return {result, block.fail(request.errorId)};
+    return {result, nextCall(LinkSteps::in<typename B::Step>(request.state))};
 }
 
 // Where a block goes after runLink().
 template <typename Step>
-Next afterLink(LinkResult result, Step linked)
+Next<Step> afterLink(const LinkAnswer<Step>& answer, Step linked)
 {
-    if (isAnyOf(result, LinkResult::done, LinkResult::sameChannel))
+    if (isAnyOf(answer.result, LinkResult::done, LinkResult::sameChannel))
         return linked;
-    return isAnyOf(result, LinkResult::newEdge, LinkResult::disabled) ? Next{Step::idle} : endCall;
+    return isAnyOf(answer.result, LinkResult::newEdge, LinkResult::disabled) ? Next{Step::idle} : answer.wait;
 }
 
 // For a block that has not claimed the slave.
 template <typename B>
-Next linkMaster(B& block, typename B::Step linked)
+typename B::Next linkMaster(B& block, typename B::Step linked)
 {
     return afterLink(runLink(block, detail::couplingRequest(block)), linked);
 }
 
 // For a block that has claimed the slave as movement `move_no`: it is aborted when another block claims it.
 template <typename B>
-Next linkMaster(B& block, typename B::Step linked, typename B::Step aborted)
+typename B::Next linkMaster(B& block, typename B::Step linked, typename B::Step aborted)
 {
     MasterSendReq request = detail::couplingRequest(block);
     request.movement = true;
     request.moveCount = block.fb.move_no;
-    const LinkResult result = runLink(block, request);
-    return result == LinkResult::aborted ? block.abort(aborted, block.axis->move_owner2) : afterLink(result, linked);
+    const auto answer = runLink(block, request);
+    return answer.result == LinkResult::aborted ? block.abort(aborted, block.axis->move_owner2)
+                                                : afterLink(answer, linked);
 }
 
 // The parameter of the slave's drive that carries the master's value.
@@ -126,9 +136,8 @@ ParId linkedParId(const B& block)
 }
 
 // One call of ReceiveNetworkDataInit(), in steps 3 to 5, with list_ticket, receive_ticket and receive_idx. Sets Busy.
-// False while the block waits, or when it has failed.
 template <typename B>
-bool receiveDataPoint(B& block, NetDataRecvReq request)
+LinkAnswer<typename B::Step> receiveDataPoint(B& block, NetDataRecvReq request)
 {
     auto& fb = block.fb;
     fb.Busy = true;
@@ -137,13 +146,12 @@ bool receiveDataPoint(B& block, NetDataRecvReq request)
     request.tktParList = fb.list_ticket;
     request.tktPosReceive = fb.receive_ticket;
     const LinkResult result = ReceiveNetworkDataInit(request, block.id);
-    fb.step = raw(request.state);
     fb.receive_idx = request.recvIdx;
     fb.list_ticket = request.tktParList;
     fb.receive_ticket = request.tktPosReceive;
     if (result == LinkResult::failed)
-        block.fail(request.errorId);
-    return result == LinkResult::done;
+        return {result, block.fail(request.errorId)};
+    return {result, nextCall(LinkSteps::in<typename B::Step>(request.state))};
 }
 
 } // namespace vrd7::mc

@@ -7,19 +7,18 @@ namespace {
 
 constexpr u8 highestInterpolationMode = 4;
 
-template <typename Record>
-struct SetupBlock : Block<Record> {
-    using Block<Record>::Block;
+enum class SetupStep : u8 { idle, send = firstLinkStep, done = lastLinkStep + 1, findChannel, error = errorStep };
 
-    enum class Step : u8 {
-        idle,
-        send = firstLinkStep,
-        receive = receiveLinkStep,
-        done = lastLinkStep + 1,
-        findChannel,
-        error = errorStep
-    };
+template <typename Record>
+struct SetupBlock : Block<Record, SetupStep> {
+    using Base = Block<Record, SetupStep>;
+    using Base::Base;
+    using typename Base::Step, typename Base::Next;
+
     static constexpr NetworkCheck networkCheck = NetworkCheck::afterSteps;
+
+    // Where a block begins that only receives.
+    static constexpr Step receive = LinkSteps::in<Step>(LinkState::receive);
 
     Next succeed()
     {
@@ -58,12 +57,12 @@ private:
         // The choice of the channel must not change under a request that waits for the drive.
         if (fb.step == firstLinkStep)
             fb.channel_latched = fb.Channel;
-        const LinkResult result = runLink(*this, {.master = fb.master_latched,
-                                                  .slave = fb.axis_latched,
-                                                  .parId = fb.master_par_id_latched,
-                                                  .recvChReq = fb.channel_latched});
-        if (!isAnyOf(result, LinkResult::done, LinkResult::sameChannel))
-            return afterLink(result, Step::done);
+        const auto answer = runLink(*this, {.master = fb.master_latched,
+                                            .slave = fb.axis_latched,
+                                            .parId = fb.master_par_id_latched,
+                                            .recvChReq = fb.channel_latched});
+        if (!isAnyOf(answer.result, LinkResult::done, LinkResult::sameChannel))
+            return afterLink(answer, Step::done);
         fb.int_slave_par_id = linkedParId(*this);
         return succeed();
     }
@@ -94,10 +93,10 @@ private:
         fb.Busy = true;
         if (fb.step == firstLinkStep && !require(initDone(axis)))
             return endCall;
-        const LinkResult result = runLink(
+        const auto answer = runLink(
             *this,
             {.master = fb.axis_latched, .parId = fb.par_id_latched, .sendChReq = fb.channel_latched, .sendOnly = true});
-        return result == LinkResult::done ? succeed() : afterLink(result, Step::done);
+        return answer.result == LinkResult::done ? succeed() : afterLink(answer, Step::done);
     }
 };
 
@@ -111,7 +110,7 @@ struct InitReceiveParId : SetupBlock<MC_QV_InitReceiveParID_typ> {
             return fb.Execute && start() ? begin() : endCall;
         if (step == Step::findChannel)
             return newEdge() ? Step::idle : findChannel();
-        return isLinkStep(step) ? receive() : hold(step);
+        return isLinkStep(step) ? linkReceiver() : hold(step);
     }
 
     void afterSteps() { fb.ReceiveParID = fb.Done ? receivedParId(fb.receive_idx) : ParId::none; }
@@ -137,7 +136,7 @@ private:
         latchSender(fb.Master);
         if (fb.master_channel == 0 && master)
             fb.master_channel = FindMasterSendChannel(master, fb.par_id_latched);
-        return fb.master_channel != 0 ? Step::receive : fail(Error::invalidInput);
+        return fb.master_channel != 0 ? receive : fail(Error::invalidInput);
     }
 
     Error checkSender() const
@@ -153,18 +152,18 @@ private:
         master = AxisView::of(sender);
     }
 
-    Next receive()
+    Next linkReceiver()
     {
-        const LinkResult result = runLink(*this, {.master = fb.sender_latched,
-                                                  .slave = fb.axis_latched,
-                                                  .parId = fb.par_id_latched,
-                                                  .sendChReq = fb.master_channel,
-                                                  .recvChReq = fb.channel_latched,
-                                                  .receiveOnly = true,
-                                                  .recvOption = fb.mode_latched});
-        if (result == LinkResult::sameChannel)
+        const auto answer = runLink(*this, {.master = fb.sender_latched,
+                                            .slave = fb.axis_latched,
+                                            .parId = fb.par_id_latched,
+                                            .sendChReq = fb.master_channel,
+                                            .recvChReq = fb.channel_latched,
+                                            .receiveOnly = true,
+                                            .recvOption = fb.mode_latched});
+        if (answer.result == LinkResult::sameChannel)
             return fail(Error::invalidInput);
-        return result == LinkResult::done ? succeed() : endCall;
+        return answer.result == LinkResult::done ? succeed() : answer.wait;
     }
 };
 
@@ -173,9 +172,9 @@ struct InitReceiveNetworkData : SetupBlock<MC_QV_InitReceiveNetworkData_typ> {
     {
         if (step == Step::idle)
             return fb.Execute && start() ? begin() : endCall;
-        if (step == Step::receive && newEdge())
+        if (step == receive && newEdge())
             return Step::idle;
-        return isLinkStep(step) ? receive() : hold(step);
+        return isLinkStep(step) ? receiveData() : hold(step);
     }
 
     void afterSteps() { fb.ReceiveParID = fb.Done ? receivedParId(fb.receive_idx) : ParId::none; }
@@ -188,13 +187,13 @@ private:
         fb.data_type_latched = fb.DataType;
         fb.mode_latched = fb.Mode;
         fb.channel_latched = fb.Channel;
-        return Step::receive;
+        return receive;
     }
 
-    Next receive()
+    Next receiveData()
     {
         fb.Busy = true;
-        if (fb.step == receiveLinkStep && !require(initDone(axis)))
+        if (fb.step == raw(receive) && !require(initDone(axis)))
             return endCall;
         const NetDataRecvReq request{.axis = fb.axis_latched,
                                      .station = fb.station_latched,
@@ -202,7 +201,8 @@ private:
                                      .dataType = fb.data_type_latched,
                                      .mode = fb.mode_latched,
                                      .recvChReq = fb.channel_latched};
-        return receiveDataPoint(*this, request) ? succeed() : endCall;
+        const auto answer = receiveDataPoint(*this, request);
+        return answer.result == LinkResult::done ? succeed() : answer.wait;
     }
 };
 

@@ -13,11 +13,10 @@ enum class SetStep : u8 { idle, submit, awaitAnswer, done, error = errorStep };
 
 // What the five blocks share: latch the input, submit one action, wait for its answer. B says what each of these is.
 template <typename B, typename Instance>
-struct InitParTabList : Block<Instance> {
-    using Step = SetStep;
-    using Block<Instance>::Block;
-    using Block<Instance>::fb;
-    using Block<Instance>::axis;
+struct InitParTabList : Block<Instance, SetStep> {
+    using Base = Block<Instance, SetStep>;
+    using Base::Base, Base::fb, Base::axis, Base::endCall;
+    using typename Base::Step, typename Base::Next;
     static constexpr NetworkCheck networkCheck = NetworkCheck::afterSteps;
 
     Next run(Step step)
@@ -108,8 +107,8 @@ struct ParTable : InitParTabList<ParTable, MC_QV_InitParTabObj_typ> {
 template <typename B, typename Instance>
 struct SequenceBlock : InitParTabList<B, Instance> {
     using InitParTabList<B, Instance>::InitParTabList;
-    using Block<Instance>::fb;
-    using Block<Instance>::axis;
+    using Block<Instance, SetStep>::fb;
+    using Block<Instance, SetStep>::axis;
 
     // A change to another valid axis is noticed only once the action has been submitted.
     bool maySubmit() { return this->require(CheckResult{axisValid(fb.Axis, fb.axis_latched)}) && this->awaitInit(); }

@@ -7,8 +7,9 @@
 namespace vrd7::mc {
 namespace {
 
-struct HardwareInputs : Block<MC_QV_SetHardwareInputs_typ> {
-    enum class Step : u8 { idle, watch, send, awaitAnswer, error = errorStep };
+enum class HardwareInputsStep : u8 { idle, watch, send, awaitAnswer, error = errorStep };
+
+struct HardwareInputs : Block<MC_QV_SetHardwareInputs_typ, HardwareInputsStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::beforeSteps;
 
     void beforeSteps() { fb.Updated = false; }

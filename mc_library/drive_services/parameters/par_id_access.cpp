@@ -10,8 +10,9 @@
 namespace vrd7::mc {
 namespace {
 
-struct ParIdAccess : Block<ParIdAccessRec> {
-    enum class Step : u8 { idle, send = 2, awaitAnswer, done = 200, error = errorStep };
+enum class ParIdAccessStep : u8 { idle, send = 2, awaitAnswer, done = 200, error = errorStep };
+
+struct ParIdAccess : Block<ParIdAccessRec, ParIdAccessStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::byBlock; // a lost drive is entered as an error here
 
     Next run(Step step)
@@ -114,20 +115,20 @@ void ReadWriteParID(ParIdAccessRec& access, FbId id)
 
 void vrd7::MC_QV_ReadParID(MC_QV_ReadParID_typ* instance)
 {
-    mc::accessParId(*instance, FbId::qvReadParId);
+    mc::accessParId<FbId::qvReadParId>(*instance);
 }
 
 void vrd7::MC_QV_WriteParID(MC_QV_WriteParID_typ* instance)
 {
-    mc::accessParId(*instance, FbId::qvWriteParId);
+    mc::accessParId<FbId::qvWriteParId>(*instance);
 }
 
 void vrd7::MC_QV_ReadParIDText(MC_QV_ReadParIDText_typ* instance)
 {
-    mc::accessParId(*instance, FbId::qvReadParIdText);
+    mc::accessParId<FbId::qvReadParIdText>(*instance);
 }
 
 void vrd7::MC_QV_WriteParIDText(MC_QV_WriteParIDText_typ* instance)
 {
-    mc::accessParId(*instance, FbId::qvWriteParIdText);
+    mc::accessParId<FbId::qvWriteParIdText>(*instance);
 }

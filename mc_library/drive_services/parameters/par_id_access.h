@@ -33,39 +33,50 @@ struct ParIdAccessRec {
 // which reads the set position of the axis' cam automat whatever the ParID.
 void ReadWriteParID(ParIdAccessRec& access, FbId id);
 
-template <typename To, typename From>
-void copyAccessState(To& to, const From& from)
-{
-    VRD7_COPY_IF_THERE(to, from, par_id_latched);
-    VRD7_COPY_IF_THERE(to, from, address_latched);
-    VRD7_COPY_IF_THERE(to, from, type_latched);
-    VRD7_COPY_IF_THERE(to, from, int_done);
-    VRD7_COPY_IF_THERE(to, from, int_error);
-    to.axis_latched = from.axis_latched;
-    to.int_ErrorID = from.int_ErrorID;
-    to.step = from.step;
-    to.list_ticket = from.list_ticket;
-    to.exec_mem = from.exec_mem;
-    to.Done = from.Done;
-    to.Busy = from.Busy;
-    to.Error = from.Error;
-    to.ErrorID = from.ErrorID;
-}
+// The members of a ParIdAccessRec that the instance gives, and which blocks have them. The state is copied back after
+// the call.
+#define VRD7_PAR_ID_INPUTS(X, ...)                                                                                     \
+    X(__VA_ARGS__, Axis, true)                                                                                         \
+    X(__VA_ARGS__, ParID, true)                                                                                        \
+    X(__VA_ARGS__, DataAddress, byAddress)                                                                             \
+    X(__VA_ARGS__, DataType, byAddress)                                                                                \
+    X(__VA_ARGS__, DataText, asText)                                                                                   \
+    X(__VA_ARGS__, Execute, true)
+#define VRD7_PAR_ID_STATE(X, ...)                                                                                      \
+    X(__VA_ARGS__, ErrorID, true)                                                                                      \
+    X(__VA_ARGS__, axis_latched, true)                                                                                 \
+    X(__VA_ARGS__, par_id_latched, true)                                                                               \
+    X(__VA_ARGS__, address_latched, byAddress)                                                                         \
+    X(__VA_ARGS__, type_latched, byAddress)                                                                            \
+    X(__VA_ARGS__, int_ErrorID, true)                                                                                  \
+    X(__VA_ARGS__, step, true)                                                                                         \
+    X(__VA_ARGS__, list_ticket, true)                                                                                  \
+    X(__VA_ARGS__, Done, true)                                                                                         \
+    X(__VA_ARGS__, Busy, true)                                                                                         \
+    X(__VA_ARGS__, Error, true)                                                                                        \
+    X(__VA_ARGS__, exec_mem, true)                                                                                     \
+    X(__VA_ARGS__, int_done, true)                                                                                     \
+    X(__VA_ARGS__, int_error, true)
+
+// What the instance of the block with this id has of a ParIdAccessRec.
+template <FbId id>
+struct ParIdAccessMembers {
+    static constexpr bool byAddress = isAnyOf(id, FbId::qvReadParId, FbId::qvWriteParId);
+    static constexpr bool asText = isAnyOf(id, FbId::qvReadParIdText, FbId::qvWriteParIdText);
+
+    VRD7_MEMBER_COPIES(ParIdAccessRec, VRD7_PAR_ID_INPUTS, VRD7_PAR_ID_STATE)
+};
 
 // The body of such a block's exported function. `value` is the variable of a block that has no DataAddress.
-template <typename Instance>
-void accessParId(Instance& instance, FbId id, void* value = nullptr)
+template <FbId id, typename Instance>
+void accessParId(Instance& instance, void* value = nullptr)
 {
-    if (Block<Instance>::isIdle(instance))
+    if (isIdleInstance(instance))
         return;
-    ParIdAccessRec access{.Axis = instance.Axis, .DataAddress = value, .Execute = instance.Execute};
-    VRD7_COPY_IF_THERE(access, instance, ParID);
-    VRD7_COPY_IF_THERE(access, instance, DataAddress);
-    VRD7_COPY_IF_THERE(access, instance, DataType);
-    VRD7_COPY_IF_THERE(access, instance, DataText);
-    copyAccessState(access, instance);
+    ParIdAccessRec access{.DataAddress = value};
+    ParIdAccessMembers<id>::copyIn(access, instance);
     ReadWriteParID(access, id);
-    copyAccessState(instance, access);
+    ParIdAccessMembers<id>::copyOut(instance, access);
 }
 
 } // namespace vrd7::mc

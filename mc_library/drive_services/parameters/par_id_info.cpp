@@ -9,8 +9,9 @@
 namespace vrd7::mc {
 namespace {
 
-struct ParIdInfo : Block<MC_QV_GetParIDInfo_typ> {
-    enum class Step : u8 { idle, query = 10, done = 20, error = errorStep };
+enum class ParIdInfoStep : u8 { idle, query = 10, done = 20, error = errorStep };
+
+struct ParIdInfo : Block<MC_QV_GetParIDInfo_typ, ParIdInfoStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::byBlock;
 
     Next run(Step step)

@@ -28,12 +28,15 @@ void show(MC_ReadActualVelocity_typ& fb, const McObj& axis)
 }
 
 // The library keeps these values itself, so nothing has to be set up.
+enum class ReadValueStructStep : u8 { idle, read, error = errorStep };
+
 template <typename Instance>
-struct ReadValueStruct : Block<Instance> {
-    enum class Step : u8 { idle, read, error = errorStep };
+struct ReadValueStruct : Block<Instance, ReadValueStructStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::beforeSteps;
 
-    using Block<Instance>::fb;
+    using Base = Block<Instance, ReadValueStructStep>;
+    using Base::fb, Base::endCall;
+    using typename Base::Step, typename Base::Next;
 
     void beforeSteps() { valueOf(fb) = 0.0F; }
 

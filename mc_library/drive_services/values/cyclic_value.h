@@ -5,15 +5,17 @@
 
 namespace vrd7::mc {
 
+enum class CyclicValueStep : u8 { idle, setUp = 6, read = 10, error = errorStep };
+
 // The block B says which value that is and what becomes of it:
 //   Error latchInputs();  CyclicReadItem item();  void show(const CyclicData&);
 template <typename B, typename Instance>
-struct CyclicValue : Block<Instance> {
-    enum class Step : u8 { idle, setUp = 6, read = 10, error = errorStep };
+struct CyclicValue : Block<Instance, CyclicValueStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::beforeSteps;
 
-    using Block<Instance>::Block;
-    using Block<Instance>::fb;
+    using Base = Block<Instance, CyclicValueStep>;
+    using Base::Base, Base::fb, Base::endCall;
+    using typename Base::Step, typename Base::Next;
 
     Next run(Step step)
     {

@@ -66,8 +66,9 @@ struct ReadDigital : CyclicValue<ReadDigital, MC_ReadDigitalInput_typ> {
     }
 };
 
-struct WriteDigital : Block<MC_WriteDigitalOutput_typ> {
-    enum class Step : u8 { idle, send, awaitList, done = 200, error = errorStep };
+enum class WriteDigitalStep : u8 { idle, send, awaitList, done = 200, error = errorStep };
+
+struct WriteDigital : Block<MC_WriteDigitalOutput_typ, WriteDigitalStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::afterSteps;
 
     Next run(Step step)

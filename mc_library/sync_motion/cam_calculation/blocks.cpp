@@ -8,13 +8,19 @@
 namespace vrd7::mc {
 namespace {
 
+template <u8 doneStep>
+struct CalculationSteps {
+    enum class Step : u8 { idle, calculate, done = doneStep, error = errorStep };
+};
+
 // What the four blocks share. Each brings its takeInputs() and calculate().
 template <typename Self, typename Instance, u8 doneStep>
-struct Calculation : Block<Instance> {
-    enum class Step : u8 { idle, calculate, done = doneStep, error = errorStep };
+struct Calculation : Block<Instance, typename CalculationSteps<doneStep>::Step> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::byBlock;
 
-    using Block<Instance>::Block;
+    using Base = Block<Instance, typename CalculationSteps<doneStep>::Step>;
+    using Base::Base, Base::endCall;
+    using typename Base::Step, typename Base::Next;
 
     Next run(Step step)
     {

@@ -17,13 +17,15 @@ f32 inUserUnits(AxisView axis, f32 position)
     return axis ? axis->modulo.toUser(position) : position;
 }
 
+enum class GetCamPositionStep : u8 { idle, evaluate = 10, done = 30, error = errorStep };
+
 template <typename Instance>
-struct GetCamPosition : Block<Instance> {
-    enum class Step : u8 { idle, evaluate = 10, done = 30, error = errorStep };
+struct GetCamPosition : Block<Instance, GetCamPositionStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::byBlock;
 
-    using Base = Block<Instance>;
-    using Base::axis, Base::fail, Base::fb, Base::master;
+    using Base = Block<Instance, GetCamPositionStep>;
+    using Base::axis, Base::endCall, Base::fail, Base::fb, Base::master;
+    using typename Base::Step, typename Base::Next;
 
     Next run(Step step)
     {

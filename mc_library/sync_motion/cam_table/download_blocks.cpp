@@ -14,8 +14,7 @@ bool fitsCamTable(std::span<const char> name)
 
 enum class DownloadStep : u8 { idle, send, awaitTransfer, done, error = errorStep };
 
-struct CamTableSelect : Block<MC_CamTableSelect_typ> {
-    using Step = DownloadStep;
+struct CamTableSelect : Block<MC_CamTableSelect_typ, DownloadStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::afterSteps;
 
     Next run(Step step)
@@ -110,12 +109,12 @@ Error takeSource(MC_QV_DownloadCamProfileData_typ& fb)
 }
 
 template <typename Instance>
-struct DownloadCam : Block<Instance> {
-    using Step = DownloadStep;
+struct DownloadCam : Block<Instance, DownloadStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::afterSteps;
 
-    using Base = Block<Instance>;
-    using Base::axis, Base::fail, Base::fb, Base::require;
+    using Base = Block<Instance, DownloadStep>;
+    using Base::axis, Base::endCall, Base::fail, Base::fb, Base::require;
+    using typename Base::Step, typename Base::Next;
 
     Next run(Step step)
     {

@@ -44,7 +44,7 @@ struct CamIn : Coupling<MC_CamIn_typ, CamInStep> {
         case Step::askMaster: return newEdge() ? Step::idle : askMaster();
         case Step::awaitMaster: return awaitMasterValue(Step::program);
         case Step::program: return newEdge() ? Step::idle : program();
-        case Step::reclaim: return claimSlave(Step::change);
+        case Step::reclaim: return claimSlave(Step::choose);
         case Step::change: return newEdge() ? Step::idle : change();
         case Step::awaitList: return awaitAnswer();
         case Step::awaitAutomat: return newEdge() ? restart() : awaitAutomat();

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "mc_library/core/cyclic/setup.h"
+#include "mc_library/core/motion/dynamics.h"
 #include "mc_library/drive_services/network/master_link.h"
 #include "mc_library/sync_motion/automat/automat_list.h"
 #include "mc_library/sync_motion/coupling/master.h"
@@ -36,14 +37,15 @@ struct CouplingAnswer {
 };
 
 template <typename Record, typename Steps>
-struct Coupling : Block<Record> {
-    using Step = Steps;
-    using Block<Record>::Block, Block<Record>::fb, Block<Record>::id, Block<Record>::axis, Block<Record>::master;
+struct Coupling : Block<Record, Steps> {
+    using Base = Block<Record, Steps>;
+    using Base::Base, Base::fb, Base::id, Base::axis, Base::master, Base::endCall;
+    using typename Base::Step, typename Base::Next;
 
     static constexpr NetworkCheck networkCheck = NetworkCheck::afterSteps;
 
     // For the frame. A slave that has only lost its master's drive is still coupled, so the steps halt it first.
-    bool checkNWStatus() { return (haltsOnError_ && !axis.isLost()) || Block<Record>::checkNWStatus(); }
+    bool checkNWStatus() { return (haltsOnError_ && !axis.isLost()) || Base::checkNWStatus(); }
 
     MasterView followed() const { return {master, fb.master_par_id_latched}; }
 
@@ -77,7 +79,8 @@ struct Coupling : Block<Record> {
     }
 
     // The end of the idle step, for a block that can change its coupling on the fly. The instance that runs the
-    // coupling has its link and its reads, and goes to `Step::reclaim`; any other makes them first.
+    // coupling has its link and its reads, and goes to `Step::reclaim`; any other makes them first. Both then choose
+    // between a change and a new start.
     Next startOrChange(AxisState coupled)
     {
         if (!axis.isIn(coupled))
@@ -87,10 +90,12 @@ struct Coupling : Block<Record> {
         return wasWatching_ ? Step::reclaim : Step::claim;
     }
 
-    // Once linked: whether that coupling is still there to be changed.
+    // Once linked and claimed: whether that coupling is still there to be changed. A movement that another block has
+    // claimed since may end it in the drive before the change arrives, so the change would find no coupling.
     bool canChange(AxisState coupled) const
     {
-        return runsSameCoupling(coupled) && axis->coupling.aut_master_par_id == linkedParId(*this);
+        return runsSameCoupling(coupled) && axis.claimFollowsOwner(fb.move_no) &&
+               axis->coupling.aut_master_par_id == linkedParId(*this);
     }
 
     // `mayStart` is asked about the slave's state. The master's speed is noted for the shift blocks.
@@ -189,7 +194,7 @@ struct Coupling : Block<Record> {
         switch (pollAutomatList(axis, fb.list_ticket)) {
         case ListOutcome::pending: return endCall;
         case ListOutcome::refused: return hasDeferredError() ? this->fail(fb.deferred_error) : loseSlave();
-        case ListOutcome::failed: return this->fail(deferredErrorOr(onFailure()));
+        case ListOutcome::failed: leaveTorqueControlToCycle(axis); return this->fail(deferredErrorOr(onFailure()));
         case ListOutcome::done: break;
         }
         if (axis.confirm(id, fb.move_no, answer.state))
@@ -208,10 +213,14 @@ struct Coupling : Block<Record> {
         return Error::syncMoveNotPossible;
     }
 
+    // The slave may have been claimed from another block's movement, which has now lost it: the NC cycle turns the
+    // state into Standstill when the drive stands.
     void giveUpSlave()
     {
-        if (axis->move_owner == id || axis.isClaimedBy(id, fb.move_no))
+        if (axis->move_owner == id || axis.isClaimedBy(id, fb.move_no)) {
             endCoupling(axis);
+            axis->state_fix_pending = true;
+        }
     }
 
     // The head of a step in which the block owns the slave. If there is a result, the step returns it.
@@ -242,8 +251,9 @@ struct Coupling : Block<Record> {
     Next stop()
     {
         fb.Busy = haltsOnError_ = true;
-        switch (StopCoupling({axis, fb.step, fb.list_ticket, fb.move_no}, id)) {
-        case StopResult::busy: return endCall;
+        const StopAnswer answer = StopCoupling({axis, StopStep{fb.step}, fb.list_ticket, fb.move_no}, id);
+        switch (answer.result) {
+        case StopResult::busy: return nextCall(StopSteps::in<Step>(answer.next));
         case StopResult::failed: return this->fail(Error::listTransferFailed);
         case StopResult::stopped: break;
         }

@@ -15,6 +15,7 @@ template <typename Record, typename Steps>
 struct Gear : Coupling<Record, Steps> {
     using Base = Coupling<Record, Steps>;
     using Base::Base, Base::fb, Base::axis, Base::master, Base::followed;
+    using typename Base::Next;
 
     // Takes `master_max_speed` and the two factors from the inputs, or answers what is wrong with them.
     Error latchRatio()

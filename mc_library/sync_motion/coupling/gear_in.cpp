@@ -31,7 +31,7 @@ struct GearIn : Gear<MC_GearIn_typ, GearInStep> {
         case Step::setUpReads: return readAutomatState(Step::choose);
         case Step::choose: return canChange(AxisState::geared) ? Step::change : Step::program;
         case Step::program: return newEdge() ? Step::idle : program();
-        case Step::reclaim: return claimSlave(Step::change);
+        case Step::reclaim: return claimSlave(Step::choose);
         case Step::change: return newEdge() ? Step::idle : change();
         case Step::awaitList: return awaitAnswer();
         case Step::awaitRatio: return awaitRatio();

@@ -5,10 +5,19 @@
 namespace vrd7::mc {
 namespace {
 
-StopResult goOnWith(const StopCouplingRec& record, StopStep step)
+StopAnswer goOnWith(StopStep step)
 {
-    record.step = raw(step);
-    return StopResult::busy;
+    return {StopResult::busy, step};
+}
+
+StopAnswer stay(const StopCouplingRec& record)
+{
+    return goOnWith(record.step);
+}
+
+StopAnswer end(StopResult result)
+{
+    return {result, StopStep::awaitStandstill};
 }
 
 bool isStillRunning(const StopCouplingRec& record, FbId id)
@@ -17,51 +26,51 @@ bool isStillRunning(const StopCouplingRec& record, FbId id)
     return slave.isOwnedBy(id, record.move_no) && slave.isMoving() && !slave.isIn(AxisState::errorStop);
 }
 
-StopResult sendHalt(const StopCouplingRec& record, FbId id)
+StopAnswer sendHalt(const StopCouplingRec& record, FbId id)
 {
     const AxisView slave = record.slave;
     AutomatList list{slave, record.list_ticket};
     if (!list)
-        return StopResult::busy;
+        return stay(record);
     // A block that was about to change a coupling on the fly has only claimed it so far.
     if (slave->move_owner == id && slave.isClaimedBy(id, record.move_no))
         slave->abort_cnt = record.move_no;
     // The halt must not hit the movement of a block that has taken the slave in the meantime.
     if (!isStillRunning(record, id))
-        return goOnWith(record, StopStep::awaitStandstill);
+        return goOnWith(StopStep::awaitStandstill);
 
     if (isAnyOf(id, FbId::camIn, FbId::gearIn))
         list.resetSignals(AutSignals::all);
     addHalt(list, slave);
-    return list.send(id, {.movement = true}) ? goOnWith(record, StopStep::awaitHalt) : StopResult::busy;
+    return list.send(id, {.movement = true}) ? goOnWith(StopStep::awaitHalt) : stay(record);
 }
 
-StopResult awaitHalt(const StopCouplingRec& record)
+StopAnswer awaitHalt(const StopCouplingRec& record)
 {
     switch (pollAutomatList(record.slave, record.list_ticket)) {
-    case ListOutcome::pending: return StopResult::busy;
-    case ListOutcome::failed: return StopResult::failed;
-    case ListOutcome::refused: return StopResult::stopped;
+    case ListOutcome::pending: return stay(record);
+    case ListOutcome::failed: return end(StopResult::failed);
+    case ListOutcome::refused: return end(StopResult::stopped);
     case ListOutcome::done: break;
     }
-    return goOnWith(record, StopStep::awaitStandstill);
+    return goOnWith(StopStep::awaitStandstill);
 }
 
-StopResult awaitStandstill(const StopCouplingRec& record, FbId id)
+StopAnswer awaitStandstill(const StopCouplingRec& record, FbId id)
 {
     const LockGuard lock{record.slave->lockMcObj};
     if (!lock || isStillRunning(record, id))
-        return StopResult::busy;
+        return stay(record);
     if (record.slave.isOwnedBy(id, record.move_no))
         endCoupling(record.slave);
-    return StopResult::stopped;
+    return end(StopResult::stopped);
 }
 
 } // namespace
 
-StopResult StopCoupling(const StopCouplingRec& record, FbId id)
+StopAnswer StopCoupling(const StopCouplingRec& record, FbId id)
 {
-    switch (StopStep{record.step}) {
+    switch (record.step) {
     case StopStep::sendHalt: return sendHalt(record, id);
     case StopStep::awaitHalt: return awaitHalt(record);
     case StopStep::awaitStandstill: break;

@@ -2,24 +2,21 @@
 // only then reports the error.
 #pragma once
 
+#include "mc_library/core/runtime/block.h"
 #include "mc_library/core/runtime/list_transaction.h"
 
 namespace vrd7::mc {
 
-// The caller keeps it as its own step.
+// The caller keeps it as its own step, one of StopSteps.
 enum class StopStep : u8 { sendHalt = 200, awaitHalt, awaitStandstill };
+
+using StopSteps = SubSteps<StopStep, StopStep::sendHalt, StopStep::awaitStandstill>;
 
 inline constexpr u8 firstStopStep = raw(StopStep::sendHalt);
 
-template <typename Step>
-constexpr bool isStopStep(Step step)
-{
-    return raw(step) >= firstStopStep && raw(step) <= raw(StopStep::awaitStandstill);
-}
-
 struct StopCouplingRec {
     AxisView slave;
-    u8& step;
+    StopStep step;
     Ticket& list_ticket;
     u8 move_no;
 };
@@ -30,7 +27,12 @@ enum class StopResult : u16 {
     failed = 0xFFFF, // the drive refused the halt, and the slave may still be coupled
 };
 
-StopResult StopCoupling(const StopCouplingRec& record, FbId id);
+struct StopAnswer {
+    StopResult result;
+    StopStep next; // while busy
+};
+
+StopAnswer StopCoupling(const StopCouplingRec& record, FbId id);
 
 // A halt with the axis' deceleration limit, for a block whose list has more to undo.
 void addHalt(ListBuilder& list, AxisView slave);

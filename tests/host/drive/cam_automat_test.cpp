@@ -26,6 +26,9 @@ protected:
         boot();
         send(ParId::controllerCommand, 258);
         send(ParId::autMasterSource, toNumber(ParId::positionVirtual));
+        // The master leaps, and the slave with it.
+        for (const ParId limit : {ParId::maxSpeedPos, ParId::maxSpeedNeg})
+            send(limit, 1e9);
 
         // Over 100 master units: 7 + x^2 / 50 up to 50, then straight on to 107.
         drive.setBlock(ParId::camData, camBytes({100, 100, {{50, {7, 0, 0.02F}}, {100, {57, 1}}}}), 3);
@@ -189,6 +192,47 @@ TEST_F(DriveCamAutomat, EndsByItsCommandByAStopOrForWantOfACam)
     EXPECT_EQ(slaveAt(150), 100);
     EXPECT_THAT(drive.axis().messages(), ElementsAre(DriveMessage{driveError::invalidCamState, 2}));
     EXPECT_FALSE(drive.axis().isControllerOn());
+}
+
+TEST_F(DriveCamAutomat, KeepsTheSlaveToItsSpeedLimitAndFaultsWhenItCannotFollow)
+{
+    // At most 1000 units a cycle, for a slave that is to run twice as fast as its master.
+    for (const ParId limit : {ParId::maxSpeedPos, ParId::maxSpeedNeg})
+        send(limit, 1e6);
+    program(1, line, 1, 2);
+    const auto runMasterUntilFault = [this](int cycles, i32 unitsPerCycle) {
+        for (; cycles > 0 && !shows(StatusBit::errorQueued); --cycles) {
+            const i32 before = drive.axis().position();
+            EXPECT_LE(slaveAt(drive.virtualAxis().position() + unitsPerCycle) - before, 1000);
+            EXPECT_LE(drive.axis().speed(), 1e6F);
+        }
+        return cycles;
+    };
+
+    // It falls behind by 200 units a cycle.
+    send(ParId::lagErrorStop, 1000);
+    ASSERT_EQ(startIn(1), 0);
+    EXPECT_EQ(runMasterUntilFault(5, 600), 0);
+    EXPECT_EQ(drive.axis().position(), 5000);
+    EXPECT_FLOAT_EQ(drive.axis().speed(), 1e6F);
+    EXPECT_GT(runMasterUntilFault(100, 600), 0);
+    EXPECT_EQ(drive.axis().position(), 5000 + 1000);
+    EXPECT_EQ(state(), end);
+    EXPECT_THAT(drive.axis().messages(), ElementsAre(DriveMessage{driveError::lagErrorStop}));
+    for (int cycles = 0; shows(StatusBit::stoppingAfterFault) && cycles < 1000; ++cycles)
+        run();
+    EXPECT_FALSE(shows(StatusBit::moving) || shows(StatusBit::controllerOn) || shows(StatusBit::stoppingAfterFault));
+
+    // Without a lag limit, a set speed 80,000 units a second too fast is still within the speed error limit.
+    drive.axis().takeMessage();
+    send(ParId::lagErrorStop, 0);
+    send(ParId::speedErrorStop, 100000);
+    send(ParId::controllerCommand, 258);
+    ASSERT_EQ(startIn(1), 0);
+    EXPECT_EQ(runMasterUntilFault(50, 540), 0);
+    EXPECT_GT(runMasterUntilFault(50, 600), 0);
+    EXPECT_THAT(drive.axis().messages(), ElementsAre(DriveMessage{driveError::speedErrorStop}));
+    EXPECT_TRUE(shows(StatusBit::stoppingAfterFault));
 }
 
 } // namespace

@@ -203,6 +203,30 @@ TEST_P(Stop, IsAbortedByPowerOffAndRefusedOnADisabledAxis)
     EXPECT_EQ(stateOf(axis), AxisState::disabled);
 }
 
+// Only a stop that still holds the axis can end its Stopping, so only such a stop leads a reset back there.
+TEST_P(Stop, ThatHasLostTheAxisLeavesNoStoppingForALaterReset)
+{
+    auto& stop = machine.block(MC_Stop, {.Axis = &axis});
+    EXPECT_EQ(machine.execute(stop), done);
+    driveAxis().raiseFault();
+    EXPECT_TRUE(machine.runUntil([&] { return stateOf(axis) == AxisState::errorStop; }));
+    machine.release(machine.power(axis));
+    EXPECT_EQ(machine.reset(axis), done);
+    EXPECT_EQ(stateOf(axis), AxisState::disabled);
+    EXPECT_EQ(outcomeOf(stop), aborted);
+    EXPECT_EQ(machine.execute(machine.power(axis)), done);
+
+    // A refused homing leaves the controller on.
+    drive.refuse(ParId::startHoming);
+    EXPECT_EQ(machine.execute(MC_Home, {.Axis = &axis, .HomingMode = HomingMode::direct}), Error::homingNotPossible);
+    drive.behave();
+    EXPECT_EQ(machine.reset(axis), done);
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+    EXPECT_EQ(machine.execute(MC_Home, {.Axis = &axis, .HomingMode = HomingMode::direct}), done);
+    EXPECT_EQ(machine.release(stop), idle);
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+}
+
 TEST(StopTriggeredForAnotherAxis, StopsBothAndLeavesTheFirstInStandstill)
 {
     for (const bool firstStopSent : {true, false}) {
@@ -253,6 +277,62 @@ TEST_P(Stop, ThatComesAndGoesBetweenTwoCallsOfAMoveAbortsIt)
         EXPECT_EQ(outcomeOf(run), aborted);
         EXPECT_EQ(stateOf(axis), byPower ? AxisState::disabled : AxisState::standstill);
     }
+}
+
+// A fault, a reset to Disabled and a switch-on all happen between two calls of the stop's slow task, so that the stop
+// never sees the axis Disabled. A move then takes the axis.
+TEST_P(Stop, ThatHasLostTheAxisBetweenTwoCallsIsNotDone)
+{
+    for (const bool startedInErrorStop : {false, true}) {
+        SCOPED_TRACE(startedInErrorStop);
+        auto& stop = machine.controller().make<MC_Stop_typ>({.Axis = &axis, .Execute = true});
+        const auto callStop = [&] { machine.controller().callAs(machine.ncTaskClass(), [&] { MC_Stop(&stop); }); };
+        const auto fault = [&] {
+            driveAxis().raiseFault();
+            machine.runFor(100ms);
+            ASSERT_EQ(stateOf(axis), AxisState::errorStop);
+        };
+        if (startedInErrorStop)
+            fault();
+        ASSERT_TRUE(machine.runUntil([&] {
+            callStop();
+            return stop.Done;
+        }));
+        if (!startedInErrorStop)
+            fault();
+        machine.release(machine.power(axis));
+        ASSERT_EQ(machine.reset(axis), done);
+        ASSERT_EQ(machine.execute(machine.power(axis)), done);
+
+        auto& move = machine.block(MC_MoveVelocity, moveAt(axis, 100));
+        machine.trigger(move);
+        ASSERT_TRUE(machine.runUntil([&] {
+            callStop();
+            EXPECT_FALSE(stop.Done && driveAxis().isMoving());
+            return outcomeOf(move) == done;
+        }));
+        EXPECT_EQ(outcomeOf(stop), aborted);
+        stop.Execute = false;
+        callStop();
+        EXPECT_EQ(stateOf(axis), AxisState::continuousMotion);
+        machine.release(move);
+        auto& next = machine.block(MC_Stop, {.Axis = &axis});
+        EXPECT_EQ(machine.execute(next), done);
+        machine.release(next);
+    }
+}
+
+// The drive has come back with its controller on, which no MC_Power holds.
+TEST_P(Stop, EndsOnADriveThatCameBackWithItsControllerOn)
+{
+    drive.unplug();
+    machine.runFor(2s);
+    drive.plugIn();
+    ASSERT_TRUE(machine.runUntil([&] { return axis.network.init != 0; }, 120s));
+    ASSERT_EQ(machine.reset(axis), done);
+    ASSERT_TRUE(axis.controller.on);
+    ASSERT_FALSE(recordOf(axis)->power_on);
+    EXPECT_EQ(machine.execute(MC_Stop, {.Axis = &axis}), done);
 }
 
 TEST(StopEntry, ThatSwitchesTheControllerOffIsNoFault)

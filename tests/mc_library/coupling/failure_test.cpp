@@ -98,6 +98,52 @@ TYPED_TEST(AnyCoupling, DoesNotHaltTheMoveThatHasTakenItsSlave)
     EXPECT_THAT(this->drive.writesOf(ParId::halt), IsEmpty());
 }
 
+// A new edge while a move is on its way to the slave: that move ends the coupling in the drive, so the block must start
+// it anew rather than change it.
+template <typename Instance>
+using ChangeableCoupling = AnyCoupling<Instance>;
+using ChangeableCouplings = testing::Types<MC_GearIn_typ, MC_CamIn_typ>;
+TYPED_TEST_SUITE(ChangeableCoupling, ChangeableCouplings);
+
+TYPED_TEST(ChangeableCoupling, StartsAgainBehindAMoveThatIsOnItsWayToTheSlave)
+{
+    auto& block = this->coupled();
+    auto& move = this->machine.block(MC_MoveAdditive, moveBy(this->slave, 500));
+    for (u32 cycles = 0; cycles < 8; ++cycles) {
+        SCOPED_TRACE(cycles);
+        this->machine.trigger(move);
+        this->machine.runCycles(cycles);
+        this->machine.release(block);
+        ASSERT_EQ(this->machine.trigger(block), busy);
+        ASSERT_EQ(this->machine.await(block, 2s), done);
+        this->machine.runCycles(30);
+        EXPECT_EQ(mc::plcopenState(stateOf(this->slave)), AxisState::synchronizedMotion);
+        EXPECT_NEAR(this->slaveModel.speed(), 10000, 400);
+        this->machine.release(move);
+    }
+}
+
+// Whether the move that it was to take over had ended or not when the drive refused the list.
+TYPED_TEST(AnyCoupling, AFailedStartLeavesTheSlaveInTheStateOfItsDrive)
+{
+    auto& move = this->machine.block(MC_MoveAdditive, moveBy(this->slave, 20));
+    for (u32 cycles = 0; cycles < 40; cycles += 4) {
+        SCOPED_TRACE(cycles);
+        auto& block = this->fresh();
+        this->machine.trigger(move);
+        this->machine.runCycles(cycles);
+        this->drive.refuse(Requests{ParId::autCommand}.once());
+        this->machine.execute(block);
+        ASSERT_TRUE(block.Error);
+        this->machine.runFor(200ms);
+        EXPECT_NE(outcomeOf(move), busy);
+        EXPECT_FALSE(this->slaveModel.isMoving());
+        EXPECT_EQ(stateOf(this->slave), AxisState::standstill);
+        this->machine.release(move);
+        this->machine.release(block);
+    }
+}
+
 TYPED_TEST(AnyCoupling, ReportsAHaltThatTheDriveRefuses)
 {
     auto& block = this->coupled();

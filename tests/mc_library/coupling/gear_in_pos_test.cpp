@@ -141,6 +141,8 @@ TEST_F(GearInPos, ReadsAMasterParameterBeforeItStarts)
     machine.runFor(500ms);
     masterDrive.setValue(spareParameter, 230);
     EXPECT_EQ(machine.await(gear), done);
+    // The master leapt; the slave follows within its speed limit.
+    machine.runCycles(30);
     EXPECT_EQ(slave.monitor.position, 900 + 2 * 30);
 
     ASSERT_EQ(machine.execute(MC_Halt, {.Axis = &slave}), done);

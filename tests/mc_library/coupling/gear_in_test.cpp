@@ -192,6 +192,18 @@ TEST_F(GearIn, LeavesTorqueControlBeforeItStarts)
         ElementsAreArray(writes({{1180, 3000}, {1181, 3000}, {1380, 259}, {1180, 1e6}, {1181, 1e6}, {502, 260}})));
 }
 
+TEST_F(GearIn, LeavesTheStateToTheDriveWhenItFailsAfterTheEndOfTorqueControl)
+{
+    startTorqueControl();
+    MC_GearIn_typ inputs = gear();
+    inputs.Deceleration = 300;
+    drive.refuse(Requests{ParId::enableDecelNeg}.after(1).once());
+    EXPECT_EQ(machine.execute(MC_GearIn, inputs).kind, Outcome::failed);
+    machine.runFor(200ms);
+    EXPECT_FALSE(slaveModel.isMoving());
+    EXPECT_EQ(stateOf(slave), AxisState::standstill);
+}
+
 TEST_F(GearIn, ResetsTheShiftsBeforeItStarts)
 {
     const mc::AxisView axis = recordOf(slave);

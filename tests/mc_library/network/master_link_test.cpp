@@ -18,8 +18,9 @@ struct Coupling_typ {
     bool Execute, Done, Busy, CommandAborted, Error, exec_mem, int_aborted;
 };
 
-struct Coupling : Block<Coupling_typ> {
-    enum class Step : u8 { idle, link = firstLinkStep, linked = lastLinkStep + 1, ended, error = errorStep };
+enum class CouplingStep : u8 { idle, link = firstLinkStep, linked = lastLinkStep + 1, ended, error = errorStep };
+
+struct Coupling : Block<Coupling_typ, CouplingStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::afterSteps;
 
     Next run(Step step)

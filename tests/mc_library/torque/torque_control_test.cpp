@@ -112,6 +112,33 @@ TEST_F(TorqueTest, AMoveOrAJogEndsItAndLeavesTheDecelerationsAsTheyWere)
     }
 }
 
+// Whichever entry of its list the drive refuses, the block that fails to take the axis leaves it in the state of what
+// the drive does: in torque control, or at a standstill when the drive has left it.
+TEST_F(TorqueTest, AMoveOrAJogThatFailsToEndItLeavesTheStateOfTheDrive)
+{
+    auto& move = machine.block(MC_MoveVelocity, moveAt(axis, 100));
+    auto& jog = machine.block(MC_QV_JogVelocity, {&axis, 100, 2000, 30000});
+    jog.JogPositive = true;
+    const Requests refusals[] = {Requests{ParId::enableDecelPos}.once(), Requests{ParId::torqueControlCommand}.once(),
+                                 Requests{ParId::enableDecelNeg}.after(1).once()};
+    for (bool* const trigger : {&move.Execute, &jog.Enable}) {
+        for (const Requests& refused : refusals) {
+            SCOPED_TRACE(testing::Message() << raw(refused.parId) << " after " << refused.toPass);
+            model().speed = 500;
+            start();
+            drive.refuse(refused);
+            *trigger = true;
+            EXPECT_EQ(machine.await(torque), aborted);
+            machine.runFor(300ms);
+            EXPECT_EQ(stateOf(axis), model().isActive() ? AxisState::torqueControl : AxisState::standstill);
+            EXPECT_EQ(driveAxis().isMoving(), model().isActive());
+            *trigger = false;
+            drive.behave();
+            machine.runCycles(2);
+        }
+    }
+}
+
 TEST_F(TorqueTest, StartsAgainAtAnyMomentAfterAHalt)
 {
     auto& halt = machine.block(MC_Halt, {.Axis = &axis});
