@@ -38,8 +38,9 @@ DriveStatusData driveStatusOf(AxisView axis)
     };
 }
 
-struct ReadDriveStatus : Block<MC_QV_ReadDriveStatus_typ> {
-    enum class Step : u8 { idle, show, error = errorStep };
+enum class ReadDriveStatusStep : u8 { idle, show, error = errorStep };
+
+struct ReadDriveStatus : Block<MC_QV_ReadDriveStatus_typ, ReadDriveStatusStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::byBlock; // a lost drive shows in the record
 
     void beforeSteps() { fb.AxisInitialized = false; }
@@ -96,8 +97,9 @@ private:
     }
 };
 
-struct GetHardwareInfo : Block<MC_QV_GetHardwareInfo_typ> {
-    enum class Step : u8 { idle, await = 10, done = 20, error = errorStep };
+enum class GetHardwareInfoStep : u8 { idle, await = 10, done = 20, error = errorStep };
+
+struct GetHardwareInfo : Block<MC_QV_GetHardwareInfo_typ, GetHardwareInfoStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::byBlock; // a drive that is away is waited for
 
     Next run(Step step)

@@ -28,8 +28,9 @@ const NetworkRequest* requestFor(NetworkCommand command, bool onManager)
     return nullptr;
 }
 
-struct NetworkInit : Block<MC_QV_NetworkInit_typ> {
-    enum class Step : u8 { idle, submit = 10, await = 20, done = 30, error = errorStep };
+enum class NetworkInitStep : u8 { idle, submit = 10, await = 20, done = 30, error = errorStep };
+
+struct NetworkInit : Block<MC_QV_NetworkInit_typ, NetworkInitStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::byBlock; // a drive that is away is waited for
 
     Next run(Step step)

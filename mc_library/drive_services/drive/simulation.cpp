@@ -14,8 +14,9 @@ bool isCommand(SimulationCommand command)
     return isAnyOf(command, on, off, initParameters, init, initAndOn);
 }
 
-struct Simulation : Block<MC_QV_Simulation_typ> {
-    enum class Step : u8 { idle, submit = 10, awaitCommand = 20, awaitAxis = 30, done = 40, error = errorStep };
+enum class SimulationStep : u8 { idle, submit = 10, awaitCommand = 20, awaitAxis = 30, done = 40, error = errorStep };
+
+struct Simulation : Block<MC_QV_Simulation_typ, SimulationStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::afterSteps;
 
     Next run(Step step)

@@ -7,8 +7,9 @@
 namespace vrd7::mc {
 namespace {
 
-struct CommandError : Block<MC_QV_CommandError_typ> {
-    enum class Step : u8 { idle, awaitInit, submit, awaitDrive, done = 200, error = errorStep };
+enum class CommandErrorStep : u8 { idle, awaitInit, submit, awaitDrive, done = 200, error = errorStep };
+
+struct CommandError : Block<MC_QV_CommandError_typ, CommandErrorStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::afterSteps;
 
     Next run(Step step)

@@ -6,8 +6,9 @@
 namespace vrd7::mc {
 namespace {
 
-struct AxisErrorCollector : Block<MC_QV_AxisErrorCollector_typ> {
-    enum class Step : u8 { idle, watchAxis = 10, watchAll = 20, error = errorStep };
+enum class AxisErrorCollectorStep : u8 { idle, watchAxis = 10, watchAll = 20, error = errorStep };
+
+struct AxisErrorCollector : Block<MC_QV_AxisErrorCollector_typ, AxisErrorCollectorStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::byBlock; // a lost drive shows in its records
 
     void beforeSteps() { clearFlags(); }

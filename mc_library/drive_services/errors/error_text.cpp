@@ -16,8 +16,9 @@ McObjMsgRecord& sharedRequest()
     return library.p_mc_list->msg_record;
 }
 
-struct GetErrorText : Block<MC_QV_GetErrorText_typ> {
-    enum class Step : u8 { idle, request = 10, awaitText = 20, done = 30, error = errorStep };
+enum class GetErrorTextStep : u8 { idle, request = 10, awaitText = 20, done = 30, error = errorStep };
+
+struct GetErrorText : Block<MC_QV_GetErrorText_typ, GetErrorTextStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::byBlock; // it has no drive
 
     Next run(Step step)

@@ -22,8 +22,9 @@ bool acknowledgesAll(ReadErrorMode mode)
     return (raw(mode) & raw(ReadErrorMode::acknowledgeAll)) != 0;
 }
 
-struct ReadAxisError : Block<MC_QV_ReadAxisError_typ> {
-    enum class Step : u8 { idle, watch = 10, awaitText = 20, show = 30, forget = 50, error = errorStep };
+enum class ReadAxisErrorStep : u8 { idle, watch = 10, awaitText = 20, show = 30, forget = 50, error = errorStep };
+
+struct ReadAxisError : Block<MC_QV_ReadAxisError_typ, ReadAxisErrorStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::byBlock; // the errors of a lost drive are wanted most
 
     void beforeSteps() { fb.ack_mem = fb.ack_mem && fb.Acknowledge; }
