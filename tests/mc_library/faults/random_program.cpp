@@ -63,7 +63,7 @@ private:
         for (u32 count = 2 + below(8); count > 0;) {
             const Scenario& scenario = oneIn(2) ? scenarioNamed(favourites[below(std::size(favourites))])
                                                 : allScenarios()[below(allScenarios().size())];
-            if (scenario.name == crewNames[power] || scenario.traits.onlyWhenPrepared != nullptr)
+            if (scenario.name == crewNames[power])
                 continue;
             addRole(scenario, someAxis());
             --count;

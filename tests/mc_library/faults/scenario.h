@@ -58,8 +58,6 @@ struct ScenarioTraits {
     bool lasts = false;
     // Why the block is meant to wait, perhaps without end, when the drive has refused one of its requests.
     const char* waitsAfterRefusal = nullptr;
-    // Why random programs, which make no prepare(), do not draw it.
-    const char* onlyWhenPrepared = nullptr;
 };
 
 struct Scenario {

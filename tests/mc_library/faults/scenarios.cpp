@@ -664,17 +664,15 @@ std::function<void()> switchingOff(Stage& s)
     };
 }
 
-// A drive is initialised anew while it is switched off.
 Command networkInit(Stage& s)
 {
     auto& block = s.block(MC_QV_NetworkInit, {.Command = NetworkCommand::init});
     // An initialised drive is only asked in which state it boots, and is then on the network again.
-    return after(switchingOff(s), commandOf(block, [&s] {
-                     return s.axis.network.init != 0 &&
-                            std::ranges::any_of(s.drive.log(), [](const LoggedRequest& request) {
-                                return !request.isWrite && request.parId == ParId::bootState;
-                            });
-                 }));
+    return commandOf(block, [&s] {
+        return s.axis.network.init != 0 && std::ranges::any_of(s.drive.log(), [](const LoggedRequest& request) {
+                   return !request.isWrite && request.parId == ParId::bootState;
+               });
+    });
 }
 
 Command simulation(Stage& s)
@@ -752,10 +750,7 @@ constexpr Scenario scenarios[] = {
     {"InitSendParID", sendParId},
     {"InitReceiveParID", receiveParId, {.hasMaster = true}},
     {"InitReceiveNetworkData", receiveNetworkData},
-    {"NetworkInit",
-     networkInit,
-     {.sendsLists = false,
-      .onlyWhenPrepared = "a drive initialised anew while powered leaves MC_Stop waiting for its controller to go off"}},
+    {"NetworkInit", networkInit, {.sendsLists = false}},
     {"Simulation", simulation, {.sendsLists = false}},
     {"CommandError", commandError, {.sendsLists = false}},
 };
