@@ -152,8 +152,8 @@ struct Block {
 
     Instance& fb;
     const FbId id;
-    AxisView axis;   // the latched axis; empty in the idle and the error step if none was ever latched
-    AxisView master; // the latched master, if the block has one
+    AxisView axis;       // the latched axis; empty in the idle and the error step if none was ever latched
+    AxisView master;     // the latched master, if the block has one
     NcObjectView object; // the latched object of a block with `object_latched`; `axis` is set when it is an axis
 
     // A block replaces any of these four by declaring its own.

@@ -81,8 +81,8 @@ private:
         fb.Busy = true;
         const SimulationCommand command = fb.command_latched;
         const bool shown = isAnyOf(command, init, initParameters) ? observe(axis.user().simulation.init) != 0
-                           : command == off                      ? !isOn()
-                                                                 : isOn();
+                           : command == off                       ? !isOn()
+                                                                  : isOn();
         return shown ? finish(Step::done) : endCall;
     }
 

@@ -113,9 +113,9 @@ extern "C" void MC_QV_Simulation(MC_QV_Simulation_typ* instance);
 
 // What NetworkInit asks for.
 enum class NetworkCommand : u16 {
-    initAll = 2,    // the basis initialisation of all drives; Axis 0xFFFFFFFF only
-    init = 260,     // the network initialisation of the drive; for 0xFFFFFFFF the basis initialisation of all
-    restart = 261,  // the drive leaves the basis initialisation and starts anew; a real axis only
+    initAll = 2,   // the basis initialisation of all drives; Axis 0xFFFFFFFF only
+    init = 260,    // the network initialisation of the drive; for 0xFFFFFFFF the basis initialisation of all
+    restart = 261, // the drive leaves the basis initialisation and starts anew; a real axis only
 };
 
 // Initialises the drive of a real axis on the network anew, or, with Axis 0xFFFFFFFF, all drives, and waits until that

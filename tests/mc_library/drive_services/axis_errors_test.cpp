@@ -4,8 +4,8 @@
 #include "tests/support/mc_machine.h"
 
 #include <vrd7/axis_errors.h>
-#include <vrd7/move.h>
 #include <vrd7/drive_state.h>
+#include <vrd7/move.h>
 
 namespace vrd7::host {
 namespace {
@@ -139,12 +139,12 @@ TEST_F(AxisErrors, ReadAxisErrorWritesNoTextBeyondTheBufferItHasNow)
     GuardedBuffer& large = buffer();
     GuardedBuffer& small = buffer();
     enterRecords(1);
-    auto& read = machine.block(MC_QV_ReadAxisError, {.Axis = &axis,
-                                                     .Mode = ReadErrorMode::text,
-                                                     .TextConfig = {wrapped, 200, 400, 0, large.data(), "texts"}});
-    auto& other = machine.block(MC_QV_ReadAxisError, {.Axis = &axis,
-                                                      .Mode = ReadErrorMode::text,
-                                                      .TextConfig = {wrapped, 40, 40, 0, small.data(), "texts"}});
+    auto& read = machine.block(
+        MC_QV_ReadAxisError,
+        {.Axis = &axis, .Mode = ReadErrorMode::text, .TextConfig = {wrapped, 200, 400, 0, large.data(), "texts"}});
+    auto& other = machine.block(
+        MC_QV_ReadAxisError,
+        {.Axis = &axis, .Mode = ReadErrorMode::text, .TextConfig = {wrapped, 40, 40, 0, small.data(), "texts"}});
     EXPECT_EQ(machine.trigger(read), busy);
     EXPECT_EQ(machine.await(read), done);
     EXPECT_THAT(large.text(), HasSubstr("Jetzt nicht"));
@@ -201,9 +201,9 @@ TEST_F(AxisErrors, ReadAxisErrorClearsOnlyTheBufferOfItsPresentRun)
 {
     GuardedBuffer& text = buffer();
     enterRecords(1);
-    auto& read = machine.block(MC_QV_ReadAxisError, {.Axis = &axis,
-                                                     .Mode = ReadErrorMode::text,
-                                                     .TextConfig = {wrapped, 40, 200, 0, text.data(), "texts"}});
+    auto& read = machine.block(
+        MC_QV_ReadAxisError,
+        {.Axis = &axis, .Mode = ReadErrorMode::text, .TextConfig = {wrapped, 40, 200, 0, text.data(), "texts"}});
     machine.trigger(read);
     EXPECT_EQ(machine.await(read), done);
     machine.release(read);

@@ -32,7 +32,7 @@ TEST(ReadDriveStatus, ShowsTheAxisWhileEnabledAndClearsTheRecordWhenEnableFalls)
     machine.runCycles(2);
     EXPECT_TRUE(read.AxisInitialized);
     //                          sim net ref pos neg tr1 tr2 ena rdy on  hom err b18 rst b26
-    const std::vector<u8> ready{0,  1,  0,  0,  0,  0,  1,  1,  1,  1,  1,  0,  0,  1,  1};
+    const std::vector<u8> ready{0, 1, 0, 0, 0, 0, 1, 1, 1, 1, 1, 0, 0, 1, 1};
     EXPECT_THAT(bytesOf(status), ElementsAreArray(ready));
 
     read.DriveStatus = nullptr;
@@ -157,8 +157,7 @@ TEST(Simulation, RefusesWhatItCannotDoAndSendsNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
         machine.drive().clearLog();
-        auto& simulation =
-            machine.block(MC_QV_Simulation, {.Axis = c.target, .Command = SimulationCommand{c.command}});
+        auto& simulation = machine.block(MC_QV_Simulation, {.Axis = c.target, .Command = SimulationCommand{c.command}});
         EXPECT_EQ(machine.execute(simulation), c.error);
         EXPECT_THAT(machine.drive().writes(), IsEmpty());
         EXPECT_EQ(machine.release(simulation), idle);
