@@ -319,5 +319,14 @@ TEST_F(AxisErrors, CommandErrorReachesTheDrive)
     EXPECT_EQ(machine.execute(command), Error::invalidInput);
 }
 
+TEST(CommandError, ReachesTheVirtualAxisOfTheDrive)
+{
+    McMachine machine{drivesWithAxes({{.name = "Virtual", .type = ncV_AXIS}})};
+    VRD7AXIS_typ& axis = machine.initialisedAxis("Virtual");
+    machine.drive().clearLog();
+    EXPECT_EQ(machine.execute(MC_QV_CommandError, {.Axis = &axis, .Command = 77}), done);
+    EXPECT_THAT(machine.drive().writes(), testing::ElementsAre(write(ParId::commandErrorVirtual, 77)));
+}
+
 } // namespace
 } // namespace vrd7::host

@@ -20,6 +20,27 @@ std::vector<u8> bytesOf(const DriveStatusData& status)
     return {first, first + sizeof status};
 }
 
+struct Refusal {
+    AxisRef target;
+    u16 command;
+    Error error;
+};
+
+// Each ends in its error, and the drive gets no write.
+template <typename Instance>
+void expectRefusals(McMachine& machine, void (*function)(Instance*), std::initializer_list<Refusal> cases)
+{
+    using Command = decltype(Instance::Command);
+    for (const Refusal& refusal : cases) {
+        SCOPED_TRACE(refusal.command);
+        machine.drive().clearLog();
+        auto& block = machine.block(function, {.Axis = refusal.target, .Command = Command{refusal.command}});
+        EXPECT_EQ(machine.execute(block), refusal.error);
+        EXPECT_THAT(machine.drive().writes(), IsEmpty());
+        EXPECT_EQ(machine.release(block), idle);
+    }
+}
+
 TEST(ReadDriveStatus, ShowsTheAxisWhileEnabledAndClearsTheRecordWhenEnableFalls)
 {
     McMachine machine;
@@ -143,25 +164,13 @@ TEST(Simulation, RefusesWhatItCannotDoAndSendsNothing)
     McMachine machine{drivesWithAxes({{.name = "Axis"}, {.name = "Virtual", .type = ncV_AXIS}})};
     VRD7AXIS_typ& axis = machine.readyAxis();
     machine.initialisedAxis("Virtual");
-    struct Case {
-        AxisRef target;
-        u16 command;
-        Error error;
-    };
-    const Case cases[] = {
-        {&axis, 512, Error::wrongState}, // the axis is powered
-        {&axis, 258, Error::wrongState},
-        {&axis, 257, Error::invalidInput},
-        {&machine.axis("Virtual"), 258, Error::wrongAxisType},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.command);
-        machine.drive().clearLog();
-        auto& simulation = machine.block(MC_QV_Simulation, {.Axis = c.target, .Command = SimulationCommand{c.command}});
-        EXPECT_EQ(machine.execute(simulation), c.error);
-        EXPECT_THAT(machine.drive().writes(), IsEmpty());
-        EXPECT_EQ(machine.release(simulation), idle);
-    }
+    expectRefusals(machine, MC_QV_Simulation,
+                   {
+                       {&axis, 512, Error::wrongState}, // the axis is powered
+                       {&axis, 258, Error::wrongState},
+                       {&axis, 257, Error::invalidInput},
+                       {&machine.axis("Virtual"), 258, Error::wrongAxisType},
+                   });
     auto& parameters = machine.block(MC_QV_Simulation, {.Axis = &axis, .Command = SimulationCommand::initParameters});
     EXPECT_EQ(machine.execute(parameters), done) << "in any state";
     EXPECT_EQ(axis.simulation.init, 1);
@@ -200,29 +209,17 @@ TEST(NetworkInit, RefusesWhatIsNotForItsObjectAndSendsNothing)
     McMachine machine{drivesWithAxes({{.name = "Axis"}, {.name = "Virtual", .type = ncV_AXIS}})};
     VRD7AXIS_typ& axis = machine.readyAxis();
     machine.initialisedAxis("Virtual");
-    struct Case {
-        AxisRef target;
-        u16 command;
-        Error error;
-    };
-    const Case cases[] = {
-        {&axis, 2, Error::invalidInput},
-        {&axis, 0, Error::invalidInput},
-        {manager, 261, Error::invalidInput},
-        {manager, 512, Error::invalidInput},
-        {&machine.axis("Virtual"), 260, Error::wrongAxisType},
-        {&axis, 261, Error::commandNotPossibleNow}, // the drive is initialised already
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.command);
-        machine.drive().clearLog();
-        auto& init = machine.block(MC_QV_NetworkInit, {.Axis = c.target, .Command = NetworkCommand{c.command}});
-        EXPECT_EQ(machine.execute(init), c.error);
-        EXPECT_EQ(axis.network.init, 1);
-        EXPECT_EQ(machine.netGlobal().network.init, 1);
-        EXPECT_THAT(machine.drive().writes(), IsEmpty());
-        EXPECT_EQ(machine.release(init), idle);
-    }
+    expectRefusals(machine, MC_QV_NetworkInit,
+                   {
+                       {&axis, 2, Error::invalidInput},
+                       {&axis, 0, Error::invalidInput},
+                       {manager, 261, Error::invalidInput},
+                       {manager, 512, Error::invalidInput},
+                       {&machine.axis("Virtual"), 260, Error::wrongAxisType},
+                       {&axis, 261, Error::commandNotPossibleNow}, // the drive is initialised already
+                   });
+    EXPECT_EQ(axis.network.init, 1);
+    EXPECT_EQ(machine.netGlobal().network.init, 1);
 }
 
 TEST(NetworkInit, WaitsForADriveThatIsAway)
