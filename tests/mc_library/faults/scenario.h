@@ -58,6 +58,8 @@ struct ScenarioTraits {
     bool lasts = false;
     // Why the block is meant to wait, perhaps without end, when the drive has refused one of its requests.
     const char* waitsAfterRefusal = nullptr;
+    // Why random programs do not draw it.
+    const char* notDrawn = nullptr;
 };
 
 struct Scenario {
