@@ -90,6 +90,7 @@ void decode_drive_status(nc_mod& mod, unsigned channel, frame_age age)
 {
     const status_word status{mod.channels[channel].drive_status};
     nc_obj& real_axis = mod.real_axis(channel);
+    mod.status_bit26[channel] = (mod.channels[channel].drive_status & status_bit::bit26) != 0;
     show_hardware(real_axis.axis(), status);
     if (age == frame_age::fresh)
         show_homed(real_axis, status);

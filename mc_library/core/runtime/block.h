@@ -7,10 +7,12 @@
 //   outputs   Error, ErrorID, and the handshake outputs of visitOutputs()
 //   private   step, int_ErrorID, int_error, int_done, int_aborted, exec_mem;
 //             axis_latched (the slave of a pair), master_latched, master_par_id_latched, send_idx;
+//             object_latched in place of axis_latched, for a block whose object need not be an axis (nc_object.h);
 //             the tickets of releaseLocks()
 #pragma once
 
 #include "mc_library/core/runtime/checks.h"
+#include "mc_library/core/runtime/nc_object.h"
 #include "mc_library/core/runtime/report.h"
 
 #include <string_view>
@@ -150,8 +152,9 @@ struct Block {
 
     Instance& fb;
     const FbId id;
-    AxisView axis;   // the latched axis; empty in the idle and the error step if none was ever latched
-    AxisView master; // the latched master, if the block has one
+    AxisView axis;       // the latched axis; empty in the idle and the error step if none was ever latched
+    AxisView master;     // the latched master, if the block has one
+    NcObjectView object; // the latched object of a block with `object_latched`; `axis` is set when it is an axis
 
     // A block replaces any of these four by declaring its own.
 
@@ -196,7 +199,18 @@ struct Block {
             fb.exec_mem = trigger(fb);
         if constexpr (VRD7_HAS(fb, axis_latched))
             return latch(axisInput(), fb.axis_latched, axis);
+        if constexpr (VRD7_HAS(fb, object_latched) && VRD7_HAS(fb, Axis))
+            return latchObject(objectOf(fb.Axis, fb.object_latched));
         return true;
+    }
+
+    // As start(), for a block whose object is not given by an input, such as a trace. An empty object is one that the
+    // library did not obtain.
+    bool startOn(NcObjectView fixed)
+    {
+        if constexpr (VRD7_HAS(fb, exec_mem))
+            fb.exec_mem = trigger(fb);
+        return latchObject({fixed, fixed ? Error::none : Error::libraryInitFailed});
     }
 
     bool latchMaster(AxisRef reference) { return latch(reference, fb.master_latched, master); }
@@ -434,6 +448,16 @@ private:
         visitOutputs(fb, [](bool& output) { output = false; });
     }
 
+    bool latchObject(ObjectResult result)
+    {
+        if (!require(CheckResult{result.error}))
+            return false;
+        object = result.object;
+        fb.object_latched = object.record();
+        axis = object.axis();
+        return true;
+    }
+
     bool latch(AxisRef reference, AxisRef& latched, AxisView& view)
     {
         if (!require(CheckResult{axisValid(reference, latched)}))
@@ -445,7 +469,12 @@ private:
 
     bool requireSameAxis()
     {
-        if (axisInput() == fb.axis_latched)
+        bool same = false;
+        if constexpr (VRD7_HAS(fb, object_latched))
+            same = axisInput().bits() == object.reference();
+        else
+            same = axisInput() == fb.axis_latched;
+        if (same)
             return true;
         fail(Error::axisChanged);
         return false;
@@ -453,7 +482,11 @@ private:
 
     CheckFunctRec checkedInputs() const
     {
-        CheckFunctRec inputs{.axis = axisInput(), .axis_latched = fb.axis_latched};
+        CheckFunctRec inputs{.axis = axisInput()};
+        if constexpr (VRD7_HAS(fb, axis_latched))
+            inputs.axis_latched = fb.axis_latched;
+        else
+            inputs.axis_latched = axis ? &axis.user() : nullptr;
         if constexpr (VRD7_HAS(fb, master_latched)) {
             inputs.master = fb.Master;
             inputs.master_latched = fb.master_latched;
@@ -475,9 +508,21 @@ private:
             linked = find(fb.axis_latched, axis);
         if constexpr (VRD7_HAS(fb, master_latched))
             linked = find(fb.master_latched, master) && linked;
+        if constexpr (VRD7_HAS(fb, object_latched))
+            linked = findObject();
         if (linked || fb.step == idleStep) [[likely]]
             return true;
         fail(Error::axisStructureInvalid);
+        return false;
+    }
+
+    bool findObject()
+    {
+        object = NcObjectView::of(fb.object_latched);
+        axis = object.axis();
+        if (object || fb.object_latched == nullptr) [[likely]]
+            return true;
+        fb.object_latched = nullptr;
         return false;
     }
 
@@ -512,6 +557,8 @@ private:
             NetTraceInfoRec info{.event = event_, .fb_id = id, .error = fb.int_ErrorID, .taken_by = takenBy_};
             if constexpr (VRD7_HAS(fb, axis_latched))
                 info.axis = fb.axis_latched;
+            if constexpr (VRD7_HAS(fb, object_latched))
+                info.axis = fb.object_latched;
             writeNetTraceInfo(info);
         }
         fb.ErrorID = fb.int_ErrorID;

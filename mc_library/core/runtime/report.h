@@ -28,6 +28,12 @@ constexpr ErrorClass GetErrorType(const err_rec& record)
     return errorClass(record.number);
 }
 
+// An error record as a block shows it.
+constexpr ErrorRecord errorRecordOf(const err_rec& record)
+{
+    return {record, GetErrorType(record), {}};
+}
+
 // Decimal digits as hexadecimal ones, as version words hold them: 1234 gives 0x1234.
 constexpr u32 dec2hex(u16 number)
 {

@@ -4,6 +4,7 @@
 #include <vrd7/actual_values.h>
 #include <vrd7/axis_control.h>
 #include <vrd7/axis_parameters.h>
+#include <vrd7/axis_errors.h>
 #include <vrd7/axis_status.h>
 #include <vrd7/brake.h>
 #include <vrd7/cam_automat.h>
@@ -13,6 +14,7 @@
 #include <vrd7/coupling.h>
 #include <vrd7/cyclic_values.h>
 #include <vrd7/digital_io.h>
+#include <vrd7/drive_state.h>
 #include <vrd7/homing.h>
 #include <vrd7/jog.h>
 #include <vrd7/move.h>

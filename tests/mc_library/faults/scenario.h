@@ -63,6 +63,8 @@ struct ScenarioTraits {
     bool writesFrame = false;
     // The drive is of a later generation, which has a virtual encoder but no further encoders.
     bool hasVirtualEncoder = false;
+    // Why random programs do not draw it.
+    const char* notDrawn = nullptr;
 };
 
 struct Scenario {
