@@ -309,10 +309,8 @@ private:
         switch (dataModuleAnswer(request)) {
         case Answer::pending: return endCall;
         case Answer::failed:
-            fb.int_error_record = {.record = {.par_id = ParId::none,
-                                              .number = request.error_record.number,
-                                              .info = request.error_record.info},
-                                   .type = GetErrorType(request.error_record)};
+            fb.int_error_record = errorRecordOf(
+                {.par_id = ParId::none, .number = request.error_record.number, .info = request.error_record.info});
             releaseDataModuleRequest(fb.request_ticket);
             return fail(Error::seeErrorRecord);
         case Answer::done: break;

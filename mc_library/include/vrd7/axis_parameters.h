@@ -228,13 +228,6 @@ struct MC_QV_SaveAxisPar_typ {
 
 extern "C" void MC_QV_SaveAxisPar(MC_QV_SaveAxisPar_typ* instance);
 
-// An error record of the NC manager, with its class.
-struct ErrorRecord {
-    err_rec record;
-    ErrorClass type;
-    u8 reserved[3];
-};
-
 // Stores a cam profile of 1 to 64 sections as a cam data module of that name, which a cam download can name. The
 // version, below 10000, is written with its decimal digits as hexadecimal ones (1234 as 0x1234).
 //
