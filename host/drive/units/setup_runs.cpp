@@ -9,12 +9,30 @@ namespace {
 constexpr u16 startCommand = 260;
 constexpr u8 stopCommand = 5; // in the first byte; the second names the kind of axis
 constexpr u32 runningBit = 0x1;
+constexpr u32 cutShortBit = 0x2; // a stop of the axis has ended the run
 
 } // namespace
 
 SetupRuns::SetupRuns(Channel& channel) : channel_{channel}
 {
-    channel.parameters.onWrite(ParId::identCommand, [this](const Value& value) { return command(value); });
+    Parameters& parameters = channel.parameters;
+    parameters.onWrite(ParId::identCommand, [this](const Value& value) { return command(value); });
+    for (const ParId stop :
+         {ParId::halt, ParId::stopWithDecel, ParId::stopWithConfig, ParId::haltWithMoveDecel, ParId::quickstop}) {
+        parameters.onWrite(stop, [this](const Value&) {
+            cutShort();
+            return accepted;
+        });
+    }
+}
+
+// The run moves the motor, so a stop of the axis ends it, and it fails.
+void SetupRuns::cutShort()
+{
+    if (!end_)
+        return;
+    end_.reset();
+    channel_.parameters.set(ParId::identState, cutShortBit);
 }
 
 Refusal SetupRuns::command(const Value& value)

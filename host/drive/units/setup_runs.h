@@ -1,4 +1,5 @@
-// Setup runs. Nothing is identified: a run takes a while and then has the outcome that a test has scripted.
+// Setup runs. Nothing is identified: a run takes a while and then has the outcome that a test has scripted, unless a
+// stop of the axis cuts it short, which the drive reports as a failure.
 //
 //     drive.channel().unit<SetupRuns>().results = {write(ParId::speedGain, 3.5)};
 #pragma once
@@ -22,6 +23,7 @@ public:
 private:
     Refusal command(const Value& value);
     void finishWhenDue();
+    void cutShort();
 
     Channel& channel_;
     std::optional<Duration> end_;
