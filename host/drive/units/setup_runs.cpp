@@ -26,7 +26,7 @@ SetupRuns::SetupRuns(Channel& channel) : channel_{channel}
     }
 }
 
-// The run moves the motor, so a stop of the axis ends it, and it fails.
+// The run moves the motor, so a stop or a fault of the axis ends it, and it fails.
 void SetupRuns::cutShort()
 {
     if (!end_)
@@ -52,6 +52,8 @@ Refusal SetupRuns::command(const Value& value)
 
 void SetupRuns::finishWhenDue()
 {
+    if (end_ && channel_.realAxis.refusalToStart(false))
+        cutShort();
     if (!end_ || channel_.device.now < *end_)
         return;
     end_.reset();
@@ -59,6 +61,7 @@ void SetupRuns::finishWhenDue()
     parameters.set(ParId::identState, errorBits);
     if (errorBits != 0)
         return;
+    ++completed;
     parameters.set(ParId::identQuality, quality);
     for (const Write& result : results)
         parameters.set(result.parId, result.value());

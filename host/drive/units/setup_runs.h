@@ -1,5 +1,5 @@
 // Setup runs. Nothing is identified: a run takes a while and then has the outcome that a test has scripted, unless a
-// stop of the axis cuts it short, which the drive reports as a failure.
+// stop or a fault of the axis cuts it short, which the drive reports as a failure.
 //
 //     drive.channel().unit<SetupRuns>().results = {write(ParId::speedGain, 3.5)};
 #pragma once
@@ -17,6 +17,7 @@ public:
     u32 errorBits = 0;
     f32 quality = 90;
     std::vector<Write> results; // what the parameters read after a run without error
+    u32 completed = 0;          // runs that have ended without error
 
     bool isRunning() const { return end_.has_value(); }
 

@@ -347,9 +347,11 @@ private:
         }
     }
 
+    // A run whose block has let go of it, when its drive was lost, goes on in the NC manager until the drive is back.
+    // A start or a save meanwhile would be turned down there, and would take that run's outcome for its own.
     Next startOrSave()
     {
-        if (!this->awaitInit() || !axis->setup_sema.take(fb.setup_ticket))
+        if (!this->awaitInit() || showsRun() || !axis->setup_sema.take(fb.setup_ticket))
             return endCall;
         const LockGuard record{axis->lockMcObj};
         if (!record)
@@ -370,7 +372,7 @@ private:
         return endCall;
     }
 
-    bool showsRun() const { return area().active != 0 || area().kind != setupKind::none; }
+    bool showsRun() const { return observe(area().active) != 0 || observe(area().kind) != setupKind::none; }
 
     // Another setup block may have started the run, of any kind: a stop ends it whatever it is.
     Next stop()

@@ -297,5 +297,29 @@ TEST_F(SetupBlocks, ARunGoesOnWhenExecuteFallsAndEndsWhenItsDriveIsLost)
     EXPECT_FALSE(recordOf(axis)->setup_sema.isHeld());
 }
 
+// The NC manager follows a run whose block has let go of it when its drive was lost, and a start in the meantime would
+// take that run's outcome for its own.
+TEST_F(SetupBlocks, AStartWaitsForARunThatItsBlockHasLost)
+{
+    model.duration = Duration{20'000};
+    auto& run = setupBlock(MC_QV_SetupIsqRipple);
+    machine.trigger(run);
+    ASSERT_TRUE(machine.runUntil([&] { return model.isRunning(); }));
+    drive.unplug();
+    EXPECT_EQ(machine.await(run), Error::communicationLost);
+    machine.release(run);
+    machine.runFor(std::chrono::seconds{1});
+    drive.plugIn();
+    ASSERT_TRUE(machine.runUntil([&] { return axis.network.init != 0; }));
+    ASSERT_EQ(machine.reset(axis), done);
+    ASSERT_EQ(axis.setup.kind, setupKind::isqRipple);
+    ASSERT_EQ(stateOf(axis), AxisState::disabled);
+
+    drive.clearLog();
+    EXPECT_EQ(machine.execute(run), done);
+    EXPECT_THAT(drive.writes(), Contains(startCommand));
+    EXPECT_THAT(machine.takeErrors(axis), Not(Contains(Error::setupAlreadyActive)));
+}
+
 } // namespace
 } // namespace vrd7::host
