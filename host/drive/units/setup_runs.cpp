@@ -26,7 +26,7 @@ SetupRuns::SetupRuns(Channel& channel) : channel_{channel}
     }
 }
 
-// The run moves the motor, so a stop or a fault of the axis ends it, and it fails.
+// The run moves the motor, so a stop, a fault or a switch-on of the axis ends it, and it fails.
 void SetupRuns::cutShort()
 {
     if (!end_)
@@ -37,8 +37,12 @@ void SetupRuns::cutShort()
 
 Refusal SetupRuns::command(const Value& value)
 {
-    if (value.as<u16>() == startCommand)
+    if (value.as<u16>() == startCommand) {
+        // The run drives the motor itself.
+        if (channel_.realAxis.isControllerOn())
+            return refusal(driveError::notReady);
         end_ = channel_.device.now + duration;
+    }
     else if (value.as<u8>() == stopCommand)
         end_.reset();
     else
@@ -52,7 +56,8 @@ Refusal SetupRuns::command(const Value& value)
 
 void SetupRuns::finishWhenDue()
 {
-    if (end_ && channel_.realAxis.refusalToStart(false))
+    const DriveAxis& axis = channel_.realAxis;
+    if (end_ && (axis.refusalToStart(false) || axis.isControllerOn()))
         cutShort();
     if (!end_ || channel_.device.now < *end_)
         return;

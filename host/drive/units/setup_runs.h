@@ -1,5 +1,6 @@
-// Setup runs. Nothing is identified: a run takes a while and then has the outcome that a test has scripted, unless a
-// stop or a fault of the axis cuts it short, which the drive reports as a failure.
+// Setup runs. Nothing is identified: a run takes a while and then has the outcome that a test has scripted. It starts
+// only while the controller is off, and a stop, a fault or a switch-on of the axis cuts it short, which the drive
+// reports as a failure.
 //
 //     drive.channel().unit<SetupRuns>().results = {write(ParId::speedGain, 3.5)};
 #pragma once

@@ -308,18 +308,17 @@ private:
         forgetResults();
         if (!fb.Execute || !this->start())
             return endCall;
+        // The program sees the name with which the block works for as long as it does.
+        if constexpr (fromTable)
+            std::memcpy(fb.name_latched, fb.DataObjectName, sizeof fb.name_latched);
         if (const Error error = inputError(); error != Error::none)
             return this->fail(error);
         fb.command_latched = fb.Command;
         fb.Busy = true;
         if (fb.command_latched == setupStop)
             return Step::stop;
-        if constexpr (fromTable) {
-            std::memset(fb.name_latched, 0, sizeof fb.name_latched);
-            std::memcpy(fb.name_latched, fb.DataObjectName, textOf(fb.DataObjectName).size());
-        } else {
+        if constexpr (!fromTable)
             fb.parameters_latched = fb.Parameters;
-        }
         return Step::startOrSave;
     }
 
@@ -377,6 +376,7 @@ private:
     // Another setup block may have started the run, of any kind: a stop ends it whatever it is.
     Next stop()
     {
+        fb.Busy = true;
         const LockGuard record{axis->lockMcObj};
         if (!record)
             return endCall;
@@ -392,6 +392,7 @@ private:
 
     Next awaitStop()
     {
+        fb.Busy = true;
         const LockGuard record{axis->lockMcObj};
         if (!record || showsRun())
             return endCall;
@@ -402,9 +403,9 @@ private:
     void leaveSetupState() const
     {
         if (axis->pending_state == AxisState::setupRun)
-            axis->pending_state = AxisState::disabled;
+            axis->pending_state = axis.restState();
         if (axis.isIn(AxisState::setupRun))
-            axis->state_word = AxisState::disabled;
+            axis->state_word = axis.restState();
     }
 
     Next endStop(bool stoppedRun)
@@ -438,9 +439,10 @@ private:
         }
         if (setup.kind != setupKind::none)
             return endCall;
-        // Only MC_Reset ends ErrorStop, and a stop from elsewhere its Stopping.
+        // Only MC_Reset ends ErrorStop, and a stop from elsewhere its Stopping. A controller that has been switched on
+        // meanwhile has cut the run short, and its axis stands.
         if (!axis.isIn(AxisState::stopping))
-            axis.enter(AxisState::disabled);
+            axis.enter(axis.restState());
         if (done != 0) {
             latchResults(setup);
             return endRun();

@@ -212,6 +212,11 @@ TEST_F(SetupBlocks, BadInputGivesItsErrorAndNothingElseHappens)
         EXPECT_EQ(stateOf(axis), before);
         EXPECT_EQ(axis.setup.active + axis.setup.kind, 0);
     }
+    // The block writes back only the name with which it works.
+    auto& table = setupBlock(MC_QV_SetupFromParTabObj);
+    copyText(table.DataObjectName, "Table");
+    EXPECT_EQ(machine.execute(table), Error::wrongState);
+    EXPECT_STREQ(table.DataObjectName, "Table");
 }
 
 TEST_F(SetupBlocks, AStopFromAnySetupBlockEndsARunOfAnyKind)
@@ -220,7 +225,12 @@ TEST_F(SetupBlocks, AStopFromAnySetupBlockEndsARunOfAnyKind)
     auto& stop = setupBlock(MC_QV_SetupIsqRipple, setupStop);
     ASSERT_EQ(machine.trigger(phasing), busy);
     ASSERT_TRUE(machine.runUntil([&] { return model.isRunning(); }));
-    EXPECT_EQ(machine.execute(stop), done);
+    drive.delay(ParId::identCommand, std::chrono::milliseconds{20});
+    EXPECT_EQ(machine.trigger(stop), busy);
+    machine.runCycles(5);
+    EXPECT_EQ(outcomeOf(stop), busy);
+    EXPECT_EQ(machine.await(stop), done);
+    drive.behave();
     EXPECT_EQ(drive.writes().back(), stopCommand);
     EXPECT_EQ(machine.await(phasing), aborted);
     EXPECT_FALSE(model.isRunning());
