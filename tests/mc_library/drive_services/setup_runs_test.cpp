@@ -116,6 +116,7 @@ TEST_F(SetupBlocks, EachKindRunsWithItsParametersAndEndsWithItsResults)
             EXPECT_THAT(drive.writes(), Contains(sent));
         EXPECT_THAT(drive.writes(), Contains(startCommand));
         EXPECT_EQ(stateOf(axis), AxisState::disabled);
+        EXPECT_FALSE(listsWait());
     }
     EXPECT_EQ(phasing.PolePairs, 3);
     EXPECT_EQ(phasing.CommutationOffset, std::bit_cast<f32>(u32{0x40490FDB}));
@@ -281,6 +282,15 @@ TEST_F(SetupBlocks, FailuresEndWithoutALockAndWithoutDone)
     EXPECT_EQ(machine.await(run), Error::setupFailed);
     EXPECT_FALSE(model.isRunning());
     machine.release(stop);
+
+    // Only MC_Reset ends the ErrorStop of a fault that cuts a run short.
+    EXPECT_EQ(machine.trigger(run), busy);
+    ASSERT_TRUE(machine.runUntil([&] { return model.isRunning(); }));
+    drive.axis().raiseFault();
+    EXPECT_EQ(machine.await(run), Error::setupFailed);
+    machine.runCycles(5);
+    EXPECT_EQ(stateOf(axis), AxisState::errorStop);
+    EXPECT_EQ(machine.reset(axis), done);
 
     // A failed save.
     auto& table = setupBlock(MC_QV_SetupFromParTabObj, setupSave);
