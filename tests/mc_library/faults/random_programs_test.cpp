@@ -453,6 +453,41 @@ TEST(TwoBlocks, KeepThePromisesHoweverCloselyOneFollowsTheOther)
     }
 }
 
+// Work done where an earlier block has left the axis or its drive otherwise than the block's scenario begins.
+TEST(RandomProgram, KnowsWorkDoneWhereAnotherBlockHasLeftItsTraces)
+{
+    const PlantAxis* const linear = &plantAxes[0];
+    const PlantAxis* const feeder = &plantAxes[3];
+    const Program programs[] = {
+        // The coupling keeps the first receive channel, and the data point arrives on the second.
+        {.road = ListRoad::microsecondTask,
+         .slowClass = 2,
+         .roles = {{&scenarioNamed("GearIn"), linear, feeder, 1},
+                   {&scenarioNamed("InitReceiveNetworkData"), linear, linear, 1}},
+         .events = {{0, Event::rise, 0}},
+         .encore = 1},
+        // A period given to a linear axis that has run beyond it: the move ends in the axis' second period.
+        {.road = ListRoad::microsecondTask,
+         .slowClass = 2,
+         .roles = {{&scenarioNamed("InitModPos"), feeder, feeder, 1},
+                   {&scenarioNamed("MoveVelocity"), feeder, feeder, 2},
+                   {&scenarioNamed("MoveAbsolute"), feeder, feeder, 1}},
+         .events = {{4, Event::rise, 0}, {34, Event::rise, 1}, {201, Event::rise, 2}},
+         .encore = 2},
+        // The first entry of the cam table has a cam from memory, and the selected cam goes into the second.
+        {.road = ListRoad::microsecondTask,
+         .slowClass = 2,
+         .roles = {{&scenarioNamed("DownloadCamProfileData"), feeder, feeder, 2},
+                   {&scenarioNamed("CamTableSelect"), feeder, feeder, 1}},
+         .events = {{28, Event::rise, 0}},
+         .encore = 1},
+    };
+    for (const Program& program : programs) {
+        if (const std::optional<Finding> finding = perform(program))
+            ADD_FAILURE() << finding->what << "\n" << toString(program) << finding->situation;
+    }
+}
+
 TEST(TwoBlocks, ASlowOneDoesNotTakeTheMoveAfterAStopForItsOwn)
 {
     McMachine machine;

@@ -2,6 +2,7 @@
 #include "host/drive/units/torque_control.h"
 #include "host/project/drive_parameters.h"
 #include "host/project/cam_module.h"
+#include "shared/network_channels.h"
 #include "tests/mc_library/faults/scenario.h"
 
 #include <vrd7/mc.h>
@@ -70,6 +71,19 @@ Predicate standsAt(Stage& s, i32 position)
     return [&s, position] { return !s.model.isMoving() && s.model.position() == position; };
 }
 
+// Where an absolute move ends. A program may give a linear axis a period, and then the place is one within it.
+Predicate standsAtPlace(Stage& s, i32 position)
+{
+    return [&s, position, isThere = standsAt(s, position)] {
+        const auto period = static_cast<i64>(s.drive.number(s.model.pick(ParId::period, ParId::periodVirtual)));
+        if (period <= 0)
+            return isThere();
+        const auto withinPeriod = [period](i64 place) { return (place % period + period) % period; };
+        return !s.model.isMoving() &&
+               withinPeriod(s.model.wholePosition() - s.model.periodOrigin()) == withinPeriod(position);
+    };
+}
+
 Predicate runsAt(Stage& s, f32 speed)
 {
     return [&s, speed] { return std::abs(s.model.speed() - speed) < 1; };
@@ -128,7 +142,7 @@ Command halt(Stage& s)
 
 Command moveAbsolute(Stage& s)
 {
-    return commandOf(s.block(MC_MoveAbsolute, {{}, 20, velocity, ramp, ramp}), standsAt(s, 200));
+    return commandOf(s.block(MC_MoveAbsolute, {{}, 20, velocity, ramp, ramp}), standsAtPlace(s, 200));
 }
 
 Command moveBackAcrossPeriod(Stage& s)
@@ -399,28 +413,48 @@ Command camOut(Stage& s)
 
 constexpr CamProfileData line{100, 100, 1, {{{0, 1}, 100}}};
 
+// `mayHoldIt` says of an entry of the cam table whether the block may have put the cam there.
 template <typename Instance>
-Command camDownload(Stage& s, Instance& block)
+Command camDownload(Stage& s, Instance& block, std::function<bool(u16)> mayHoldIt)
 {
+    constexpr u16 entries = 20;
     const CamDescription cam{100, 100, {{100, {0, 1}}}};
     s.machine.controller().install(buildCamModule("Line", cam));
-    return after([&s] { s.drive.setBlock(ParId::camData, {}, 1); },
-                 commandOf(block, [&s, bytes = camBytes(cam)] { return s.drive.block(ParId::camData, 1) == bytes; }));
+    const auto clearTable = [&s] {
+        for (u16 entry = 1; entry <= entries; ++entry)
+            s.drive.setBlock(ParId::camData, {}, entry);
+    };
+    const auto isDownloaded = [&s, mayHoldIt = std::move(mayHoldIt), bytes = camBytes(cam)] {
+        for (u16 entry = 1; entry <= entries; ++entry) {
+            if (mayHoldIt(entry) && s.drive.block(ParId::camData, entry) == bytes)
+                return true;
+        }
+        return false;
+    };
+    return after(clearTable, commandOf(block, isDownloaded));
 }
 
+// It takes the first of its entries that is free or has the cam already, which need not be the first when other
+// blocks have downloaded cams before. It names the entry once it is done.
 Command camTableSelect(Stage& s)
 {
-    return camDownload(s, s.block(MC_CamTableSelect, {.CamTable = "Line"}));
+    constexpr u16 selectable = 14;
+    auto& block = s.block(MC_CamTableSelect, {.CamTable = "Line"});
+    return camDownload(s, block, [&block](u16 entry) {
+        return entry <= selectable && (block.CamTableID == 0 || block.CamTableID == entry);
+    });
 }
 
 Command downloadCamObject(Stage& s)
 {
-    return camDownload(s, s.block(MC_QV_DownloadCamProfileObj, {.DataObjectName = "Line", .CamTableID = 1}));
+    return camDownload(s, s.block(MC_QV_DownloadCamProfileObj, {.DataObjectName = "Line", .CamTableID = 1}),
+                       [](u16 entry) { return entry == 1; });
 }
 
 Command downloadCamData(Stage& s)
 {
-    return camDownload(s, s.block(MC_QV_DownloadCamProfileData, {.DataAddress = &line, .CamTableID = 1}));
+    return camDownload(s, s.block(MC_QV_DownloadCamProfileData, {.DataAddress = &line, .CamTableID = 1}),
+                       [](u16 entry) { return entry == 1; });
 }
 
 Command readParId(Stage& s)
@@ -608,12 +642,18 @@ Command receiveParId(Stage& s)
     return after(send, receiving(s, commandOf(block, {}), block.ReceiveParID));
 }
 
+// With no channel asked for, the block takes the first free one, which need not be the first: a coupling that follows
+// a master on another drive keeps the channel that it has linked.
 Command receiveNetworkData(Stage& s)
 {
     auto& block = s.block(MC_QV_InitReceiveNetworkData, {.Station = 2, .BitOffset = 32, .DataType = 4});
     return commandOf(block, [&s, &block] {
-        return block.ReceiveParID == ParId::receivedValue1 && s.drive.value(ParId::receiveStation1).as<u8>() == 2 &&
-               s.drive.number(ParId::dataPointBitOffset) == 32;
+        const auto channel = std::ranges::find(receiveChannels, block.ReceiveParID, &ReceiveChannel::value);
+        if (channel == std::ranges::end(receiveChannels))
+            return false;
+        const auto station = s.drive.value(channel->station).as<StationToReceive>();
+        return station.node == 2 && station.source == ParId::dataPointBitOffset &&
+               s.drive.number(ParId::dataPointBitOffset) == 32 && s.drive.number(ParId::dataPointType) == 4;
     });
 }
 

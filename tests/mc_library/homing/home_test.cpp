@@ -250,6 +250,25 @@ TEST_F(ModPos, GivesAndTakesAPeriodAndRescalesTheAxis)
     EXPECT_FALSE(values.movesWithoutHoming());
 }
 
+// The axis stands at 2500 when it gets a period of 1000, which puts it at 500 in its third period.
+TEST_F(ModPos, AnAxisGivenAPeriodBehindItMovesWithinThePeriodThatItIsIn)
+{
+    ASSERT_EQ(machine.execute(MC_MoveAbsolute, moveTo(axis, 250)), done);
+    ASSERT_EQ(machine.execute(MC_QV_InitModPos, {.Axis = &axis, .Period = 1000, .Factor = 4}), done);
+    struct Case {
+        f32 target; // 4 drive units a unit
+        MoveDirection direction;
+        i32 standsAt;
+    };
+    constexpr Case cases[] = {{50, MoveDirection::positive, 3200}, {75, MoveDirection::negative, 2300}};
+    for (const auto& [target, direction, standsAt] : cases) {
+        EXPECT_EQ(machine.execute(MC_MoveAbsolute, moveTo(axis, target, direction)), done);
+        EXPECT_EQ(driveAxis().position(), standsAt);
+        machine.runCycles(1);
+        EXPECT_EQ(userPosition(axis), target);
+    }
+}
+
 TEST_F(ModPos, ChangesNothingWhenItFails)
 {
     EXPECT_EQ(machine.execute(MC_QV_InitModPos, {.Axis = &axis, .Period = 0x80000000}), Error::invalidInput);
