@@ -42,8 +42,7 @@ Refusal SetupRuns::command(const Value& value)
         if (channel_.realAxis.isControllerOn())
             return refusal(driveError::notReady);
         end_ = channel_.device.now + duration;
-    }
-    else if (value.as<u8>() == stopCommand)
+    } else if (value.as<u8>() == stopCommand)
         end_.reset();
     else
         return refusal(driveError::invalidValue, value.as<u16>());

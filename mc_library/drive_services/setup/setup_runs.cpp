@@ -34,7 +34,7 @@ consteval FieldCopy fieldCopy(std::size_t from, std::size_t to)
 }
 
 #define VRD7_SETUP_COPY(Parameters, field, area)                                                                       \
-    fieldCopy<sizeof(std::declval<Parameters>().field), sizeof(std::declval<AxisSetup>().area)>(                        \
+    fieldCopy<sizeof(std::declval<Parameters>().field), sizeof(std::declval<AxisSetup>().area)>(                       \
         offsetof(Parameters, field), offsetof(AxisSetup, area))
 
 using Controller = SetupControllerParameters;
@@ -206,12 +206,12 @@ enum class SetupStep : u8 {
 template <typename Instance>
 struct SetupFun : Block<Instance, SetupStep> {
     using Base = Block<Instance, SetupStep>;
-    using typename Base::Next;
-    using typename Base::Step;
     using Base::axis;
     using Base::endCall;
     using Base::fb;
     using Base::id;
+    using typename Base::Next;
+    using typename Base::Step;
 
     // A run may take minutes; one whose drive has left the network ends here, and gives the axis back.
     static constexpr NetworkCheck networkCheck = NetworkCheck::beforeSteps;

@@ -127,7 +127,7 @@ struct MC_QV_SetupFromParTabObj_typ {
     In<u16> Command;
     In<char[14]> DataObjectName; // terminated; the block writes back the name that it works with
     Out<vrd7::Error> ErrorID;
-    Out<f32> Quality;        // always 0
+    Out<f32> Quality;         // always 0
     Out<u32> DataObjectIdent; // of the module that a save has written
     Private<AxisRef> axis_latched;
     Private<bool> exec_mem;

@@ -43,9 +43,10 @@ struct SetupBlocks : testing::Test {
 
     bool listsWait()
     {
-        auto& writer = machine.block(MC_QV_WriteParID, {.Axis = &axis, .ParID = ParId::speedGain,
-                                                         .DataAddress = &machine.controller().make<f32>(),
-                                                         .DataType = 0xFFFF});
+        auto& writer = machine.block(MC_QV_WriteParID, {.Axis = &axis,
+                                                        .ParID = ParId::speedGain,
+                                                        .DataAddress = &machine.controller().make<f32>(),
+                                                        .DataType = 0xFFFF});
         machine.trigger(writer);
         return machine.await(writer, std::chrono::milliseconds{50}) == busy;
     }
@@ -54,8 +55,7 @@ struct SetupBlocks : testing::Test {
 // Each kind starts with its own fields, shows the axis in the commissioning state, and ends with its results.
 TEST_F(SetupBlocks, EachKindRunsWithItsParametersAndEndsWithItsResults)
 {
-    model.results = {write(ParId::motorCommutationOffset, Value::of(u32{0x40490FDB})),
-                     write(ParId::motorPolePairs, 3)};
+    model.results = {write(ParId::motorCommutationOffset, Value::of(u32{0x40490FDB})), write(ParId::motorPolePairs, 3)};
     auto& controller = setupBlock(MC_QV_SetupController);
     controller.Parameters.SubMode = 0x4001;
     controller.Parameters.OptionBit1 = 1;
@@ -256,9 +256,10 @@ TEST_F(SetupBlocks, AStopWithoutARunEndsAtOnce)
     auto& stop = setupBlock(MC_QV_SetupController, setupStop);
     EXPECT_EQ(machine.trigger(stop), done);
     EXPECT_EQ(stateOf(axis), AxisState::standstill);
-    EXPECT_EQ(machine.execute(MC_MoveAdditive, {.Axis = &axis, .Distance = 10, .Velocity = 100, .Acceleration = 1000,
-                                                .Deceleration = 1000}),
-              done);
+    EXPECT_EQ(
+        machine.execute(MC_MoveAdditive,
+                        {.Axis = &axis, .Distance = 10, .Velocity = 100, .Acceleration = 1000, .Deceleration = 1000}),
+        done);
     EXPECT_THAT(drive.writes(), Not(Contains(stopCommand)));
 
     // The error of an earlier run of its kind still shows.

@@ -1,7 +1,7 @@
 #include "host/drive/units/setup_runs.h"
 #include "host/drive/units/torque_control.h"
-#include "host/project/drive_parameters.h"
 #include "host/project/cam_module.h"
+#include "host/project/drive_parameters.h"
 #include "shared/network_channels.h"
 #include "tests/mc_library/faults/scenario.h"
 
