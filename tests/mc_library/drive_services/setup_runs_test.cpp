@@ -318,6 +318,18 @@ TEST_F(SetupBlocks, ARunGoesOnWhenExecuteFallsAndEndsWhenItsDriveIsLost)
     EXPECT_FALSE(recordOf(axis)->setup_sema.isHeld());
 }
 
+TEST_F(SetupBlocks, AStartThatFindsTheAxisRecordLockedGivesTheAxisBack)
+{
+    auto& run = setupBlock(MC_QV_SetupMotorPhasing);
+    ASSERT_TRUE(recordOf(axis)->lockMcObj.take());
+    EXPECT_EQ(machine.trigger(run), busy);
+    machine.runCycles(3);
+    EXPECT_FALSE(recordOf(axis)->setup_sema.isHeld());
+    EXPECT_FALSE(listsWait());
+    recordOf(axis)->lockMcObj.release();
+    EXPECT_EQ(machine.await(run), done);
+}
+
 // The NC manager follows a run whose block has let go of it when its drive was lost, and a start in the meantime would
 // take that run's outcome for its own.
 TEST_F(SetupBlocks, AStartWaitsForARunThatItsBlockHasLost)
