@@ -8,7 +8,8 @@
 //   Command 261  stop the run of any kind that the drive carries out; Done also when none runs.
 //   Command 341  save what the last run found into the data module that the block names, not on a virtual axis.
 //
-// Names of data modules have at most 13 characters.
+// A start or a save waits while the axis record still shows a run, such as one whose block ended when its drive left
+// the network. Names of data modules have at most 13 characters.
 //
 // Outputs: Done after a normal end, with the results of the run; CommandAborted when a stop from elsewhere or another
 // command of the drive has cut the run short.
