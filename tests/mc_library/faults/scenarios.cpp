@@ -1,3 +1,4 @@
+#include "host/drive/units/holding_brake.h"
 #include "host/drive/units/setup_runs.h"
 #include "host/drive/units/torque_control.h"
 #include "host/project/cam_module.h"
@@ -657,6 +658,49 @@ Command receiveNetworkData(Stage& s)
     });
 }
 
+// The brake is switched by hand, and the power stage configured, while the controller is off.
+void switchOff(Stage& s)
+{
+    MC_Power_typ& power = s.machine.power(s.axis);
+    s.machine.release(power);
+    s.machine.runUntil([&s, &power] { return outcomeOf(power) == idle && stateOf(s.axis) == AxisState::disabled; });
+}
+
+HoldingBrake& brakeOf(Stage& s)
+{
+    return s.drive.channel().unit<HoldingBrake>();
+}
+
+Command brakeOperation(Stage& s)
+{
+    auto& block = s.block(MC_QV_BrakeOperation, {.Command = BrakeCommand::release});
+    return after([&s] { switchOff(s); }, commandOf(block, [&s] { return brakeOf(s).isReleased(); }));
+}
+
+// The work is a test that the drive has passed since the trigger.
+Command brakeTest(Stage& s)
+{
+    auto& block = s.block(MC_QV_BrakeControl, {.Mode = BrakeMode::settingsAndTest,
+                                               .TestTorque = 2,
+                                               .TestDuration = 0.02F,
+                                               .PositionErrorLimit = 5,
+                                               .Bit9 = true});
+    auto passedBefore = std::make_shared<u32>(0);
+    Command command = commandOf(block, [&s, passedBefore] { return brakeOf(s).passedTests() > *passedBefore; });
+    command.prepare = [&s, passedBefore] { *passedBefore = brakeOf(s).passedTests(); };
+    return command;
+}
+
+Command configPowerStageCheck(Stage& s)
+{
+    auto& block = s.block(MC_QV_ConfigPowerStageCheck, {.Test0 = true, .Test9 = true});
+    const auto prepare = [&s] {
+        switchOff(s);
+        s.drive.setValue(ParId::motorTestMode, 0);
+    };
+    return after(prepare, commandOf(block, has(s, ParId::motorTestMode, 0x201)));
+}
+
 // A commissioning run on the disabled axis: the drive has carried one out to its end. A restart of the drive builds
 // its runs anew, so the model is looked up each time.
 template <typename Instance>
@@ -665,14 +709,13 @@ Command setupRun(Stage& s, void (*function)(Instance*), std::type_identity_t<Ins
     inputs.Command = setupStart;
     const auto runs = [&s]() -> SetupRuns& { return s.drive.channel().unit<SetupRuns>(); };
     auto completedBefore = std::make_shared<u32>();
-    const auto switchOff = [&s, runs, completedBefore] {
-        s.machine.release(s.machine.power(s.axis));
-        s.machine.runUntil([&s] { return stateOf(s.axis) == AxisState::disabled; });
+    const auto prepare = [&s, runs, completedBefore] {
+        switchOff(s);
         runs().duration = 20ms;
         *completedBefore = runs().completed;
     };
-    return after(switchOff, commandOf(s.block(function, inputs),
-                                      [runs, completedBefore] { return runs().completed > *completedBefore; }));
+    return after(prepare, commandOf(s.block(function, inputs),
+                                    [runs, completedBefore] { return runs().completed > *completedBefore; }));
 }
 
 Command setupFromTable(Stage& s)
@@ -769,6 +812,9 @@ constexpr Scenario scenarios[] = {
     {"InitSendParID", sendParId},
     {"InitReceiveParID", receiveParId, {.hasMaster = true}},
     {"InitReceiveNetworkData", receiveNetworkData},
+    {"BrakeOperation", brakeOperation},
+    {"BrakeControl", brakeTest},
+    {"ConfigPowerStageCheck", configPowerStageCheck},
     {"SetupFromParTabObj", setupFromTable, {.sendsLists = false}},
     {"SetupController", setupController, {.sendsLists = false}},
     {"SetupInductionMotor", setupInductionMotor, {.sendsLists = false}},
