@@ -40,6 +40,13 @@ public:
     bool stop_pending() const { return has(record_.mv_stop); }
     void stop_ended(bool taken_by_drive);
 
+    // The drive stops the axis after a fault whatever the command: that shows at once, and also when the command ends
+    // without effect.
+    void show_drive_stop(AxisMove stop)
+    {
+        shown_ = saved_ = stop;
+    }
+
     // A setup run moves the axis too, but leaves the slot and `move` alone.
     void accept_setup();
     bool may_start_setup() const;

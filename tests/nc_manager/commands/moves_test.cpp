@@ -13,6 +13,21 @@ protected:
     {
         return machine.runUntil([&] { return record.move.move_mode == MoveMode::none; });
     }
+
+    // While a start is on its way the command decides what the axis shows, but a stop of the drive's own after a fault
+    // shows at once: its bit may be gone by the time that the command ends.
+    void expectStopShownDuringStart(VRD7AXIS_typ& record, DriveAxis& model, ParId start)
+    {
+        perform(record, ncMOVE_NEGATIVE, ncSTART);
+        drive.delay(Requests{start}.once(), std::chrono::milliseconds{30});
+        ASSERT_EQ(machine.submit(&record, ncMOVE_POSITIVE, ncSTART), ncOK);
+        machine.runCycles(2);
+        model.raiseFault();
+        machine.runCycles(4);
+        const AxisMove stoppedByDrive{MoveMode::stop, AxisMove::driveStop};
+        EXPECT_EQ(record.move, stoppedByDrive);
+        settle();
+    }
 };
 
 TEST_P(Moves, BothAxesAreHomedMovedAndStopped)
@@ -39,6 +54,16 @@ TEST_P(Moves, BothAxesAreHomedMovedAndStopped)
         EXPECT_EQ(record->monitor.speed, 0);
         EXPECT_THAT(machine.takeErrors(*record), IsEmpty());
     }
+}
+
+TEST_P(Moves, AStopAfterAFaultShowsWhileAStartIsOnItsWay)
+{
+    expectStopShownDuringStart(axis, drive.axis(), ParId::startPositive);
+}
+
+TEST_P(Moves, AStopAfterAFaultOfTheVirtualAxisShowsWhileAStartIsOnItsWay)
+{
+    expectStopShownDuringStart(virtualAxis, drive.channel(0).virtualAxis, ParId::startPositiveVirtual);
 }
 
 TEST_P(Moves, EachStartHasItsParIdAndData)
