@@ -86,7 +86,7 @@ void decode_for_axis(nc_obj& axis, status_word status, const axis_status_bits& b
     if (!slot.held())
         show_movement(axis.axis(), status, bits);
     else if (status.has(bits.stopping))
-        slot.show_drive_stop(stopped_by_drive);
+        slot.drive_stopped(stopped_by_drive);
 }
 
 } // namespace

@@ -166,9 +166,11 @@ private:
     void countClaim() const
     {
         u8 seen = __atomic_load_n(&obj_->claims_since_seizure, __ATOMIC_RELAXED);
-        while (seen != UINT8_MAX && !__atomic_compare_exchange_n(&obj_->claims_since_seizure, &seen,
-                                                                 static_cast<u8>(seen + 1), false, __ATOMIC_RELAXED,
-                                                                 __ATOMIC_RELAXED)) {
+        while (seen != UINT8_MAX) {
+            const u8 counted = static_cast<u8>(seen + 1);
+            if (__atomic_compare_exchange_n(&obj_->claims_since_seizure, &seen, counted, false, __ATOMIC_RELAXED,
+                                            __ATOMIC_RELAXED))
+                return;
         }
     }
 
