@@ -137,6 +137,11 @@ public:
 
     // A block for which these have ceased to hold has been taken over.
     bool isClaimedBy(FbId id, u8 moveNo) const { return obj_->move_owner2 == id && obj_->abort_cnt2 == moveNo; }
+    // The same for a block that has yet to send its movement: a fault since the claim has voided it.
+    bool mayStillSendFor(FbId id, u8 moveNo) const
+    {
+        return isClaimedBy(id, moveNo) && __atomic_load_n(&obj_->claims_since_seizure, __ATOMIC_RELAXED) != 0;
+    }
     bool isOwnedBy(FbId id, u8 moveNo) const { return obj_->move_owner == id && obj_->abort_cnt == moveNo; }
     // The claim `moveNo` is the latest, and no other has come between the owner's and it.
     bool claimFollowsOwner(u8 moveNo) const

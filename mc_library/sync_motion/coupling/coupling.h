@@ -158,7 +158,7 @@ struct Coupling : Block<Record, Steps> {
             return endCall;
         if (axis.isIn(AxisState::errorStop))
             return failInErrorStop(inErrorStop);
-        if (!axis.isClaimedBy(id, fb.move_no))
+        if (!axis.mayStillSendFor(id, fb.move_no))
             return loseSlave();
         return std::nullopt;
     }
