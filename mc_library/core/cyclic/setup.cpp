@@ -159,7 +159,7 @@ SetupResult startReads(const CyclicReadReq& request, FbId id)
         return {SetupOutcome::restarted};
     if (isMovementLinked(id) && request.axis.isIn(AxisState::errorStop))
         return {SetupOutcome::failed, Error::driveError};
-    if (isMovementLinked(id) && !request.axis.isClaimedBy(id, request.move_no))
+    if (isMovementLinked(id) && !request.axis.mayStillSendFor(id, request.move_no))
         return {SetupOutcome::aborted};
     return reserveAndSend(request, id);
 }

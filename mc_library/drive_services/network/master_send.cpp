@@ -200,7 +200,7 @@ private:
             return awaitDrives();
         if ((request_.movement || id_ == FbId::qvAutControl) && slave_.isIn(AxisState::errorStop))
             return fail(Error::syncMoveNotPossible);
-        if (request_.movement && !slave_.isClaimedBy(id_, request_.moveCount))
+        if (request_.movement && !slave_.mayStillSendFor(id_, request_.moveCount))
             return LinkResult::aborted;
         return slave_.lockPositionReceive().retake(request_.tktPosReceive) ? setUpReceiveChannel() : LinkResult::busy;
     }

@@ -67,6 +67,24 @@ TEST_P(Move, WorksFromASlowerTaskClass)
     EXPECT_EQ(driveAxis().position(), 700);
 }
 
+// The drive has started the move, and faults before the slow block sees its list done: after the reset the block must
+// not take the axis for a movement that the fault has ended.
+TEST_P(Move, FromASlowerTaskClassDoesNotTakeTheAxisForAMoveThatAFaultHasEnded)
+{
+    constexpr u32 slowClass = 4;
+    auto& run = machine.block(MC_MoveVelocity, moveAt(axis, 9000), slowClass);
+    run.Execute = true;
+    ASSERT_TRUE(machine.runUntil([this] { return driveAxis().isMoving(); }, 1s));
+    ASSERT_TRUE(run.Busy);
+    driveAxis().raiseFault();
+    EXPECT_EQ(machine.reset(axis), done);
+    EXPECT_EQ(machine.execute(machine.power(axis)), done);
+    machine.runFor(300ms);
+    ASSERT_FALSE(driveAxis().isMoving());
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+    EXPECT_FALSE(run.Busy || run.InVelocity);
+}
+
 TEST_P(Move, IsAbortedByANewerOneWhichAddsToItsTarget)
 {
     auto& older = longMove();

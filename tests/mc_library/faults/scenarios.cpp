@@ -586,11 +586,21 @@ Command writeOutput(Stage& s)
     });
 }
 
+// A block whose cyclic read is still set up from an earlier Enable is Valid at once, with the value of the last frame.
+void letAFrameCarryIt(Stage& s)
+{
+    s.machine.runCycles(1);
+}
+
 Command readBit(Stage& s, void (*function)(MC_ReadDigitalInput_typ*), ParId word)
 {
     auto& block = s.block(function, {.IOSlot = 2, .IONumber = 1});
-    return after([&s, word] { s.drive.setValue(offsetParId(word, 2), 1); },
-                 commandOf(block, [&block] { return block.Value; }));
+    return after(
+        [&s, word] {
+            s.drive.setValue(offsetParId(word, 2), 1);
+            letAFrameCarryIt(s);
+        },
+        commandOf(block, [&block] { return block.Value; }));
 }
 
 Command readInput(Stage& s)
@@ -606,8 +616,12 @@ Command readOutput(Stage& s)
 Command readTorque(Stage& s)
 {
     auto& block = s.block(MC_ReadActualTorque);
-    return after([&s] { s.drive.setValue(ParId::actualTorque, 3); },
-                 commandOf(block, [&block] { return block.Torque == 3; }));
+    return after(
+        [&s] {
+            s.drive.setValue(ParId::actualTorque, 3);
+            letAFrameCarryIt(s);
+        },
+        commandOf(block, [&block] { return block.Torque == 3; }));
 }
 
 // The one PLCopen parameter that is read from the drive.
