@@ -43,6 +43,7 @@ void restartBookkeeping(AxisView axis)
     axis->home_done = false;
     axis->pos_hold = false;
     axis->pos_init_done = true;
+    ++axis->pos_restarts;
     axis->init_state = InitState::referenced;
 }
 

@@ -97,7 +97,7 @@ Error validate(const CyclicReadReq& request, ParId parId)
 
 Error validate(const CyclicWriteReq& request, ParId parId)
 {
-    return CyclicWriteValid(request.axis, parId);
+    return CyclicWriteValid(request.axis, parId, request.options.write_hold);
 }
 
 template <typename Item>

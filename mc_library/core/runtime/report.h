@@ -19,6 +19,9 @@ struct NetTraceInfoRec {
 // An error is also entered into the error records of the axis, or, without one, of the manager object.
 void writeNetTraceInfo(NetTraceInfoRec info);
 
+// The same without an error record: the event goes into the network trace alone.
+void traceOnly(NetTraceInfoRec info);
+
 // The type byte that goes with an error record in the outputs of a block.
 constexpr ErrorClass GetErrorType(const err_rec& record)
 {

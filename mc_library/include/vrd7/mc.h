@@ -3,6 +3,7 @@
 
 #include <vrd7/actual_values.h>
 #include <vrd7/axis_control.h>
+#include <vrd7/axis_parameters.h>
 #include <vrd7/axis_errors.h>
 #include <vrd7/axis_status.h>
 #include <vrd7/brake.h>
@@ -11,6 +12,7 @@
 #include <vrd7/cam_position.h>
 #include <vrd7/cam_table.h>
 #include <vrd7/coupling.h>
+#include <vrd7/cyclic_values.h>
 #include <vrd7/digital_io.h>
 #include <vrd7/drive_state.h>
 #include <vrd7/homing.h>

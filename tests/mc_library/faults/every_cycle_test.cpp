@@ -263,7 +263,8 @@ private:
         const bool hadEffect = wasWorkDone_ || stage_.model.isMoving();
         drive.plugIn();
         steps(latency);
-        promise(hadEffect || !(wasWorkDone_ || stage_.model.isMoving()), "the command takes effect after its end");
+        promise(hadEffect || traits_.writesFrame || !(wasWorkDone_ || stage_.model.isMoving()),
+                "the command takes effect after its end");
     }
 
     void checkNoLockIsHeld()

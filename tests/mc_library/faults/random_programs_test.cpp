@@ -322,7 +322,8 @@ private:
         // The master is soon past the positions at which these start.
         const bool needsHaste = isAnyOf(std::string_view{role.scenario->name}, "CamIn", "GearInPos");
         const bool isQuick = role.taskClass <= 2 && program_.road != ListRoad::ncTask;
-        return role.axis->kind == role.scenario->traits.axis && hasItsMaster && !casts("InitModPos") &&
+        const bool hasItsDrive = role.axis->hasVirtualEncoder == role.scenario->traits.hasVirtualEncoder;
+        return role.axis->kind == role.scenario->traits.axis && hasItsMaster && hasItsDrive && !casts("InitModPos") &&
                (isQuick || !needsHaste);
     }
 
@@ -465,6 +466,13 @@ TEST(RandomProgram, KnowsWorkDoneWhereAnotherBlockHasLeftItsTraces)
          .slowClass = 2,
          .roles = {{&scenarioNamed("GearIn"), linear, feeder, 1},
                    {&scenarioNamed("InitReceiveNetworkData"), linear, linear, 1}},
+         .events = {{0, Event::rise, 0}},
+         .encore = 1},
+        // A data point takes the first receive channel, and the encoder's position arrives on the second.
+        {.road = ListRoad::microsecondTask,
+         .slowClass = 2,
+         .roles = {{&scenarioNamed("InitReceiveNetworkData"), feeder, feeder, 1},
+                   {&scenarioNamed("InitReceiveNetworkEnc"), feeder, feeder, 2}},
          .events = {{0, Event::rise, 0}},
          .encore = 1},
         // A period given to a linear axis that has run beyond it: the move ends in the axis' second period.

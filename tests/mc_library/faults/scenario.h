@@ -58,6 +58,11 @@ struct ScenarioTraits {
     bool lasts = false;
     // Why the block is meant to wait, perhaps without end, when the drive has refused one of its requests.
     const char* waitsAfterRefusal = nullptr;
+    // The block writes into the cyclic frame, whose last value a drive that comes back takes, even from a block that
+    // has failed when the drive left before taking it.
+    bool writesFrame = false;
+    // The drive is of a later generation, which has a virtual encoder but no further encoders.
+    bool hasVirtualEncoder = false;
     // Why random programs do not draw it.
     const char* notDrawn = nullptr;
 };

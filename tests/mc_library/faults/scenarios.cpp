@@ -8,6 +8,8 @@
 
 #include <vrd7/mc.h>
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace vrd7::host {
@@ -622,6 +624,112 @@ Command readTorque(Stage& s)
         commandOf(block, [&block] { return block.Torque == 3; }));
 }
 
+// The one PLCopen parameter that is read from the drive.
+Command readParameter(Stage& s)
+{
+    auto& block = s.block(MC_ReadParameter, {.ParameterNumber = 1015});
+    const auto prepare = [&s, set = setting(s, ParId::maxAccelTorquePos, 7)] {
+        set();
+        recordOf(s.axis)->plcopen.drive_accel_torque = 0;
+    };
+    return after(prepare, commandOf(block, [&s] { return recordOf(s.axis)->plcopen.drive_accel_torque == 7; }));
+}
+
+Command writeParameter(Stage& s)
+{
+    auto& block = s.block(MC_WriteParameter, {.ParameterNumber = 7, .Value = 3});
+    return after(setting(s, ParId::lagErrorStop, 1), commandOf(block, has(s, ParId::lagErrorStop, 3 * driveUnits)));
+}
+
+// The drive takes the groups of the axis record anew: a value that it had lost comes back.
+Command initAxisPar(Stage& s)
+{
+    const auto switchOff = [&s, forget = setting(s, ParId::lagErrorStop, 1)] {
+        MC_Power_typ& power = s.machine.power(s.axis);
+        s.machine.release(power);
+        s.machine.runUntil([&power] { return outcomeOf(power) == idle; });
+        forget();
+    };
+    return after(switchOff, commandOf(s.block(MC_QV_InitAxisPar),
+                                      [&s] { return s.drive.number(ParId::lagErrorStop) == s.axis.limits.lag_stop; }));
+}
+
+Command initAxisSubjectPar(Stage& s)
+{
+    const ParId speed = s.axis.header.obj_type == ncAXIS ? ParId::moveSpeedPos : ParId::moveSpeedPosVirtual;
+    return after(setting(s, speed, 1),
+                 commandOf(s.block(MC_QV_InitAxisSubjectPar, {.Subject = ncBASIS_MOVE}),
+                           [&s, speed] { return s.drive.number(speed) == s.axis.basis_move.dynamics.speed_pos; }));
+}
+
+// Parameters that the drive model only stores. Each trigger asks for a value that the drive has not had before, in a
+// variable that a configuration from before does not fill: a configured read or write stays when its block ends.
+constexpr ParId cyclicReadParameter = ParId::speedIntegralTime;
+constexpr ParId cyclicWriteParameter = ParId::predictionTime;
+
+struct CyclicVariables {
+    std::array<f32, 2> values;
+    u32 round;
+
+    f32& next()
+    {
+        f32& variable = values[++round % values.size()];
+        variable = 0;
+        return variable;
+    }
+};
+
+template <typename Instance>
+Command cyclicRead(Stage& s, void (*function)(Instance*))
+{
+    auto& variables = s.machine.controller().make<CyclicVariables>();
+    auto& block =
+        s.block(function, {.ParID = cyclicReadParameter, .DataAddress = &variables.values[0], .DataType = 0xFFFF});
+    const auto prepare = [&s, &block, &variables] {
+        block.DataAddress = &variables.next();
+        s.drive.setValue(cyclicReadParameter, variables.round);
+    };
+    return after(prepare, commandOf(block, [&s, &block] {
+                     return *block.DataAddress.template as<f32>() == s.drive.number(cyclicReadParameter);
+                 }));
+}
+
+template <typename Instance>
+Command cyclicWrite(Stage& s, void (*function)(Instance*))
+{
+    auto& variables = s.machine.controller().make<CyclicVariables>();
+    auto& block =
+        s.block(function, {.ParID = cyclicWriteParameter, .DataAddress = &variables.values[0], .DataType = 0xFFFF});
+    const auto prepare = [&block, &variables] {
+        f32& variable = variables.next();
+        variable = static_cast<f32>(variables.round);
+        block.DataAddress = &variable;
+    };
+    return after(prepare, commandOf(block, [&s, &block] {
+                     return s.drive.number(cyclicWriteParameter) == *block.DataAddress.template as<f32>();
+                 }));
+}
+
+Command initCyclicRead(Stage& s)
+{
+    return cyclicRead(s, MC_QV_InitCyclicRead);
+}
+
+Command enabledCyclicRead(Stage& s)
+{
+    return cyclicRead(s, MC_QV_CyclicRead);
+}
+
+Command initCyclicWrite(Stage& s)
+{
+    return cyclicWrite(s, MC_QV_InitCyclicWrite);
+}
+
+Command enabledCyclicWrite(Stage& s)
+{
+    return cyclicWrite(s, MC_QV_CyclicWrite);
+}
+
 // The master's drive has a value that the axis' drive is to know.
 constexpr ParId sharedParameter = ParId::encoder3Position;
 
@@ -670,6 +778,40 @@ Command receiveNetworkData(Stage& s)
         return station.node == 2 && station.source == ParId::dataPointBitOffset &&
                s.drive.number(ParId::dataPointBitOffset) == 32 && s.drive.number(ParId::dataPointType) == 4;
     });
+}
+
+// The block shows a position that the drive has had in the last cycles.
+bool showsRecentPosition(Stage& s, i32 shown)
+{
+    constexpr f64 recent = 0.02; // seconds
+    const f64 distance = std::abs(shown - s.model.position() / static_cast<f64>(driveUnits));
+    return distance <= 1 + std::abs(s.model.speed()) * recent / driveUnits;
+}
+
+Command readCyclicPosition(Stage& s)
+{
+    auto& block = s.block(MC_QV_ReadCyclicPosition);
+    return commandOf(block, [&s, &block] {
+        const ParId setPosition = recordOf(s.axis).parIds().inputSetPosition;
+        const bool sent = std::ranges::any_of(
+            sendSources, [&s, setPosition](ParId source) { return s.drive.value(source).as<ParId>() == setPosition; });
+        return sent && showsRecentPosition(s, block.Position);
+    });
+}
+
+// A station that is no drive sends an encoder's position in its frame.
+constexpr u8 encoderStation = 5;
+constexpr u16 encoderBitOffset = 64;
+
+Command receiveNetworkEncoder(Stage& s)
+{
+    s.machine.network().bus().addDataPoint(
+        {.name = "Encoder.Position", .node = encoderStation, .bitOffset = encoderBitOffset, .dataType = 4});
+    ByteWriter{s.machine.network().bus().inputFrame(encoderStation).subspan(encoderBitOffset / 8)}.write(i32{4711});
+    auto& block =
+        s.block(MC_QV_InitReceiveNetworkEnc,
+                {.Mode = 2, .Interface = "SL1.IF1", .PosDataPoint = "Encoder.Position", .MaxCycleTime = 0.001F});
+    return commandOf(block, [&s] { return s.drive.number(ParId::netEncoderPosition) == 4711; });
 }
 
 // The brake is switched by hand, and the power stage configured, while the controller is off.
@@ -842,6 +984,11 @@ constexpr Scenario scenarios[] = {
     {"ReadParIDText", readParIdText, {.sendsLists = false}},
     {"WriteParID", writeParId, {.sendsLists = false}},
     {"WriteParIDText", writeParIdText, {.sendsLists = false}},
+    {"ReadParameter", readParameter, {.sendsLists = false, .lasts = true}},
+    {"WriteParameter", writeParameter},
+    {"InitAxisPar", initAxisPar},
+    {"InitAxisSubjectPar", initAxisSubjectPar},
+    {"InitAxisSubjectParVirtual", initAxisSubjectPar, {.axis = virtualPeriodic}},
     {"InitParList", initParList},
     {"ReadParList", readParList},
     {"InitParTabObj", initParTable, {.sendsLists = false}},
@@ -852,10 +999,16 @@ constexpr Scenario scenarios[] = {
     {"ReadDigitalInput", readInput, {.lasts = true}},
     {"ReadDigitalOutput", readOutput, {.lasts = true}},
     {"ReadActualTorque", readTorque, {.lasts = true}},
+    {"InitCyclicRead", initCyclicRead},
+    {"CyclicRead", enabledCyclicRead, {.lasts = true}},
+    {"InitCyclicWrite", initCyclicWrite, {.writesFrame = true}},
+    {"CyclicWrite", enabledCyclicWrite, {.lasts = true, .writesFrame = true}},
     {"InitMasterParIDTransfer", transferMasterParId, {.hasMaster = true}},
     {"InitSendParID", sendParId},
     {"InitReceiveParID", receiveParId, {.hasMaster = true}},
     {"InitReceiveNetworkData", receiveNetworkData},
+    {"ReadCyclicPosition", readCyclicPosition, {.sendsLists = false, .lasts = true}},
+    {"InitReceiveNetworkEnc", receiveNetworkEncoder, {.hasVirtualEncoder = true}},
     {"BrakeOperation", brakeOperation},
     {"BrakeControl", brakeTest},
     {"ConfigPowerStageCheck", configPowerStageCheck},
@@ -908,7 +1061,8 @@ MachineDescription machineFor(const Scenario& scenario)
         axes.push_back({.name = "Master", .units = driveUnits});
     MachineDescription description = drivesWithAxes(axes);
     for (DriveDescription& drive : description.drives) {
-        drive.model.hardwareType = 1; // it has further encoders
+        if (!scenario.traits.hasVirtualEncoder)
+            drive.model.hardwareType = 1; // it has further encoders
         drive.model.restartTime = 50ms;
         drive.model.homingTime = 10ms;
     }

@@ -296,5 +296,21 @@ TEST(VirtualModPos, SendsNothingToTakeThePeriodAway)
     EXPECT_FALSE(recordOf(axis)->modulo.isPeriodic());
 }
 
+// The manager cannot read what the homing has given, and the error that says so is acknowledged before a block in a
+// slow task class has seen it.
+TEST_F(Homing, EndsWhenTheResultsCannotBeRead)
+{
+    drive.refuse(Requests{ParId::homingRefPulseDistance}.once());
+    drive.options().homingTime = 20ms;
+    auto& block = machine.block(MC_Home, {.Axis = &axis, .Position = 1, .HomingMode = direct}, 4);
+    block.Execute = true;
+    ASSERT_TRUE(machine.runUntil([&] { return block.Busy; }));
+    ASSERT_TRUE(machine.runUntil([&] { return axis.message.error_count != 0; }));
+    machine.takeErrors(axis);
+    axis.message.error_count = 0;
+    EXPECT_EQ(machine.await(block, 1s), Error::homingNotPossible);
+    machine.release(block);
+}
+
 } // namespace
 } // namespace vrd7::host
