@@ -196,6 +196,9 @@ private:
             return Step::idle;
         if (axis.isHomed())
             return homed();
+        // Refused, or overtaken by a stop: the error record that tells of it may be gone by now, after a reset.
+        if (observe(axis.config().homing_status_request) == HomingStatusRequest::notStarted)
+            return fail(Error::homingNotPossible);
         if (!hasDriveGivenUp())
             return endCall;
         enterErrorStop(axis);
