@@ -7,14 +7,21 @@
 namespace vrd7::mc {
 namespace {
 
+// The drive has stopped on its own: a movement that a slow block finds taken by the drive only afterwards is over.
+void enterFaultStop(AxisView axis)
+{
+    enterErrorStop(axis);
+    axis.voidClaims();
+}
+
 void watchForFaults(AxisView axis)
 {
     if (axis->power_on && !axis.isControllerOn()) {
         axis->power_on = false;
-        enterErrorStop(axis);
+        enterFaultStop(axis);
     }
     if (axis.user().move.detail == AxisMove::driveStop)
-        enterErrorStop(axis);
+        enterFaultStop(axis);
 }
 
 void followUnreferenced(AxisView axis)

@@ -132,6 +132,9 @@ public:
         return obj_->abort_cnt = nextMoveNumber();
     }
 
+    // A fault has ended whatever the drive had taken: no claim made before it may be confirmed, whoever owns the axis.
+    void voidClaims() const { obj_->claims_since_seizure = 0; }
+
     // A block for which these have ceased to hold has been taken over.
     bool isClaimedBy(FbId id, u8 moveNo) const { return obj_->move_owner2 == id && obj_->abort_cnt2 == moveNo; }
     bool isOwnedBy(FbId id, u8 moveNo) const { return obj_->move_owner == id && obj_->abort_cnt == moveNo; }
