@@ -1,5 +1,6 @@
 // The cycle of an axis that is in service: its faults, its position, and its state word where no block sees to that.
 #include "mc_library/core/axis/axis_machine.h"
+#include "mc_library/core/runtime/list_transaction.h"
 #include "shared/actions.h"
 
 #include <limits>
@@ -7,11 +8,13 @@
 namespace vrd7::mc {
 namespace {
 
-// The drive has stopped on its own: a movement that a slow block finds taken by the drive only afterwards is over.
+// The drive has stopped on its own: a movement that it had taken is over, even if its block, in a slow task, has not
+// yet seen the drive take it. A movement that has not reached the drive yet does so after the fault, if at all.
 void enterFaultStop(AxisView axis)
 {
     enterErrorStop(axis);
-    axis.voidClaims();
+    if (axis->claimed_after_list && axis.isChangingHands() && listOutcome(axis) == ListOutcome::done)
+        axis.voidClaims();
 }
 
 void watchForFaults(AxisView axis)
