@@ -13,7 +13,7 @@ namespace {
 void enterFaultStop(AxisView axis)
 {
     enterErrorStop(axis);
-    if (axis->claimed_after_list && axis.isChangingHands() && listOutcome(axis) == ListOutcome::done)
+    if (axis->claim_after_list && axis.isChangingHands() && listOutcome(axis) == ListOutcome::done)
         axis.voidClaims();
 }
 

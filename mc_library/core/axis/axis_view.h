@@ -100,7 +100,7 @@ public:
     {
         obj_->pending_state = pending;
         obj_->move_owner2 = id;
-        obj_->claimed_after_list = isChangingHands();
+        obj_->claim_after_list = isChangingHands();
         if (obj_->claims_since_seizure != UINT8_MAX)
             ++obj_->claims_since_seizure;
         return nextMoveNumber();
