@@ -185,6 +185,30 @@ TEST_F(TorqueTest, EndsWithAFault)
     EXPECT_EQ(machine.trigger(torque), Error::wrongState);
 }
 
+// The block's task is so slow that the drive faults, is reset and switched on again while the block has claimed the
+// axis and set up its reads, but not yet sent its command: that command goes out afterwards, and is the axis' movement.
+TEST_F(TorqueTest, ThatSendsItsCommandOnlyAfterAFaultHasBeenResetTakesTheAxis)
+{
+    auto& slow = machine.controller().make<MC_TorqueControl_typ>(torque);
+    slow.Execute = true;
+    const auto call = [&] { machine.controller().callAs(machine.ncTaskClass(), [&] { MC_TorqueControl(&slow); }); };
+    call();
+    machine.runFor(50ms);
+    driveAxis().raiseFault();
+    ASSERT_TRUE(machine.runUntil([&] { return stateOf(axis) == AxisState::errorStop; }));
+    machine.release(machine.power(axis));
+    ASSERT_EQ(machine.reset(axis), done);
+    ASSERT_EQ(machine.execute(machine.power(axis)), done);
+
+    ASSERT_TRUE(machine.runUntil([&] {
+        call();
+        return slow.InTorque || !slow.Busy;
+    }));
+    EXPECT_TRUE(slow.InTorque);
+    EXPECT_TRUE(model().isActive());
+    EXPECT_EQ(stateOf(axis), AxisState::torqueControl);
+}
+
 TEST_F(TorqueTest, SendsAllValuesAgainAfterARefusal)
 {
     drive.refuse(Requests{ParId::torqueControlAccel}.once());
