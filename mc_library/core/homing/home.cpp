@@ -196,10 +196,14 @@ private:
             return Step::idle;
         if (axis.isHomed())
             return homed();
-        if (!hasDriveGivenUp())
-            return endCall;
-        enterErrorStop(axis);
-        return fail(Error::homingNotPossible);
+        if (hasDriveGivenUp()) {
+            enterErrorStop(axis);
+            return fail(Error::homingNotPossible);
+        }
+        // Refused, or overtaken by a stop: the error record that told of a refusal may be gone by now, after a reset.
+        if (observe(axis.config().homing_status_request) == HomingStatusRequest::notStarted)
+            return fail(Error::homingNotPossible);
+        return endCall;
     }
 
     // Between the drive's homing and `homed`, the manager reads the results: an older error record is no failure then.

@@ -187,6 +187,30 @@ TEST_P(Move, WhoseAxisChangesUnderItsListIsShownUntilTheAxisStands)
                 AxisState::continuousMotion);
 }
 
+// The move's task is so slow that the drive has taken its list, faulted, been reset and switched on again before the
+// move finds the list done: that movement is over.
+TEST_P(Move, WhoseDriveHasFaultedBeforeItSawItsListDoneIsNotTheAxisOwner)
+{
+    auto& run = machine.controller().make<MC_MoveVelocity_typ>(moveAt(axis, 100));
+    run.Execute = true;
+    const auto callRun = [&] { machine.controller().callAs(machine.ncTaskClass(), [&] { MC_MoveVelocity(&run); }); };
+    callRun();
+    ASSERT_TRUE(machine.runUntil([&] { return driveAxis().isMoving(); }));
+    driveAxis().raiseFault();
+    ASSERT_TRUE(machine.runUntil([&] { return stateOf(axis) == AxisState::errorStop; }));
+    machine.release(machine.power(axis));
+    ASSERT_EQ(machine.reset(axis), done);
+    ASSERT_EQ(machine.execute(machine.power(axis)), done);
+
+    ASSERT_TRUE(machine.runUntil([&] {
+        callRun();
+        return !run.Busy;
+    }));
+    EXPECT_EQ(outcomeOf(run), aborted);
+    EXPECT_FALSE(driveAxis().isMoving());
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+}
+
 TEST_P(Move, DoesNotRunAtAVelocityWhoseAnswerWasLost)
 {
     auto& move = machine.block(MC_MoveAdditive, moveBy(axis, 1));

@@ -279,9 +279,16 @@ private:
             recover(machine_, axis.name);
         for (auto& [role, actor] : actors_)
             actor.isJudged = false; // they have not been watched meanwhile
-        steps(latency());
+        // A block whose Execute has fallen still finishes its work, which may take a slow task a few calls.
+        const auto isPower = [this](const Actor& actor) {
+            return actor.command.trigger == &machine_.power(actor.stage.axis).Enable;
+        };
+        stepUntil([&] {
+            return std::ranges::all_of(
+                actors_, [&](const auto& entry) { return isPower(entry.second) || entry.second.shown == idle; });
+        });
         for (const auto& [role, actor] : actors_) {
-            if (actor.command.trigger != &machine_.power(actor.stage.axis).Enable)
+            if (!isPower(actor))
                 actor.expect(actor.shown == idle, "is not idle after the axis has been stopped");
         }
         for (const PlantAxis& axis : plantAxes)

@@ -211,6 +211,28 @@ TEST_F(Homing, FailsIntoErrorStop)
     EXPECT_EQ(machine.execute(block), done);
 }
 
+// The block's task is so slow that a reset has acknowledged the refusal before the block looks again.
+TEST_F(Homing, EndsWhenTheDriveRefusedTheStartThoughTheErrorIsGone)
+{
+    auto& block = machine.controller().make<MC_Home_typ>({.Axis = &axis, .HomingMode = direct, .Execute = true});
+    const auto callHome = [&] { machine.controller().callAs(machine.ncTaskClass(), [&] { MC_Home(&block); }); };
+    drive.refuse(ParId::startHoming);
+    callHome();
+    ASSERT_EQ(stateOf(axis), AxisState::homing);
+    ASSERT_TRUE(machine.runUntil([&] { return axis.message.error_count != 0; }));
+    drive.behave();
+    ASSERT_EQ(machine.reset(axis), done);
+    ASSERT_TRUE(machine.runUntil([&] {
+        callHome();
+        return !block.Busy;
+    }));
+    EXPECT_EQ(block.ErrorID, Error::homingNotPossible);
+    block.Execute = false;
+    callHome();
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+    EXPECT_EQ(machine.execute(home(direct)), done);
+}
+
 TEST_F(Homing, IsNotFailedByAnOlderErrorRecord)
 {
     driveAxis().queueMessage(driveError::fault);

@@ -205,6 +205,8 @@ TEST_F(TorqueTest, EndsWithAFault)
     EXPECT_EQ(machine.trigger(torque), Error::wrongState);
 }
 
+// The block's task is so slow that the drive faults, is reset and switched on again while the block has claimed the
+// axis and set up its reads, but not yet sent its command: that command goes out afterwards, and is the axis' movement.
 TEST_F(TorqueTest, SendsAllValuesAgainAfterARefusal)
 {
     drive.refuse(Requests{ParId::torqueControlAccel}.once());
