@@ -20,6 +20,7 @@ void Channel::addUnits()
     VRD7_DRIVE_UNIT(addStops);
     VRD7_DRIVE_UNIT(addHoming);
     VRD7_DRIVE_UNIT(addSetupRuns);
+    VRD7_DRIVE_UNIT(addHoldingBrake);
     VRD7_DRIVE_UNIT(addCyclicData);
     VRD7_DRIVE_UNIT(addNetworkCoupling);
     VRD7_DRIVE_UNIT(addFunctionBlocks);

@@ -12,6 +12,7 @@ enum class AxisState : u16 {
     standstill = 0x200,
     homing = 0x300,
     setupRun = 0x301,
+    brakeTest = 0x302, // the drive tests the holding brake
     errorStop = 0x400,
     stopping = 0x500,
     discreteMotion = 0x600,

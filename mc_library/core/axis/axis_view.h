@@ -144,6 +144,16 @@ public:
     // The owner lets go.
     void disown() const { obj_->move_owner = FbId::none; }
 
+    // A block that has held the standing axis in a state of its own lets go at its end, under lockMcObj: the axis is in
+    // Standstill again, unless a block has since changed the state or claimed the axis for a state of its own.
+    void returnToStandstill(FbId id, AxisState held) const
+    {
+        if (!isIn(held) || obj_->pending_state != AxisState::standstill || !enter(AxisState::standstill))
+            return;
+        if (obj_->move_owner == id)
+            disown();
+    }
+
     // For a stop that will not end its Stopping itself: MC_Reset must not lead back there.
     void withdrawPendingStop() const
     {

@@ -101,6 +101,31 @@ struct MC_QV_InitEndlessPosition_typ {
 
 extern "C" void MC_QV_InitEndlessPosition(MC_QV_InitEndlessPosition_typ* instance);
 
+// Looks whether an endless-position variable of the axis is whole: DataValid when at least one of its two copies is.
+// Nothing is changed. Without DataAddress it checks the variable registered for the axis, and is Done with DataValid
+// FALSE if there is none.
+struct MC_QV_CheckEndlessPosition_typ {
+    In<AxisRef> Axis;
+    In<Addr32<void>> DataAddress; // of an EndlessPositionData; null: the one registered for the axis
+    Out<vrd7::Error> ErrorID;
+    Private<AxisRef> axis_latched;
+    Private<bool> int_done;
+    Private<bool> int_busy;
+    Private<bool> int_error;
+    Private<bool> int_registered;
+    Private<vrd7::Error> int_ErrorID;
+    Private<bool> int_data_valid;
+    Private<u8> step;
+    In<bool> Execute;
+    Out<bool> Done;
+    Out<bool> Busy;
+    Out<bool> Error;
+    Out<bool> RegisteredRecord; // with Done: the variable checked is the one registered for the axis
+    Out<bool> DataValid;        // with Done: a copy is whole
+};
+
+extern "C" void MC_QV_CheckEndlessPosition(MC_QV_CheckEndlessPosition_typ* instance);
+
 // The same for a further encoder of the axis' drive, which MC_QV_HomeVrdEncoder homes and restores.
 //
 // Errors: wrongAxisType  a virtual axis, or a drive without such encoders

@@ -5,6 +5,7 @@
 #include <vrd7/axis_control.h>
 #include <vrd7/axis_errors.h>
 #include <vrd7/axis_status.h>
+#include <vrd7/brake.h>
 #include <vrd7/cam_automat.h>
 #include <vrd7/cam_calculation.h>
 #include <vrd7/cam_position.h>

@@ -20,9 +20,10 @@ using testing::PrintToString;
 // The scenarios that can tell that their work is done wherever the axis stood and whatever other blocks do.
 bool canBeJudgedInCompany(const Role& role)
 {
-    static const std::set<std::string_view> onAnyAxis = {"Power",        "Stop",        "StopVirtual",   "Halt",
-                                                         "MoveVelocity", "JogVelocity", "HomeDirect",    "HomeOnSwitch",
-                                                         "HomeVirtual",  "WriteParID",  "TorqueControl", "InitParList"};
+    static const std::set<std::string_view> onAnyAxis = {
+        "Power",         "Stop",        "StopVirtual",          "Halt",        "MoveVelocity",
+        "JogVelocity",   "HomeDirect",  "HomeOnSwitch",         "HomeVirtual", "WriteParID",
+        "TorqueControl", "InitParList", "ConfigPowerStageCheck"};
     static const std::set<std::string_view> onLinearAxes = {"MoveAbsolute", "MoveAbsoluteInPlaceOfAnother",
                                                             "JogLimitPosition"};
     return onAnyAxis.contains(role.scenario->name) ||

@@ -1,3 +1,4 @@
+#include "host/drive/units/holding_brake.h"
 #include "host/drive/units/torque_control.h"
 #include "host/project/cam_module.h"
 #include "shared/network_channels.h"
@@ -687,6 +688,49 @@ Command commandError(Stage& s)
     return commandOf(block, hasCarriedOut(s, write(ParId::commandError, 1234)));
 }
 
+// The brake is switched by hand, and the power stage configured, while the controller is off.
+void switchOff(Stage& s)
+{
+    MC_Power_typ& power = s.machine.power(s.axis);
+    s.machine.release(power);
+    s.machine.runUntil([&s, &power] { return outcomeOf(power) == idle && stateOf(s.axis) == AxisState::disabled; });
+}
+
+HoldingBrake& brakeOf(Stage& s)
+{
+    return s.drive.channel().unit<HoldingBrake>();
+}
+
+Command brakeOperation(Stage& s)
+{
+    auto& block = s.block(MC_QV_BrakeOperation, {.Command = BrakeCommand::release});
+    return after([&s] { switchOff(s); }, commandOf(block, [&s] { return brakeOf(s).isReleased(); }));
+}
+
+// The work is a test that the drive has passed since the trigger.
+Command brakeTest(Stage& s)
+{
+    auto& block = s.block(MC_QV_BrakeControl, {.Mode = BrakeMode::settingsAndTest,
+                                               .TestTorque = 2,
+                                               .TestDuration = 0.02F,
+                                               .PositionErrorLimit = 5,
+                                               .Bit9 = true});
+    auto passedBefore = std::make_shared<u32>(0);
+    Command command = commandOf(block, [&s, passedBefore] { return brakeOf(s).passedTests() > *passedBefore; });
+    command.prepare = [&s, passedBefore] { *passedBefore = brakeOf(s).passedTests(); };
+    return command;
+}
+
+Command configPowerStageCheck(Stage& s)
+{
+    auto& block = s.block(MC_QV_ConfigPowerStageCheck, {.Test0 = true, .Test9 = true});
+    const auto prepare = [&s] {
+        switchOff(s);
+        s.drive.setValue(ParId::motorTestMode, 0);
+    };
+    return after(prepare, commandOf(block, has(s, ParId::motorTestMode, 0x201)));
+}
+
 using enum AxisKind;
 
 constexpr Scenario scenarios[] = {
@@ -753,6 +797,9 @@ constexpr Scenario scenarios[] = {
     {"NetworkInit", networkInit, {.sendsLists = false}},
     {"Simulation", simulation, {.sendsLists = false}},
     {"CommandError", commandError, {.sendsLists = false}},
+    {"BrakeOperation", brakeOperation},
+    {"BrakeControl", brakeTest},
+    {"ConfigPowerStageCheck", configPowerStageCheck},
 };
 
 Drive& driveOf(McMachine& machine, const VRD7AXIS_typ& axis)

@@ -328,5 +328,67 @@ TEST_F(Registration, NeedsAnAddressAndAnAxisAtRest)
     EXPECT_EQ(machine.execute(MC_QV_InitEndlessPosition, {.Axis = &axis, .DataAddress = &data}), Error::wrongState);
 }
 
+// The standard CRC-32, bit by bit.
+u32 crc32(std::span<const u32> words)
+{
+    u32 crc = 0xFFFFFFFF;
+    for (const u32 word : words) {
+        for (int byte = 0; byte < 4; ++byte) {
+            crc ^= (word >> (8 * byte)) & 0xFF;
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc >> 1) ^ (0xEDB88320 & (0U - (crc & 1)));
+        }
+    }
+    return ~crc;
+}
+
+// Two copies of four words, each followed by its CRC.
+EndlessPositionData sealedRecord()
+{
+    EndlessPositionData data{{7, 0, 0, 1234, 0, 7, 0, 0, 1234, 0}};
+    data.words[4] = crc32(std::span{data.words}.subspan(0, 4));
+    data.words[9] = crc32(std::span{data.words}.subspan(5, 4));
+    return data;
+}
+
+TEST_F(Registration, IsCheckedWithoutAChange)
+{
+    auto& check = machine.block(MC_QV_CheckEndlessPosition, {.Axis = &axis});
+    EXPECT_EQ(machine.execute(check), done) << "nothing to check";
+    EXPECT_FALSE(check.DataValid || check.RegisteredRecord);
+
+    EndlessPositionData& data = machine.controller().make<EndlessPositionData>();
+    check.DataAddress = &data;
+    struct Case {
+        std::vector<u32> damaged; // words
+        bool valid;
+    };
+    for (const Case& each : {Case{{}, true}, Case{{1}, true}, Case{{9}, true}, Case{{3, 6}, false}}) {
+        data = sealedRecord();
+        for (const u32 word : each.damaged)
+            data.words[word] ^= 0x10;
+        const EndlessPositionData before = data;
+        EXPECT_EQ(machine.execute(check), done);
+        EXPECT_EQ(check.DataValid, each.valid) << testing::PrintToString(each.damaged);
+        EXPECT_FALSE(check.RegisteredRecord);
+        EXPECT_THAT(data.words, testing::ElementsAreArray(before.words));
+        EXPECT_EQ(machine.release(check), idle);
+        EXPECT_FALSE(check.DataValid);
+    }
+
+    data = sealedRecord();
+    ASSERT_EQ(machine.execute(MC_QV_InitEndlessPosition, {.Axis = &axis, .DataAddress = &data}), done);
+    data.words[2] ^= 0x10;
+    for (const Addr32<void> address : {Addr32<void>{}, Addr32<void>{&data}}) {
+        check.DataAddress = address;
+        EXPECT_EQ(machine.execute(check), done);
+        EXPECT_TRUE(check.RegisteredRecord && check.DataValid);
+    }
+    data.words[7] ^= 0x10;
+    EXPECT_EQ(machine.execute(check), done);
+    EXPECT_FALSE(check.DataValid);
+    EXPECT_TRUE(check.RegisteredRecord);
+}
+
 } // namespace
 } // namespace vrd7::host
