@@ -262,5 +262,20 @@ TEST_F(TraceBlocks, ADataObjectNameIsCutToItsField)
     EXPECT_TRUE(exists(longName.substr(0, 31) + ".bin"));
 }
 
+TEST(TraceBlocksWithoutManager, FailWithoutTheirRecord)
+{
+    MachineDescription description = drivesWithAxes({{.name = "Axis"}});
+    description.controller.manager = false;
+    McMachine machine{description};
+    machine.start();
+    static ParTraceConfigData data;
+    EXPECT_EQ(machine.execute(MC_QV_NetTrace, {.Command = NetTraceCommand::on}), Error::libraryInitFailed);
+    EXPECT_EQ(machine.execute(MC_QV_ParTrace, {.Command = ParTraceCommand::stop}), Error::libraryInitFailed);
+    EXPECT_EQ(machine.execute(MC_QV_ParTraceConfig, {.Command = TraceConfigCommand::save, .DataAddress = &data}),
+              Error::libraryInitFailed);
+    EXPECT_EQ(machine.trigger(machine.block(MC_QV_ReadNetTraceStatus)), Error::libraryInitFailed);
+    EXPECT_EQ(machine.trigger(machine.block(MC_QV_ReadParTraceStatus)), Error::libraryInitFailed);
+}
+
 } // namespace
 } // namespace vrd7::host

@@ -16,7 +16,7 @@ struct Stage {
     {
         if constexpr (requires { inputs.Axis; })
             inputs.Axis = &axis;
-        else
+        else if constexpr (requires { inputs.Slave; })
             inputs.Slave = &axis;
         if constexpr (requires { inputs.Master; })
             inputs.Master = &master;
@@ -58,6 +58,8 @@ struct ScenarioTraits {
     bool lasts = false;
     // Why the block is meant to wait, perhaps without end, when the drive has refused one of its requests.
     const char* waitsAfterRefusal = nullptr;
+    // Why the block may stay Busy for longer than a command takes when its drive is lost; it must end all the same.
+    const char* waitsAfterLoss = nullptr;
 };
 
 struct Scenario {

@@ -1,6 +1,7 @@
 #include "host/drive/units/holding_brake.h"
 #include "host/drive/units/torque_control.h"
 #include "host/project/cam_module.h"
+#include "mc_library/core/module/mc_list.h"
 #include "shared/network_channels.h"
 #include "tests/mc_library/faults/scenario.h"
 
@@ -731,6 +732,22 @@ Command configPowerStageCheck(Stage& s)
     return after(prepare, commandOf(block, has(s, ParId::motorTestMode, 0x201)));
 }
 
+// The multi-axis trace records the axis' position for a tenth of a second. A start is done when the drive records, and
+// the next waits until that trace has ended.
+Command parTrace(Stage& s)
+{
+    ParTraceCfg config{};
+    config.TraceConfiguration = {.recording_time = 0.1F, .sampling_time = 0.002F};
+    config.TraceConfiguration.points[0] = {&s.axis, ParId::setPosition};
+    auto& block = s.block(MC_QV_ParTrace, {.Command = ParTraceCommand::start, .Configuration = config});
+    const auto awaitEnd = [&s] {
+        const ncMULTI_AX_TRACE& trace = *recordOf(s.axis)->mc_list->pMultiAxTrace;
+        s.machine.runUntil([&trace] { return trace.status <= traceStatus::finished; });
+    };
+    constexpr u16 startByNetwork = 289;
+    return after(awaitEnd, commandOf(block, hasCarriedOut(s, write(ParId::traceCommand, startByNetwork))));
+}
+
 using enum AxisKind;
 
 constexpr Scenario scenarios[] = {
@@ -800,6 +817,10 @@ constexpr Scenario scenarios[] = {
     {"BrakeOperation", brakeOperation},
     {"BrakeControl", brakeTest},
     {"ConfigPowerStageCheck", configPowerStageCheck},
+    {"ParTrace",
+     parTrace,
+     {.sendsLists = false,
+      .waitsAfterLoss = "the NC manager fails a start only when the drive has not answered for more than a second"}},
 };
 
 Drive& driveOf(McMachine& machine, const VRD7AXIS_typ& axis)
