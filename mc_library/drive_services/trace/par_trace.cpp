@@ -82,10 +82,14 @@ private:
         return AckTraceErrors(id) == TraceAnswer::ok ? Next{Step::submit} : endCall;
     }
 
+    // A start that has waited for another block may find the trace recording by now, and would then take that trace
+    // for its own.
     Next submit()
     {
         fb.Busy = true;
         const ParTraceCfg& config = fb.config_latched;
+        if (starts(fb.command_latched) && status() > traceStatus::finished)
+            return fail(Error::commandNotPossibleNow);
         switch (fb.command_latched) {
         case ParTraceCommand::startAndSave:
             fb.stops_latched = stopsGiven();

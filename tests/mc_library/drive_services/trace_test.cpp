@@ -238,6 +238,26 @@ TEST_F(TraceBlocks, ASecondInstanceWaitsForTheFirstAndNeitherReleasesTheOther)
     EXPECT_EQ(machine.release(first), idle);
 }
 
+// Two starts wait while a configuration is saved. The second does not take the first one's trace for its own.
+TEST_F(TraceBlocks, AStartThatHasWaitedFindsTheTraceRecording)
+{
+    static ParTraceConfigData data;
+    data.TraceConfiguration = traceConfig().TraceConfiguration;
+    auto& save = machine.block(MC_QV_ParTraceConfig,
+                               {.Command = TraceConfigCommand::save, .DataAddress = &data, .SaveConfig = target("conf")});
+    ParTraceCfg longer = traceConfig();
+    longer.TraceConfiguration.recording_time = 5;
+    auto& first = parTrace(ParTraceCommand::start, longer);
+    auto& second = parTrace(ParTraceCommand::start, longer);
+    save.Execute = first.Execute = second.Execute = true;
+    machine.runCycles(1);
+    EXPECT_EQ(outcomeOf(second), busy);
+    EXPECT_EQ(machine.await(save), done);
+    EXPECT_EQ(machine.await(first), done);
+    EXPECT_EQ(machine.await(second), Error::commandNotPossibleNow);
+    EXPECT_EQ(machine.execute(parTrace(ParTraceCommand::stop)), done);
+}
+
 // Another instance may acknowledge the message that a failed save has shown before the block has seen it: here the
 // block runs in a slow task class, and the test acknowledges in between.
 TEST_F(TraceBlocks, AFailedByteEndsTheSaveWhateverTheRecordShows)
