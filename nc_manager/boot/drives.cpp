@@ -1,6 +1,7 @@
 #include "nc_manager/boot/drives.h"
 
 #include "nc_manager/errors/error_records.h"
+#include "nc_manager/tasks/idle_only.h"
 
 namespace vrd7::man {
 
@@ -31,6 +32,7 @@ void sleep_ms(u32 milliseconds)
 
 void WaitForState_NcMod(nc_mod& mod, drive_step* step, u32 pause_ms)
 {
+    expect_idle_task(*mod.list, __func__);
     start_timeout(mod);
     while (step(mod))
         sleep_ms(pause_ms);
@@ -38,6 +40,7 @@ void WaitForState_NcMod(nc_mod& mod, drive_step* step, u32 pause_ms)
 
 void WaitForState_AllNcMod(nc_list& list, drive_step* step, u32 pause_ms)
 {
+    expect_idle_task(list, __func__);
     for (nc_mod& mod : good_drives{list}) {
         start_timeout(mod);
         mod.net.work.busy = true;

@@ -3,6 +3,7 @@
 #include "nc_manager/channels/acyclic.h"
 #include "nc_manager/startup/logbook.h"
 #include "nc_manager/storage/failure.h"
+#include "nc_manager/tasks/idle_only.h"
 #include "nc_manager/tasks/install.h"
 #include "nc_manager/tasks/profiler.h"
 #include "nc_manager/transfer/block_writes.h"
@@ -257,6 +258,7 @@ void transfer_cam_parallel_control(nc_list& list)
 
 void wait_for_parallel_cam_transfers(const nc_mod& mod)
 {
+    expect_idle_task(*mod.list, __func__);
     const u16& running = mod.on_powerlink() ? mod.list->parallel_cam.powerlink_count : mod.parallel_cam_count;
     while (observe(running) != 0)
         RtkSleepTaskUsec(0);
