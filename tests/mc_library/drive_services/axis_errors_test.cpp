@@ -24,7 +24,7 @@ struct GuardedBuffer {
     std::array<char, 400 + guard> bytes;
 
     char* data() { return bytes.data(); }
-    std::string text() const { return bytes.data(); }
+    std::string text() const { return std::string{textOf(bytes)}; }
     bool isGuardIntact(std::size_t length) const
     {
         return std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(length), bytes.end(),

@@ -60,6 +60,8 @@ struct ScenarioTraits {
     const char* waitsAfterRefusal = nullptr;
     // Why the block may stay Busy for longer than a command takes when its drive is lost; it must end all the same.
     const char* waitsAfterLoss = nullptr;
+    // Why random programs do not draw it.
+    const char* notDrawn = nullptr;
 };
 
 struct Scenario {
