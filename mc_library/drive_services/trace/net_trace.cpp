@@ -57,7 +57,7 @@ private:
         fb.Busy = true;
         if (isSave())
             return SaveTrace(fb.config_latched.SaveConfig, id, fb.trace_ticket) == TraceAnswer::ok ? Step::await
-                                                                                                  : endCall;
+                                                                                                   : endCall;
         const Submission submission =
             submitLocked(id, fb.trace_ticket, ncNET_TRACE, raw(fb.command_latched), [](const TracePointers&) {});
         return submitted(submission, Step::await);

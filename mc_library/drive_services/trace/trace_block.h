@@ -10,10 +10,10 @@ namespace vrd7::mc {
 template <typename Instance, typename Steps>
 struct TraceCommand : Block<Instance, Steps> {
     using Base = Block<Instance, Steps>;
-    using typename Base::Next;
+    using Base::Base;
     using Base::fb;
     using Base::id;
-    using Base::Base;
+    using typename Base::Next;
 
     static NcObjectView fixedObject(FbId block) { return TracePointers::of(block).object(); }
 

@@ -60,8 +60,8 @@ void TracePointers::writeDataObject(const TraceSaveCfg& config) const
 TraceAnswer SaveTrace(const TraceSaveCfg& config, FbId id, Ticket& ticket)
 {
     const u16 subject = id == FbId::qvNetTrace ? ncNET_TRACE : ncPARAMETER_TRACE;
-    const Submission submission = submitLocked(id, ticket, subject, ncSAVE,
-                                               [&config](const TracePointers& trace) { trace.writeDataObject(config); });
+    const Submission submission = submitLocked(
+        id, ticket, subject, ncSAVE, [&config](const TracePointers& trace) { trace.writeDataObject(config); });
     return submission == Submission::submitted ? TraceAnswer::ok : TraceAnswer::busy;
 }
 
@@ -96,8 +96,8 @@ TraceAnswer AckTraceErrors(FbId id)
     const TracePointers trace = TracePointers::of(id);
     McNcaction(trace.object(), ncMESSAGES, ncACKNOWLEDGE, FbId::none);
     const msg_text_req& message = trace.message();
-    const bool allAcknowledged = observe(message.error_count) == 0 && observe(message.warning_count) == 0 &&
-                                 observe(message.library_count) == 0;
+    const bool allAcknowledged =
+        observe(message.error_count) == 0 && observe(message.warning_count) == 0 && observe(message.library_count) == 0;
     return allAcknowledged ? TraceAnswer::ok : TraceAnswer::busy;
 }
 

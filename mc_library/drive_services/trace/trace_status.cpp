@@ -70,11 +70,11 @@ private:
 void vrd7::MC_QV_ReadNetTraceStatus(MC_QV_ReadNetTraceStatus_typ* instance)
 {
     mc::callBlock<mc::TraceStatus<MC_QV_ReadNetTraceStatus_typ, FbId::qvNetTrace>>(*instance,
-                                                                                  FbId::qvReadNetTraceStatus);
+                                                                                   FbId::qvReadNetTraceStatus);
 }
 
 void vrd7::MC_QV_ReadParTraceStatus(MC_QV_ReadParTraceStatus_typ* instance)
 {
     mc::callBlock<mc::TraceStatus<MC_QV_ReadParTraceStatus_typ, FbId::qvParTrace>>(*instance,
-                                                                                  FbId::qvReadParTraceStatus);
+                                                                                   FbId::qvReadParTraceStatus);
 }

@@ -105,7 +105,7 @@ extern "C" void MC_QV_ReadNetTraceStatus(MC_QV_ReadNetTraceStatus_typ* instance)
 enum class ParTraceCommand : u16 {
     start = 260, // with the configuration
     stop = 261,
-    save = 341,          // the data of the last trace
+    save = 341,         // the data of the last trace
     startAndSave = 601, // the data are saved by the trace itself when it ends
 };
 

@@ -83,8 +83,10 @@ TEST_F(TraceBlocks, TheNetworkTraceIsSwitchedHeldReleasedResetAndSaved)
         u8 value;
     };
     const Case cases[] = {
-        {NetTraceCommand::off, &NetGlobalTrace::on, 0},          {NetTraceCommand::on, &NetGlobalTrace::on, 1},
-        {NetTraceCommand::hold, &NetGlobalTrace::hold_set, 1},   {NetTraceCommand::release, &NetGlobalTrace::hold_set, 0},
+        {NetTraceCommand::off, &NetGlobalTrace::on, 0},
+        {NetTraceCommand::on, &NetGlobalTrace::on, 1},
+        {NetTraceCommand::hold, &NetGlobalTrace::hold_set, 1},
+        {NetTraceCommand::release, &NetGlobalTrace::hold_set, 0},
         {NetTraceCommand::reset, &NetGlobalTrace::reset_requested, 0},
     };
     for (const Case& c : cases) {
@@ -115,9 +117,9 @@ TEST_F(TraceBlocks, AFailedSaveEndsWithTheManagersReason)
     EXPECT_EQ(machine.release(net), idle);
     EXPECT_EQ(net.ErrorRecord.record.number, Error::none);
 
-    auto& par = machine.block(MC_QV_ParTraceConfig, {.Command = TraceConfigCommand::load,
-                                                     .DataAddress = nullptr,
-                                                     .SaveConfig = target("missing")});
+    auto& par =
+        machine.block(MC_QV_ParTraceConfig,
+                      {.Command = TraceConfigCommand::load, .DataAddress = nullptr, .SaveConfig = target("missing")});
     static ParTraceConfigData data;
     par.DataAddress = &data;
     EXPECT_EQ(machine.execute(par), Error::seeErrorRecord);
@@ -131,9 +133,9 @@ TEST_F(TraceBlocks, BadInputChangesNothing)
         u32 reserved;
         Error error;
     };
-    for (const Case& c : {Case{ParTraceCommand{262}, 0, Error::invalidInput},
-                          Case{ParTraceCommand::start, 1, Error::invalidInput},
-                          Case{ParTraceCommand::stop, 1, Error::invalidInput}}) {
+    for (const Case& c :
+         {Case{ParTraceCommand{262}, 0, Error::invalidInput}, Case{ParTraceCommand::start, 1, Error::invalidInput},
+          Case{ParTraceCommand::stop, 1, Error::invalidInput}}) {
         ParTraceCfg config = traceConfig();
         config.Reserved = c.reserved;
         auto& block = parTrace(c.command, config);
@@ -188,17 +190,18 @@ TEST_F(TraceBlocks, AConfigurationIsSavedAndLoaded)
     static ParTraceConfigData saved;
     saved.TraceConfiguration = traceConfig().TraceConfiguration;
     saved.TraceConfiguration.delay = 0.25F;
-    auto& save = machine.block(MC_QV_ParTraceConfig,
-                               {.Command = TraceConfigCommand::save, .DataAddress = &saved, .SaveConfig = target("conf")});
+    auto& save =
+        machine.block(MC_QV_ParTraceConfig,
+                      {.Command = TraceConfigCommand::save, .DataAddress = &saved, .SaveConfig = target("conf")});
     EXPECT_EQ(machine.execute(save), done);
     EXPECT_TRUE(exists("conf.mtc"));
 
     static ParTraceConfigData loaded{.Word0 = 7};
     trace.config = {};
     trace.status = traceStatus::heldByDiagnostics; // a load does not disturb the diagnostics service
-    auto& load = machine.block(MC_QV_ParTraceConfig, {.Command = TraceConfigCommand::load,
-                                                      .DataAddress = &loaded,
-                                                      .SaveConfig = target("conf")});
+    auto& load =
+        machine.block(MC_QV_ParTraceConfig,
+                      {.Command = TraceConfigCommand::load, .DataAddress = &loaded, .SaveConfig = target("conf")});
     EXPECT_EQ(machine.execute(load), done);
     EXPECT_EQ(loaded.Word0, 0U);
     EXPECT_EQ(loaded.TraceConfiguration.delay, 0.25F);
@@ -218,9 +221,9 @@ TEST_F(TraceBlocks, ASecondInstanceWaitsForTheFirstAndNeitherReleasesTheOther)
     machine.trigger(first);
     machine.runUntil([&] { return traceStatus::isActive(trace.status); });
     auto& save = parTrace(ParTraceCommand::save);
-    auto& config = machine.block(MC_QV_ParTraceConfig, {.Command = TraceConfigCommand::load,
-                                                        .DataAddress = nullptr,
-                                                        .SaveConfig = target("conf")});
+    auto& config =
+        machine.block(MC_QV_ParTraceConfig,
+                      {.Command = TraceConfigCommand::load, .DataAddress = nullptr, .SaveConfig = target("conf")});
     static ParTraceConfigData data;
     config.DataAddress = &data;
     machine.trigger(save);
@@ -243,8 +246,9 @@ TEST_F(TraceBlocks, AStartThatHasWaitedFindsTheTraceRecording)
 {
     static ParTraceConfigData data;
     data.TraceConfiguration = traceConfig().TraceConfiguration;
-    auto& save = machine.block(MC_QV_ParTraceConfig,
-                               {.Command = TraceConfigCommand::save, .DataAddress = &data, .SaveConfig = target("conf")});
+    auto& save =
+        machine.block(MC_QV_ParTraceConfig,
+                      {.Command = TraceConfigCommand::save, .DataAddress = &data, .SaveConfig = target("conf")});
     ParTraceCfg longer = traceConfig();
     longer.TraceConfiguration.recording_time = 5;
     auto& first = parTrace(ParTraceCommand::start, longer);
