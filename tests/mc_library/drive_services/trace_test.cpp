@@ -229,9 +229,10 @@ TEST_F(TraceBlocks, ASecondInstanceWaitsForTheFirstAndNeitherReleasesTheOther)
     machine.trigger(save);
     machine.trigger(config);
     machine.runFor(500ms);
-    EXPECT_EQ(outcomeOf(save), busy);
     EXPECT_EQ(outcomeOf(config), Error::commandNotPossibleNow);
     EXPECT_EQ(machine.release(config), idle);
+    machine.runFor(500ms);
+    EXPECT_EQ(outcomeOf(save), busy) << "the end of another block has not given the lock back";
 
     auto& stop = parTrace(ParTraceCommand::stop);
     EXPECT_EQ(machine.execute(stop), done);
