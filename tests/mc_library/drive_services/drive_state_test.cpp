@@ -111,6 +111,15 @@ TEST(GetHardwareInfo, ShowsWhatTheDriveSaidOfItselfOnceItIsFarEnough)
     EXPECT_STREQ(info.HardwareInfo.drive.order_number, "");
 }
 
+// The manager builds no CAN interface, so the axis record is made to say that it is on one.
+TEST(GetHardwareInfo, EndsAtOnceOnCan)
+{
+    McMachine machine;
+    VRD7AXIS_typ& axis = machine.readyAxis();
+    axis.header.if_kind = InterfaceKind::can;
+    EXPECT_EQ(machine.trigger(machine.block(MC_QV_GetHardwareInfo, {.Axis = &axis})), Error::notAvailableOnCan);
+}
+
 TEST(GetHardwareInfo, WaitsForADriveThatIsAway)
 {
     McMachine machine;
