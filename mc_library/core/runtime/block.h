@@ -334,6 +334,9 @@ struct Block {
         if constexpr (VRD7_HAS(fb, data_ticket))
             release(
                 axis, fb.data_ticket, [](AxisView of) -> auto& { return of.channel().lockCyclData; });
+        if constexpr (VRD7_HAS(fb, setup_ticket))
+            release(
+                axis, fb.setup_ticket, [](AxisView of) -> auto& { return of->setup_sema; });
         if constexpr (VRD7_HAS(fb, transfer_ticket))
             release(
                 axis, fb.transfer_ticket, [](AxisView of) -> auto& { return of->datbl_sema; });

@@ -385,7 +385,7 @@ std::vector<Seeds> chosenSeeds()
     }
     // Runs of seeds that keep every promise; the seeds between them still break one. Each run is cut into parts of a
     // few seconds, which ctest can take side by side.
-    constexpr Seeds runs[] = {{0, 3992}, {4124, 748}, {5669, 800}};
+    constexpr Seeds runs[] = {{0, 5540}};
     constexpr u32 partSize = 450;
     std::vector<Seeds> parts;
     for (const auto& [first, count] : runs) {

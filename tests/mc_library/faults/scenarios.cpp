@@ -1,6 +1,8 @@
 #include "host/drive/units/holding_brake.h"
+#include "host/drive/units/setup_runs.h"
 #include "host/drive/units/torque_control.h"
 #include "host/project/cam_module.h"
+#include "host/project/drive_parameters.h"
 #include "mc_library/core/module/mc_list.h"
 #include "shared/network_channels.h"
 #include "tests/mc_library/faults/scenario.h"
@@ -746,6 +748,54 @@ Command commandError(Stage& s)
 // are not mended yet: MC_Home waits for ever when an MC_Reset acknowledges the error of its refused start.
 constexpr const char* drawnLater = "it would change the programs of all seeds";
 
+// A commissioning run on the disabled axis: the drive has carried one out to its end. A restart of the drive builds
+// its runs anew, so the model is looked up each time.
+template <typename Instance>
+Command setupRun(Stage& s, void (*function)(Instance*), std::type_identity_t<Instance> inputs = {})
+{
+    inputs.Command = setupStart;
+    const auto runs = [&s]() -> SetupRuns& { return s.drive.channel().unit<SetupRuns>(); };
+    auto completedBefore = std::make_shared<u32>();
+    const auto prepare = [&s, runs, completedBefore] {
+        switchOff(s);
+        runs().duration = 20ms;
+        *completedBefore = runs().completed;
+    };
+    return after(prepare, commandOf(s.block(function, inputs),
+                                    [runs, completedBefore] { return runs().completed > *completedBefore; }));
+}
+
+Command setupFromTable(Stage& s)
+{
+    s.machine.controller().install(buildParameterTableModule("Table", {{ParId::identRatedSpeed, "1450"}}));
+    return setupRun(s, MC_QV_SetupFromParTabObj, {.DataObjectName = "Table"});
+}
+
+Command setupController(Stage& s)
+{
+    return setupRun(s, MC_QV_SetupController);
+}
+
+Command setupInductionMotor(Stage& s)
+{
+    return setupRun(s, MC_QV_SetupInductionMotor);
+}
+
+Command setupSynchronMotor(Stage& s)
+{
+    return setupRun(s, MC_QV_SetupSynchronMotor);
+}
+
+Command setupMotorPhasing(Stage& s)
+{
+    return setupRun(s, MC_QV_SetupMotorPhasing);
+}
+
+Command setupIsqRipple(Stage& s)
+{
+    return setupRun(s, MC_QV_SetupIsqRipple);
+}
+
 using enum AxisKind;
 
 constexpr Scenario scenarios[] = {
@@ -824,6 +874,12 @@ constexpr Scenario scenarios[] = {
       .waitsAfterLoss = "the NC manager fails a start only when the drive has not answered for more than a second",
       .notDrawn = "a start is done at the NC manager's first poll of the recorders, half a second later, and a "
                   "program winds up sooner"}},
+    {"SetupFromParTabObj", setupFromTable, {.sendsLists = false}},
+    {"SetupController", setupController, {.sendsLists = false}},
+    {"SetupInductionMotor", setupInductionMotor, {.sendsLists = false}},
+    {"SetupSynchronMotor", setupSynchronMotor, {.sendsLists = false}},
+    {"SetupMotorPhasing", setupMotorPhasing, {.sendsLists = false}},
+    {"SetupIsqRipple", setupIsqRipple, {.sendsLists = false}},
 };
 
 Drive& driveOf(McMachine& machine, const VRD7AXIS_typ& axis)
