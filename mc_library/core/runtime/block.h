@@ -8,6 +8,7 @@
 //   private   step, int_ErrorID, int_error, int_done, int_aborted, exec_mem;
 //             axis_latched (the slave of a pair), master_latched, master_par_id_latched, send_idx;
 //             object_latched in place of axis_latched, for a block whose object need not be an axis (nc_object.h);
+//             or neither, for a block whose object is fixed, which says so by a static `fixedObject(FbId)`;
 //             the tickets of releaseLocks()
 #pragma once
 
@@ -345,6 +346,9 @@ struct Block {
         if constexpr (VRD7_HAS(fb, receive_ticket))
             release(
                 axis, fb.receive_ticket, [](AxisView of) -> auto& { return of.lockPositionReceive(); });
+        if constexpr (VRD7_HAS(fb, trace_ticket))
+            if (KeyedLock* const lock = object ? object.traceLock() : nullptr; lock != nullptr)
+                lock->release(fb.trace_ticket);
     }
 
     // One call of the block B, which derives from this.
@@ -354,6 +358,8 @@ struct Block {
         static_assert(std::is_same_v<typename B::Step, Step>);
         B block{{instance, fbId}};
         const bool linked = block.findAxes();
+        if constexpr (requires { B::fixedObject(fbId); })
+            block.object = B::fixedObject(fbId);
         if constexpr (B::networkCheck == NetworkCheck::beforeSteps)
             block.checkNWStatus();
         block.beginCall();
@@ -456,7 +462,8 @@ private:
         if (!require(CheckResult{result.error}))
             return false;
         object = result.object;
-        fb.object_latched = object.record();
+        if constexpr (VRD7_HAS(fb, object_latched))
+            fb.object_latched = object.record();
         axis = object.axis();
         return true;
     }
@@ -562,6 +569,8 @@ private:
                 info.axis = fb.axis_latched;
             if constexpr (VRD7_HAS(fb, object_latched))
                 info.axis = fb.object_latched;
+            if constexpr (!VRD7_HAS(fb, axis_latched) && !VRD7_HAS(fb, object_latched))
+                info.axis = object ? object.record() : nullptr;
             writeNetTraceInfo(info);
         }
         fb.ErrorID = fb.int_ErrorID;

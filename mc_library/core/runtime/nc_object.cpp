@@ -39,6 +39,16 @@ ncNET_GLOBAL& NcObjectView::netGlobal() const
     return *record().as<ncNET_GLOBAL>();
 }
 
+KeyedLock* NcObjectView::traceLock() const
+{
+    TrcObjLocks& locks = library.p_mc_list->trc_obj_locks;
+    switch (kind_) {
+    case ObjectKind::manager: return &locks.net_trace;
+    case ObjectKind::multiAxisTrace: return &locks.par_trace;
+    default: return nullptr;
+    }
+}
+
 ObjectResult objectOf(AxisRef reference, Addr32<void> latched)
 {
     if (reference.bits() == managerReference) {

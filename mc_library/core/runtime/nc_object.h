@@ -34,6 +34,10 @@ public:
     AxisView axis() const { return axis_; } // empty unless the object is an axis
     ncNET_GLOBAL& netGlobal() const;        // of the manager object only
 
+    // The lock of the command area of the object's trace: the network trace's of the manager object, or the
+    // multi-axis trace's. Null for an axis.
+    KeyedLock* traceLock() const;
+
     // The reference by which the program names the object, as an Axis input holds it.
     u32 reference() const { return isManager() ? managerReference : record().bits(); }
 

@@ -24,4 +24,5 @@
 #include <vrd7/setup.h>
 #include <vrd7/torque.h>
 #include <vrd7/touch_probe.h>
+#include <vrd7/trace.h>
 #include <vrd7/trigger_stop.h>

@@ -16,7 +16,7 @@ struct Stage {
     {
         if constexpr (requires { inputs.Axis; })
             inputs.Axis = &axis;
-        else
+        else if constexpr (requires { inputs.Slave; })
             inputs.Slave = &axis;
         if constexpr (requires { inputs.Master; })
             inputs.Master = &master;
@@ -63,6 +63,8 @@ struct ScenarioTraits {
     bool writesFrame = false;
     // The drive is of a later generation, which has a virtual encoder but no further encoders.
     bool hasVirtualEncoder = false;
+    // Why the block may stay Busy for longer than a command takes when its drive is lost; it must end all the same.
+    const char* waitsAfterLoss = nullptr;
     // Why random programs do not draw it.
     const char* notDrawn = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "host/drive/units/torque_control.h"
 #include "host/project/cam_module.h"
 #include "host/project/drive_parameters.h"
+#include "mc_library/core/module/mc_list.h"
 #include "shared/network_channels.h"
 #include "tests/mc_library/faults/scenario.h"
 
@@ -857,6 +858,22 @@ Command configPowerStageCheck(Stage& s)
     return after(prepare, commandOf(block, has(s, ParId::motorTestMode, 0x201)));
 }
 
+// The multi-axis trace records the axis' position for a tenth of a second. A start is done when the drive records, and
+// the next waits until that trace has ended.
+Command parTrace(Stage& s)
+{
+    ParTraceCfg config{};
+    config.TraceConfiguration = {.recording_time = 0.1F, .sampling_time = 0.002F};
+    config.TraceConfiguration.points[0] = {&s.axis, ParId::setPosition};
+    auto& block = s.block(MC_QV_ParTrace, {.Command = ParTraceCommand::start, .Configuration = config});
+    const auto awaitEnd = [&s] {
+        const ncMULTI_AX_TRACE& trace = *recordOf(s.axis)->mc_list->pMultiAxTrace;
+        s.machine.runUntil([&trace] { return trace.status <= traceStatus::finished; });
+    };
+    constexpr u16 startByNetwork = 289;
+    return after(awaitEnd, commandOf(block, hasCarriedOut(s, write(ParId::traceCommand, startByNetwork))));
+}
+
 // A drive is initialised anew while it stands switched off.
 Command networkInit(Stage& s)
 {
@@ -1018,6 +1035,12 @@ constexpr Scenario scenarios[] = {
       .notDrawn = "a drive initialised anew while it moves goes on moving, and MC_Reset then shows it standing"}},
     {"Simulation", simulation, {.sendsLists = false, .notDrawn = drawnLater}},
     {"CommandError", commandError, {.sendsLists = false, .notDrawn = drawnLater}},
+    {"ParTrace",
+     parTrace,
+     {.sendsLists = false,
+      .waitsAfterLoss = "the NC manager fails a start only when the drive has not answered for more than a second",
+      .notDrawn = "a start is done at the NC manager's first poll of the recorders, half a second later, and a "
+                  "program winds up sooner"}},
     {"SetupFromParTabObj", setupFromTable, {.sendsLists = false}},
     {"SetupController", setupController, {.sendsLists = false}},
     {"SetupInductionMotor", setupInductionMotor, {.sendsLists = false}},
