@@ -428,16 +428,20 @@ private:
         if (!record)
             return endCall;
         AxisSetup& setup = area();
-        const u8 done = kind().doneOf(setup);
-        const u8 error = kind().errorOf(setup);
-        if (setup.kind == setupKind::stopping || (setup.active == 0 && done == 0 && error == 0))
+        // The NC manager shows the outcome before it clears `active`, which it writes last. Read in the other order, a
+        // run that ends between the reads would look cut short.
+        const bool active = observe(setup.active) != 0;
+        const u16 shown = observe(setup.kind);
+        const u8 done = observe(kind().doneOf(setup));
+        const u8 error = observe(kind().errorOf(setup));
+        if (shown == setupKind::stopping || (!active && done == 0 && error == 0))
             return this->abort(Step::ended);
-        if (setup.kind == kind().shownAs) {
+        if (shown == kind().shownAs) {
             if (!axis.isIn(AxisState::stopping) && axis.enter(AxisState::setupRun))
                 axis->move_owner = id;
             return endCall;
         }
-        if (setup.kind != setupKind::none)
+        if (shown != setupKind::none)
             return endCall;
         // Only MC_Reset ends ErrorStop, and a stop from elsewhere its Stopping. A controller that has been switched on
         // meanwhile has cut the run short, and its axis stands.
@@ -468,11 +472,12 @@ private:
         const AxisSetup& setup = area();
         if (observe(setup.kind) != setupKind::none)
             return endCall;
-        if (setup.done != 0) {
+        // The ident is written before the flag that shows it.
+        if (observe(setup.done) != 0) {
             fb.int_DataObjectIdent = setup.ident;
             return endRun();
         }
-        if (setup.error != 0)
+        if (observe(setup.error) != 0)
             return this->fail(Error::setupFailed);
         return endCall;
     }
