@@ -137,6 +137,18 @@ TEST_F(EncoderTest, TheEncoderFollowsThePointsOfTheStationAndTheirChannelsAreSha
                                    })));
 }
 
+// The drive's encoder follows its input in every cycle, not only when its position is read.
+TEST_F(EncoderTest, SwitchedOffTheEncoderKeepsThePositionThatItFollowedLast)
+{
+    ASSERT_EQ(run(inputs()), done);
+    sendPosition(5000);
+    machine.runCycles(3);
+    ASSERT_FALSE(receiver.command(write(ParId::netEncoderMode, u32{0})).has_value());
+    sendPosition(6000);
+    machine.runCycles(3);
+    EXPECT_EQ(receiver.number(ParId::netEncoderPosition), 5000);
+}
+
 TEST_F(EncoderTest, BadInputDoesNothingElse)
 {
     const auto with = [](u8 mode, auto change) {
