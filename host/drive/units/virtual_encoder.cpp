@@ -1,6 +1,6 @@
 // The channel's virtual encoder, which takes its position from another parameter, such as a value received from the
 // network. While its mode is on, its filtered position is what the parameter that its position input names holds;
-// when the mode is off, it keeps its last value. It neither filters nor scales.
+// when the mode is off, it keeps the value that it followed last. It neither filters nor scales.
 #include "host/drive/channel.h"
 
 namespace vrd7::host {
@@ -12,6 +12,11 @@ public:
     explicit VirtualEncoder(Channel& channel) : parameters_{channel.parameters}
     {
         parameters_.onRead(ParId::netEncoderPosition, [this] { return Value::of(position()); });
+        // The position is taken when it is read; a new mode must not lose what the old one followed until now.
+        parameters_.onWrite(ParId::netEncoderMode, [this](const Value&) {
+            position();
+            return Refusal{};
+        });
     }
 
 private:

@@ -1,4 +1,6 @@
 // MC_QV_InitReceiveNetworkEnc: the slave's virtual encoder follows data points of an encoder module at node 5.
+#include "mc_library/core/module/mc_list.h"
+#include "shared/hardware_type.h"
 #include "tests/mc_library/network/fixture.h"
 
 #include <limits>
@@ -137,6 +139,18 @@ TEST_F(EncoderTest, TheEncoderFollowsThePointsOfTheStationAndTheirChannelsAreSha
                                    })));
 }
 
+// The drive's encoder follows its input in every cycle, not only when its position is read.
+TEST_F(EncoderTest, SwitchedOffTheEncoderKeepsThePositionThatItFollowedLast)
+{
+    ASSERT_EQ(run(inputs()), done);
+    sendPosition(5000);
+    machine.runCycles(3);
+    ASSERT_FALSE(receiver.command(write(ParId::netEncoderMode, u32{0})).has_value());
+    sendPosition(6000);
+    machine.runCycles(3);
+    EXPECT_EQ(receiver.number(ParId::netEncoderPosition), 5000);
+}
+
 TEST_F(EncoderTest, BadInputDoesNothingElse)
 {
     const auto with = [](u8 mode, auto change) {
@@ -169,6 +183,30 @@ TEST_F(EncoderTest, BadInputDoesNothingElse)
     EXPECT_THAT(sender.writes(), IsEmpty());
     for (const auto& entry : recordOf(slave).channel().pos_receive)
         EXPECT_FALSE(entry.state);
+}
+
+// Where the drive has no virtual encoder that the network can feed, the block says why before it looks at the inputs.
+TEST_F(EncoderTest, RefusesADriveWithoutANetworkEncoderFirst)
+{
+    mc::McList& list = *recordOf(slave)->mc_list;
+    void* const plAction = list.p_plAction;
+    const u8 hardwareType = slave.hardware.type;
+    const auto refusal = [&](InterfaceKind kind, bool hasLibrary, u8 type) {
+        slave.header.if_kind = kind;
+        list.p_plAction = hasLibrary ? plAction : nullptr;
+        slave.hardware.type = type;
+        const Outcome outcome = run(inputs(0));
+        slave.header.if_kind = InterfaceKind::powerlink;
+        list.p_plAction = plAction;
+        slave.hardware.type = hardwareType;
+        return outcome;
+    };
+    EXPECT_EQ(refusal(InterfaceKind::can, false, hardware_type::first_generation), Error::notAvailableOnCan);
+    EXPECT_EQ(refusal(InterfaceKind::powerlink, false, hardware_type::first_generation), Error::internalError);
+    EXPECT_EQ(refusal(InterfaceKind::powerlink, true, hardware_type::first_generation), Error::wrongAxisType);
+    EXPECT_EQ(refusal(InterfaceKind::powerlink, true, hardware_type::zwi), Error::wrongAxisType);
+    EXPECT_EQ(refusal(InterfaceKind::powerlink, true, hardware_type::zwi - 1), Error::invalidInput);
+    EXPECT_THAT(receiver.writes(), IsEmpty());
 }
 
 TEST_F(EncoderTest, ARefusedSetUpLeavesTheChannelsFree)

@@ -172,6 +172,16 @@ TEST_F(ReaderTest, AReceiverRefusesWhatTheDriveDoesNotSend)
     EXPECT_EQ(outcomeOf(given), Error::axisChanged);
 }
 
+TEST_F(ReaderTest, NeitherReaderWorksOnCan)
+{
+    master.header.if_kind = InterfaceKind::can;
+    EXPECT_EQ(machine.execute(MC_QV_ReadCyclicPosition, {.Axis = &master}), Error::notAvailableOnCan);
+    EXPECT_EQ(machine.execute(MC_QV_ReceiveParIDOnPLC, {.Axis = &master}), Error::notAvailableOnCan)
+        << "before the missing ParID and channel";
+    master.header.if_kind = InterfaceKind::powerlink;
+    EXPECT_THAT(sender.writes(), IsEmpty());
+}
+
 struct ShortSendArea : ReaderTest {
     static MachineDescription description()
     {
