@@ -22,8 +22,17 @@ struct StopConfig {
     f32 decel;  // in drive units
 };
 
-// Where the reading of the homing results stands.
-enum class HomingStatusRequest : u8 { none = 0, due = 1, reading = 2, unreadable = 3, accepted = 10, started = 20 };
+// Where a homing start and the reading of its results stand. `notStarted`: the drive has refused the start, or a stop
+// has overtaken it, so no results will come.
+enum class HomingStatusRequest : u8 {
+    none = 0,
+    due = 1,
+    reading = 2,
+    unreadable = 3,
+    accepted = 10,
+    notStarted = 11,
+    started = 20
+};
 
 enum class TransferKind : u8 { free = 0, download = 1, xmlDownload = 4, xmlUpload = 5, upload = 6, read = 7 };
 

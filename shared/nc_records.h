@@ -199,7 +199,9 @@ struct nc_mod_head {
     CycDataChan cyc_data[channelsPerDrive];
     // By drive channel and send channel: the drive has stopped sending. The manager sets, the MC library clears.
     u8 send_deactivated[channelsPerDrive][8];
-    u8 reserved2[69];
+    // By drive channel: bit 26 of the status word as the drive last sent it, which the drive defines. The manager sets.
+    u8 status_bit26[channelsPerDrive];
+    u8 reserved2[66];
     u8 cyc_enabled; // the cyclic data of the module are valid
     u16 reserved3;
     u32 cycle_us; // of the drive's network, once its cyclic operation is set up

@@ -115,8 +115,8 @@ Status accept_homing(const action_request& request)
         return status;
     nc_obj& axis = request.object;
     axis.axis().homing.homed = 0;
-    if (axis.is_real_axis())
-        axis.cfg().homing_status_request = HomingStatusRequest::accepted;
+    // A virtual axis is homed with the start itself, and has no results to read.
+    axis.cfg().homing_status_request = axis.is_real_axis() ? HomingStatusRequest::accepted : HomingStatusRequest::none;
     return ncOK;
 }
 

@@ -118,12 +118,22 @@ bool rejoin(nc_mod& mod)
     return true;
 }
 
+// A drive that restarted on the way has come back in its boot loader and lost all that it was given. It is not to pass
+// for initialised: the monitor finds it in the boot loader and begins anew.
+bool still_runs_its_system(nc_mod& mod)
+{
+    if (!mod.on_powerlink())
+        return true;
+    err_rec unanswered{};
+    return ReadBootState_OneTime(mod, unanswered) && mod.net.boot_state == boot_state::operating_system;
+}
+
 } // namespace
 
 bool NetworkInit(nc_mod& mod, init_step start)
 {
     mod.net_err = {};
-    if (!(start == init_step::rejoin ? rejoin(mod) : run_steps(mod, start)))
+    if (!(start == init_step::rejoin ? rejoin(mod) : run_steps(mod, start)) || !still_runs_its_system(mod))
         return false;
     set_net_phase(mod, net_phase::initialised);
     return true;

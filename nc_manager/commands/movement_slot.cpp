@@ -50,6 +50,15 @@ void movement_slot::stop_ended(bool taken_by_drive)
     clear(record_.mv_setup);
 }
 
+void movement_slot::drive_stopped(AxisMove stop)
+{
+    shown_ = saved_ = stop;
+    if (has(record_.mv_start)) {
+        set(record_.mv_done);
+        clear(record_.mv_start);
+    }
+}
+
 void movement_slot::accept_setup()
 {
     set(record_.mv_setup);

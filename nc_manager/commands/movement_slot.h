@@ -40,6 +40,10 @@ public:
     bool stop_pending() const { return has(record_.mv_stop); }
     void stop_ended(bool taken_by_drive);
 
+    // The drive stops the axis after a fault whatever the command: that shows at once, and also when the command ends
+    // without effect. Like a stop, it overtakes a start that has not reached the drive.
+    void drive_stopped(AxisMove stop);
+
     // A setup run moves the axis too, but leaves the slot and `move` alone.
     void accept_setup();
     bool may_start_setup() const;

@@ -128,6 +128,8 @@ step_result cmd_move(nc_obj& axis)
             homing_started(axis);
         movement_slot{axis}.started();
     } else if (!under_way(start)) {
+        if (axis.cmd.state == command_state::start_homing)
+            publish(axis.cfg().homing_status_request, HomingStatusRequest::notStarted);
         movement_slot{axis}.not_started();
     }
     return as_step(start);

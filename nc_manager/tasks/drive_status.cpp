@@ -45,12 +45,14 @@ void show_messages(VRD7AXIS_typ& axis, status_word status, const axis_status_bit
     axis.monitor.warning = status.has(bits.warning) || axis.message.warning_count != 0;
 }
 
+constexpr AxisMove stopped_by_drive{MoveMode::stop, AxisMove::driveStop};
+
 void show_movement(VRD7AXIS_typ& axis, status_word status, const axis_status_bits& bits)
 {
     axis.basis_move.in_pos = status.has(bits.in_position);
     const MoveMode mode = axis.move.move_mode;
     if (status.has(bits.stopping))
-        axis.move = {MoveMode::stop, AxisMove::driveStop};
+        axis.move = stopped_by_drive;
     else if (!status.has(bits.moving))
         axis.move = {MoveMode::none, 0};
     else if (mode == MoveMode::none || mode == MoveMode::list)
@@ -80,8 +82,11 @@ void decode_for_axis(nc_obj& axis, status_word status, const axis_status_bits& b
             watch_sequence(xfer, status.has(bits.sequence_done));
     }
     show_messages(axis.axis(), status, bits);
+    // The bit shows only for a short while, which a command that is slow to be answered may outlast.
     if (!slot.held())
         show_movement(axis.axis(), status, bits);
+    else if (status.has(bits.stopping))
+        slot.drive_stopped(stopped_by_drive);
 }
 
 } // namespace
@@ -90,6 +95,7 @@ void decode_drive_status(nc_mod& mod, unsigned channel, frame_age age)
 {
     const status_word status{mod.channels[channel].drive_status};
     nc_obj& real_axis = mod.real_axis(channel);
+    mod.status_bit26[channel] = (mod.channels[channel].drive_status & status_bit::bit26) != 0;
     show_hardware(real_axis.axis(), status);
     if (age == frame_age::fresh)
         show_homed(real_axis, status);

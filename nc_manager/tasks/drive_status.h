@@ -20,6 +20,7 @@ inline constexpr u32 monitor = 1u << 18;
 inline constexpr u32 controller_ready = 1u << 19;
 inline constexpr u32 synchronous = 1u << 20;
 inline constexpr u32 simulation = 1u << 25;
+inline constexpr u32 bit26 = 1u << 26; // for the MC library, which shows it as it stands
 } // namespace status_bit
 
 // The bits that the real and the virtual axis each have.

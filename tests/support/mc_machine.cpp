@@ -1,5 +1,7 @@
 #include "tests/support/mc_machine.h"
 
+#include "mc_library/core/module/mc_list.h"
+
 namespace vrd7::mc {
 
 void PrintTo(AxisState state, std::ostream* out)
@@ -36,6 +38,8 @@ std::vector<std::string> heldLocks(VRD7AXIS_typ& axis)
         {"power meter", channel.lockPowerMeter.isHeld()},
         {"position send", channel.lockPositionSend.isHeld()},
         {"position receive", channel.lockPositionReceive.isHeld()},
+        {"network trace", record->mc_list->trc_obj_locks.net_trace.isHeld()},
+        {"multi-axis trace", record->mc_list->trc_obj_locks.par_trace.isHeld()},
     };
     std::vector<std::string> names;
     for (const auto& [name, held] : locks) {

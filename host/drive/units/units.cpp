@@ -16,6 +16,7 @@ void Channel::addUnits()
     VRD7_DRIVE_UNIT(addDigitalOutputs);
     VRD7_DRIVE_UNIT(addEncoderInterface);
     VRD7_DRIVE_UNIT(addFurtherEncoders);
+    VRD7_DRIVE_UNIT(addVirtualEncoder);
     VRD7_DRIVE_UNIT(addBasisMoves);
     VRD7_DRIVE_UNIT(addStops);
     VRD7_DRIVE_UNIT(addHoming);

@@ -84,10 +84,7 @@ InitState adoptDriveSettings(AxisView axis)
     if (axis->renewal_due)
         axis->coupling = {};
     axis->renewal_due = false;
-
-    const f32 cycleTime = axis->mc_node->rate_factor;
-    const f32 joltTime = user.limits.jolt_time > cycleTime ? user.limits.jolt_time : cycleTime;
-    axis->plcopen.max_jerk = axis->modulo.toUser(limits.accel_pos / joltTime);
+    axis->plcopen.max_jerk = jerkOf(*axis, user);
     ModuloInit(axis->modulo, user.monitor.position);
     return InitState::writeMessageMode;
 }

@@ -17,9 +17,11 @@ void setAxisState(AxisView axis);
 // Lets the state word follow the end of a movement whose block has failed, or gone on to another axis.
 void setAxisStateAfterUpdateError(AxisView axis);
 
-// Puts the axis into ErrorStop, which only MC_Reset ends.
+// Puts the axis into ErrorStop, which only MC_Reset ends. The drive has dropped its movement, and a block that has yet
+// to see its start taken must not take the axis for it after the reset.
 inline void enterErrorStop(AxisView axis)
 {
+    axis.voidClaims();
     axis->plcopen.commanded_velocity = 0.0F;
     publish(axis->state_word, AxisState::errorStop);
 }

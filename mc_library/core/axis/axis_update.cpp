@@ -43,6 +43,7 @@ void restartBookkeeping(AxisView axis)
     axis->home_done = false;
     axis->pos_hold = false;
     axis->pos_init_done = true;
+    ++axis->pos_restarts;
     axis->init_state = InitState::referenced;
 }
 
@@ -161,8 +162,8 @@ void updateAxis(AxisView axis)
 void setAxisState(AxisView axis)
 {
     const VRD7AXIS_typ& user = axis.user();
-    if (isAnyOf(user.setup.kind, setupKind::controller, setupKind::inductionMotor, setupKind::synchronMotor,
-                setupKind::motorPhasing, setupKind::isqRipple))
+    if (isAnyOf(user.setup.kind, setupKind::table, setupKind::controller, setupKind::inductionMotor,
+                setupKind::synchronMotor, setupKind::motorPhasing, setupKind::isqRipple))
         axis->state_word = AxisState::setupRun;
     else if (axis.isVirtual() || axis.isControllerOn())
         followMovement(axis, user.move);

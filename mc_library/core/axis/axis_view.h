@@ -100,8 +100,7 @@ public:
     {
         obj_->pending_state = pending;
         obj_->move_owner2 = id;
-        if (obj_->claims_since_seizure != UINT8_MAX)
-            ++obj_->claims_since_seizure;
+        countClaim();
         return nextMoveNumber();
     }
 
@@ -132,8 +131,17 @@ public:
         return obj_->abort_cnt = nextMoveNumber();
     }
 
+    // A fault has ended whatever the drive was doing: no claim from before it can be confirmed. The NC cycle calls
+    // this without the lock, in the middle of a claim perhaps.
+    void voidClaims() const { __atomic_store_n(&obj_->claims_since_seizure, u8{0}, __ATOMIC_RELAXED); }
+
     // A block for which these have ceased to hold has been taken over.
     bool isClaimedBy(FbId id, u8 moveNo) const { return obj_->move_owner2 == id && obj_->abort_cnt2 == moveNo; }
+    // The same for a block that has yet to send its movement: a fault since the claim has voided it.
+    bool mayStillSendFor(FbId id, u8 moveNo) const
+    {
+        return isClaimedBy(id, moveNo) && __atomic_load_n(&obj_->claims_since_seizure, __ATOMIC_RELAXED) != 0;
+    }
     bool isOwnedBy(FbId id, u8 moveNo) const { return obj_->move_owner == id && obj_->abort_cnt == moveNo; }
     // The claim `moveNo` is the latest, and no other has come between the owner's and it.
     bool claimFollowsOwner(u8 moveNo) const
@@ -168,6 +176,18 @@ public:
 
 private:
     static constexpr int moveNumbers = 255;
+
+    // Counts up to its limit, and never over a voidClaims() that comes in between.
+    void countClaim() const
+    {
+        u8 seen = __atomic_load_n(&obj_->claims_since_seizure, __ATOMIC_RELAXED);
+        while (seen != UINT8_MAX) {
+            const u8 counted = static_cast<u8>(seen + 1);
+            if (__atomic_compare_exchange_n(&obj_->claims_since_seizure, &seen, counted, false, __ATOMIC_RELAXED,
+                                            __ATOMIC_RELAXED))
+                return;
+        }
+    }
 
     // Never 0, and never started anew: a block in a slow task must not take a later movement for its own.
     u8 nextMoveNumber() const { return obj_->abort_cnt2 = static_cast<u8>(obj_->abort_cnt2 % moveNumbers + 1); }

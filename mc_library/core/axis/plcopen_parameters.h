@@ -42,6 +42,7 @@ struct PlcopenParameters {
     DynOption dyn_option = DynOption::byAxisKind; // 1012
     u8 stop_index = noStopIndex;                  // 1013: the drive's stop configuration that MC_Stop uses
     u8 ignore_sw_ends = 0;                        // 1014, as the drive has it
+    f32 drive_accel_torque = 0.0F;                // 1015, as the drive answered its last read
     f32 half_encoder_range = 0.0F;                // 1016
 
     // An axis that ignores its software end positions has no use for a reference.
@@ -55,5 +56,17 @@ void setPLCopenParameters(McObj& obj, const VRD7AXIS_typ& user);
 
 // Takes only those anew that depend on the axis' units and period.
 void rescalePLCopenParameters(McObj& obj, const VRD7AXIS_typ& user);
+
+// After the drive has been given the limits of the axis record: the PLCopen limits, the jerk and, on a real axis, the
+// speed limits of the moves follow them.
+void refreshLimits(McObj& obj, const VRD7AXIS_typ& user);
+
+// After the drive has been given the basis-movement values of the axis record: the override, the PLCopen values and
+// the move engine's shadows follow them.
+void refreshBasisMove(McObj& obj, const VRD7AXIS_typ& user);
+
+// The jerk that the limits of the axis record allow, in user units. A jolt time below the drive's cycle counts as one
+// cycle.
+f32 jerkOf(const McObj& obj, const VRD7AXIS_typ& user);
 
 } // namespace vrd7::mc

@@ -1,4 +1,5 @@
 #include "mc_library/core/runtime/block.h"
+#include "mc_library/core/runtime/message_text.h"
 #include "mc_library/core/runtime/nc_action.h"
 #include "shared/hand_over.h"
 #include "shared/message_text.h"
@@ -96,14 +97,10 @@ private:
         if (!require(Check::sameAxis))
             return endCall;
         fb.Busy = true;
-        const msg_text_req& request = axis.user().message;
-        const bool hasLines = observe(request.lines) != 0;
-        switch (observe(request.status)) {
-        case messageText::ok: return hasLines ? Step::show : endCall;
-        case messageText::noBuffer: return fail(Error::invalidDataAddress);
-        case messageText::bufferTooShort: return fail(Error::dataLengthTooSmall);
-        default: return fail(Error::errorTextFailed);
-        }
+        const TextOutcome text = textOutcome(axis.user().message);
+        if (text.error != Error::none)
+            return fail(text.error);
+        return text.ready ? Step::show : endCall;
     }
 
     Next show()

@@ -68,12 +68,17 @@ private:
         return Step::send;
     }
 
-    // This stop goes out even when the instance has been triggered for another axis meanwhile.
+    // This stop goes out even when the instance has been triggered for another axis meanwhile, but not once the axis
+    // has been let go: it would end the movement of the block that has taken the axis since.
     Next send()
     {
         fb.Busy = true;
         const LockGuard record{axis->lockMcObj};
-        if (!record || !LockStopConfig(axis))
+        if (!record)
+            return endCall;
+        if (hasLostAxis())
+            return giveUp();
+        if (!LockStopConfig(axis))
             return endCall;
         configureStop();
         if (!submitStop(axis, id))
@@ -102,10 +107,8 @@ private:
 
     Next awaitStandstill()
     {
-        if (hasLostAxis()) {
-            giveUpStopping();
-            return abort(Step::hold, FbId::power);
-        }
+        if (hasLostAxis())
+            return giveUp();
         if (axis.hasStopped())
             return finish(Step::hold);
         fb.Busy = true;
@@ -140,6 +143,12 @@ private:
         }
         axis.withdrawPendingStop();
         return Step::idle;
+    }
+
+    Next giveUp()
+    {
+        giveUpStopping();
+        return abort(Step::hold, FbId::power);
     }
 
     // The axis brakes on without the instance, and the NC cycle ends its Stopping when it stands.

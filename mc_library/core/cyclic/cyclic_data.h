@@ -29,11 +29,14 @@ struct ReadGroupCounts {
     u8 values() const { return static_cast<u8>(cnt_1byte + cnt_2byte + cnt_4byte); }
 };
 
-// A slot that has been freed keeps its place in the frame, since the drive still reads it there.
+// A slot that has been freed keeps its place in the frame, since the drive still reads it there. All users of a ParID
+// share its slot, which is free again only when the last of them has let it go.
 struct CyclWriteSlot {
     ParId par_id = ParId::none;         // none: free
     ParId configured_for = ParId::none; // what the drive was last told to make of it
     bool valid = false;                 // that is `par_id`
+    bool kept = false;                  // a user holds it for good
+    u8 leases = 0;                      // the users that will give it back
     u8 pos = 0;                         // among the data bytes of the frame
     u8 size = 0;
     alignas(4) u8 value[4] = {};
@@ -82,6 +85,11 @@ struct CyclicData {
         const auto framesToCome = static_cast<u8>(mark - echo);
         return framesToCome == 0 || framesToCome > static_cast<u8>(renewalMark() - echo);
     }
+
+    // For a block that has just given a write slot its value: hasTaken() holds once the drive has answered a frame that
+    // carries it.
+    u8 sendMark() const { return tx_counter; }
+    bool hasTaken(u8 mark) const { return tx_counter != mark && isRenewed(static_cast<u8>(mark + 1)); }
 
     u8 divider = 1; // the exchange runs in every so many cycles of its task class
     u8 divider_cnt = 1;

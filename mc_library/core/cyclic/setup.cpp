@@ -97,7 +97,7 @@ Error validate(const CyclicReadReq& request, ParId parId)
 
 Error validate(const CyclicWriteReq& request, ParId parId)
 {
-    return CyclicWriteValid(request.axis, parId);
+    return CyclicWriteValid(request.axis, parId, request.options.write_hold);
 }
 
 template <typename Item>
@@ -159,7 +159,7 @@ SetupResult startReads(const CyclicReadReq& request, FbId id)
         return {SetupOutcome::restarted};
     if (isMovementLinked(id) && request.axis.isIn(AxisState::errorStop))
         return {SetupOutcome::failed, Error::driveError};
-    if (isMovementLinked(id) && !request.axis.isClaimedBy(id, request.move_no))
+    if (isMovementLinked(id) && !request.axis.mayStillSendFor(id, request.move_no))
         return {SetupOutcome::aborted};
     return reserveAndSend(request, id);
 }

@@ -45,6 +45,7 @@ struct SetupOptions {
     // its size is that of the type.
     u16 type_expected = anyDataType;
     bool movement_list = false; // a stop can refuse the list
+    WriteHold write_hold = WriteHold::forGood;
 };
 
 template <typename Item>

@@ -318,12 +318,16 @@ WritePlace CyclicWriteAlloc(AxisView axis, ParId parId, u16 size, const void* sr
     return {.slot = static_cast<u8>(slot - placedWriteSlots(axis).data()), .valid = slot->valid};
 }
 
-Error CyclicWriteValid(AxisView axis, ParId parId)
+Error CyclicWriteValid(AxisView axis, ParId parId, WriteHold hold)
 {
     CyclWriteSlot* const slot = findWriteSlot(axis, parId);
     if (slot == nullptr)
         return Error::cyclicConfigFailed;
     slot->configured_for = parId;
+    if (hold == WriteHold::forGood)
+        slot->kept = true;
+    else
+        ++slot->leases;
     publish(slot->valid, true);
     return Error::none;
 }
@@ -348,11 +352,26 @@ Error CyclicWriteDealloc(AxisView axis, ParId parId)
     return Error::none;
 }
 
+void releaseWriteSlot(AxisView axis, u8 slot, ParId parId)
+{
+    CyclicData& data = axis.channel().cyclic;
+    if (slot >= data.write_cnt)
+        return;
+    CyclWriteSlot& held = data.write_slots[slot];
+    if (held.par_id != parId || !held.valid || held.leases == 0)
+        return;
+    --held.leases;
+    if (held.leases == 0 && !held.kept)
+        freeWriteSlot(axis, slot);
+}
+
 // The ParID goes last, as another task may take the slot at once.
 void freeWriteSlot(AxisView axis, u8 slot)
 {
     CyclWriteSlot& freed = axis.channel().cyclic.write_slots[slot];
     freed.valid = false;
+    freed.kept = false;
+    freed.leases = 0;
     freed.src = nullptr;
     publish(freed.par_id, ParId::none);
 }

@@ -58,11 +58,24 @@ struct WritePlace {
 // Shares the slot that has the ParID, takes a freed one or reserves a new one. A source replaces the one that the slot
 // had. Errors: parIdTooLarge, cyclicWriteFull.
 WritePlace CyclicWriteAlloc(AxisView axis, ParId parId, u16 size, const void* src = nullptr);
-Error CyclicWriteValid(AxisView axis, ParId parId);
+
+// How a user holds the valid slot of its ParID.
+enum class WriteHold : u8 {
+    forGood, // for the life of the channel's cyclic set-up
+    lease,   // until it gives the slot back with releaseWriteSlot()
+};
+
+// Marks the slot valid, for one more user.
+Error CyclicWriteValid(AxisView axis, ParId parId, WriteHold hold = WriteHold::forGood);
 // A valid slot stays. Of the new ones only the last can go.
 Error CyclicWriteDealloc(AxisView axis, ParId parId);
 
-// Gives a valid slot up for another value of its size. Until then the drive goes on getting the last one sent.
+// Gives a lease back, under lockCyclData. The slot is freed when nobody holds it any more. Nothing happens when the
+// slot no longer carries the ParID, since the channel has been set up anew.
+void releaseWriteSlot(AxisView axis, u8 slot, ParId parId);
+
+// Gives a valid slot up for another value of its size, whoever holds it. Until then the drive goes on getting the last
+// one sent.
 void freeWriteSlot(AxisView axis, u8 slot);
 
 // The two entries that tell the drive of a write slot.

@@ -196,18 +196,24 @@ private:
             return Step::idle;
         if (axis.isHomed())
             return homed();
-        if (!hasDriveGivenUp())
-            return endCall;
-        enterErrorStop(axis);
-        return fail(Error::homingNotPossible);
+        if (hasDriveGivenUp()) {
+            enterErrorStop(axis);
+            return fail(Error::homingNotPossible);
+        }
+        // Refused, or overtaken by a stop: the error record that told of a refusal may be gone by now, after a reset.
+        if (observe(axis.config().homing_status_request) == HomingStatusRequest::notStarted)
+            return fail(Error::homingNotPossible);
+        return endCall;
     }
 
     // Between the drive's homing and `homed`, the manager reads the results: an older error record is no failure then.
+    // Results that the manager could not read never come, whether or not the error that says so is still shown.
     bool hasDriveGivenUp() const
     {
-        const bool resultsComing = isAnyOf(observe(axis.config().homing_status_request), HomingStatusRequest::due,
-                                           HomingStatusRequest::reading);
-        return axis.isIn(AxisState::errorStop) ||
+        const HomingStatusRequest results = observe(axis.config().homing_status_request);
+        const bool resultsComing = isAnyOf(results, HomingStatusRequest::due, HomingStatusRequest::reading);
+        const bool resultsLost = results == HomingStatusRequest::unreadable && !isRestore();
+        return axis.isIn(AxisState::errorStop) || resultsLost ||
                (axis.user().message.error_count != 0 && !axis.isMoving() && !resultsComing && !axis.isHomed());
     }
 

@@ -10,10 +10,11 @@ namespace vrd7::mc {
 
 struct TAip;
 
-// Each guards the command area of a trace from a command to its end.
+// Each guards the command area of a trace from a command to its end, which is many calls later; the block that holds it
+// keeps its ticket as `trace_ticket`.
 struct TrcObjLocks {
-    PlainLock net_trace;
-    PlainLock par_trace;
+    KeyedLock net_trace;
+    KeyedLock par_trace;
 };
 
 // The one request for the text of an error record that belongs to no axis.
@@ -38,6 +39,7 @@ struct McList {
     void* p_plAction = nullptr; // null on a platform without POWERLINK
 
     TrcObjLocks trc_obj_locks;
+    u8 par_trace_stops = 0; // counts the stops that blocks have given the multi-axis trace, and wraps
     McObjMsgRecord msg_record;
     ParStructReq par_struct_req{}; // the one request to write a data module
     KeyedLock par_struct_sema;

@@ -125,6 +125,7 @@ struct McObj {
     bool home_done = false;     // a homing has ended, and the bookkeeping is to start anew
     bool pos_hold = false;      // the bookkeeping rests while the axis is homed
     bool pos_init_done = false; // it has been started after a homing
+    u8 pos_restarts = 0;        // counts those starts, for the readers that keep their own period offset
     f32 last_speed = 0.0F;      // the last actual speed that was not 0
     ModuloRec modulo;
     EndlessPosition endless;

@@ -7,10 +7,13 @@
 //   outputs   Error, ErrorID, and the handshake outputs of visitOutputs()
 //   private   step, int_ErrorID, int_error, int_done, int_aborted, exec_mem;
 //             axis_latched (the slave of a pair), master_latched, master_par_id_latched, send_idx;
+//             object_latched in place of axis_latched, for a block whose object need not be an axis (nc_object.h);
+//             or neither, for a block whose object is fixed, which says so by a static `fixedObject(FbId)`;
 //             the tickets of releaseLocks()
 #pragma once
 
 #include "mc_library/core/runtime/checks.h"
+#include "mc_library/core/runtime/nc_object.h"
 #include "mc_library/core/runtime/report.h"
 
 #include <string_view>
@@ -150,8 +153,9 @@ struct Block {
 
     Instance& fb;
     const FbId id;
-    AxisView axis;   // the latched axis; empty in the idle and the error step if none was ever latched
-    AxisView master; // the latched master, if the block has one
+    AxisView axis;       // the latched axis; empty in the idle and the error step if none was ever latched
+    AxisView master;     // the latched master, if the block has one
+    NcObjectView object; // the latched object of a block with `object_latched`; `axis` is set when it is an axis
 
     // A block replaces any of these four by declaring its own.
 
@@ -196,7 +200,18 @@ struct Block {
             fb.exec_mem = trigger(fb);
         if constexpr (VRD7_HAS(fb, axis_latched))
             return latch(axisInput(), fb.axis_latched, axis);
+        if constexpr (VRD7_HAS(fb, object_latched) && VRD7_HAS(fb, Axis))
+            return latchObject(objectOf(fb.Axis, fb.object_latched));
         return true;
+    }
+
+    // As start(), for a block whose object is not given by an input, such as a trace. An empty object is one that the
+    // library did not obtain.
+    bool startOn(NcObjectView fixed)
+    {
+        if constexpr (VRD7_HAS(fb, exec_mem))
+            fb.exec_mem = trigger(fb);
+        return latchObject({fixed, fixed ? Error::none : Error::libraryInitFailed});
     }
 
     bool latchMaster(AxisRef reference) { return latch(reference, fb.master_latched, master); }
@@ -319,6 +334,9 @@ struct Block {
         if constexpr (VRD7_HAS(fb, data_ticket))
             release(
                 axis, fb.data_ticket, [](AxisView of) -> auto& { return of.channel().lockCyclData; });
+        if constexpr (VRD7_HAS(fb, setup_ticket))
+            release(
+                axis, fb.setup_ticket, [](AxisView of) -> auto& { return of->setup_sema; });
         if constexpr (VRD7_HAS(fb, transfer_ticket))
             release(
                 axis, fb.transfer_ticket, [](AxisView of) -> auto& { return of->datbl_sema; });
@@ -328,6 +346,9 @@ struct Block {
         if constexpr (VRD7_HAS(fb, receive_ticket))
             release(
                 axis, fb.receive_ticket, [](AxisView of) -> auto& { return of.lockPositionReceive(); });
+        if constexpr (VRD7_HAS(fb, trace_ticket))
+            if (KeyedLock* const lock = object ? object.traceLock() : nullptr; lock != nullptr)
+                lock->release(fb.trace_ticket);
     }
 
     // One call of the block B, which derives from this.
@@ -337,6 +358,8 @@ struct Block {
         static_assert(std::is_same_v<typename B::Step, Step>);
         B block{{instance, fbId}};
         const bool linked = block.findAxes();
+        if constexpr (requires { B::fixedObject(fbId); })
+            block.object = B::fixedObject(fbId);
         if constexpr (B::networkCheck == NetworkCheck::beforeSteps)
             block.checkNWStatus();
         block.beginCall();
@@ -434,6 +457,17 @@ private:
         visitOutputs(fb, [](bool& output) { output = false; });
     }
 
+    bool latchObject(ObjectResult result)
+    {
+        if (!require(CheckResult{result.error}))
+            return false;
+        object = result.object;
+        if constexpr (VRD7_HAS(fb, object_latched))
+            fb.object_latched = object.record();
+        axis = object.axis();
+        return true;
+    }
+
     bool latch(AxisRef reference, AxisRef& latched, AxisView& view)
     {
         if (!require(CheckResult{axisValid(reference, latched)}))
@@ -445,7 +479,12 @@ private:
 
     bool requireSameAxis()
     {
-        if (axisInput() == fb.axis_latched)
+        bool same = false;
+        if constexpr (VRD7_HAS(fb, object_latched))
+            same = axisInput().bits() == object.reference();
+        else
+            same = axisInput() == fb.axis_latched;
+        if (same)
             return true;
         fail(Error::axisChanged);
         return false;
@@ -453,7 +492,11 @@ private:
 
     CheckFunctRec checkedInputs() const
     {
-        CheckFunctRec inputs{.axis = axisInput(), .axis_latched = fb.axis_latched};
+        CheckFunctRec inputs{.axis = axisInput()};
+        if constexpr (VRD7_HAS(fb, axis_latched))
+            inputs.axis_latched = fb.axis_latched;
+        else
+            inputs.axis_latched = axis ? &axis.user() : nullptr;
         if constexpr (VRD7_HAS(fb, master_latched)) {
             inputs.master = fb.Master;
             inputs.master_latched = fb.master_latched;
@@ -475,9 +518,21 @@ private:
             linked = find(fb.axis_latched, axis);
         if constexpr (VRD7_HAS(fb, master_latched))
             linked = find(fb.master_latched, master) && linked;
+        if constexpr (VRD7_HAS(fb, object_latched))
+            linked = findObject();
         if (linked || fb.step == idleStep) [[likely]]
             return true;
         fail(Error::axisStructureInvalid);
+        return false;
+    }
+
+    bool findObject()
+    {
+        object = NcObjectView::of(fb.object_latched);
+        axis = object.axis();
+        if (object || fb.object_latched == nullptr) [[likely]]
+            return true;
+        fb.object_latched = nullptr;
         return false;
     }
 
@@ -512,6 +567,10 @@ private:
             NetTraceInfoRec info{.event = event_, .fb_id = id, .error = fb.int_ErrorID, .taken_by = takenBy_};
             if constexpr (VRD7_HAS(fb, axis_latched))
                 info.axis = fb.axis_latched;
+            if constexpr (VRD7_HAS(fb, object_latched))
+                info.axis = fb.object_latched;
+            if constexpr (!VRD7_HAS(fb, axis_latched) && !VRD7_HAS(fb, object_latched))
+                info.axis = object ? object.record() : nullptr;
             writeNetTraceInfo(info);
         }
         fb.ErrorID = fb.int_ErrorID;

@@ -28,4 +28,14 @@ void writeNetTraceInfo(NetTraceInfoRec info)
     library.p_NetTraceInfo_MC_FB(library.p_nc_list, handle, raw(scope), raw(info.event), raw(info.fb_id), value, 0);
 }
 
+void traceOnly(NetTraceInfoRec info)
+{
+    if (library.p_NetTraceInfo_MC_FB == nullptr)
+        return;
+    void* handle = info.axis.bits() != managerReference ? info.axis.get() : nullptr;
+    const u16 value = info.event == TraceEvent::blockError ? raw(info.error) : 0;
+    const TraceScope scope = handle != nullptr ? TraceScope::object : TraceScope::global;
+    library.p_NetTraceInfo_MC_FB(library.p_nc_list, handle, raw(scope), raw(info.event), raw(info.fb_id), value, 0);
+}
+
 } // namespace vrd7::mc

@@ -19,10 +19,19 @@ struct NetTraceInfoRec {
 // An error is also entered into the error records of the axis, or, without one, of the manager object.
 void writeNetTraceInfo(NetTraceInfoRec info);
 
+// The same without an error record: the event goes into the network trace alone.
+void traceOnly(NetTraceInfoRec info);
+
 // The type byte that goes with an error record in the outputs of a block.
 constexpr ErrorClass GetErrorType(const err_rec& record)
 {
     return errorClass(record.number);
+}
+
+// An error record as a block shows it.
+constexpr ErrorRecord errorRecordOf(const err_rec& record)
+{
+    return {record, GetErrorType(record), {}};
 }
 
 // Decimal digits as hexadecimal ones, as version words hold them: 1234 gives 0x1234.

@@ -99,7 +99,7 @@ private:
             return endCall;
         if (axis.isIn(AxisState::errorStop))
             return fail(Error::continuousMoveNotPossible);
-        return axis.isClaimedBy(id, fb.move_no) ? (this->*step)() : loseAxis();
+        return axis.mayStillSendFor(id, fb.move_no) ? (this->*step)() : loseAxis();
     }
 
     Next send()

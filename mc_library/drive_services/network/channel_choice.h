@@ -31,6 +31,19 @@ ChannelChoice chooseChannel(std::span<const Entry> entries, Predicate carriesVal
     return {.error = whenFull};
 }
 
+// Whether the entry describes a data point of a station's frame, taken in with that option.
+struct DataPoint {
+    u8 station = 0;
+    u16 bitOffset = 0;
+    u16 dataType = 0;
+};
+
+inline bool carriesDataPoint(const PosReceiveEntry& entry, DataPoint point, u8 option)
+{
+    return entry.parId == ParId::none && entry.station == point.station && entry.bitOffset == point.bitOffset &&
+           entry.dataType == point.dataType && entry.option == option;
+}
+
 inline bool isReassignable(const PosReceiveEntry& entry)
 {
     return !entry.state || entry.master == nullptr || entry.fixed;

@@ -70,6 +70,9 @@ struct NetDataRecvReq {
 // Makes a drive receive a data point from any station's frame. Answers done, busy or failed.
 LinkResult ReceiveNetworkDataInit(NetDataRecvReq& request, FbId id);
 
+// What the drives of a CAN interface send, by send channel. On CAN the axis' interface has them, not its channel.
+std::span<CanMasterSendEntry> canSendEntries(AxisView axis);
+
 // The send channel (1 to 3) on which the axis' drive sends a parameter, or 0.
 u8 FindMasterSendChannel(AxisView axis, ParId parId);
 

@@ -3,6 +3,7 @@
 #include "mc_library/core/runtime/nc_action.h"
 #include "mc_library/drive_services/network/channel_choice.h"
 #include "mc_library/drive_services/network/engines.h"
+#include "mc_library/drive_services/network/sent_values.h"
 #include "shared/hand_over.h"
 #include "shared/network_channels.h"
 
@@ -16,14 +17,9 @@ ParId orSetPosition(ParId parId, AxisView master)
     return parId != ParId::none ? parId : master.parIds().inputSetPosition;
 }
 
-std::span<CanMasterSendEntry> canSendEntries(AxisView axis)
-{
-    return axis->mc_list->can_ifs[axis.user().header.if_idx].master_send;
-}
-
 bool hasSendArea(AxisView axis)
 {
-    const CycDataArea& area = axis->nc_obj->p_mod->cyc_data[axis->nc_obj->channel].drive_to_drive;
+    const CycDataArea& area = driveToDriveArea(axis);
     return area.data != nullptr || area.length != 0;
 }
 
@@ -204,7 +200,7 @@ private:
             return awaitDrives();
         if ((request_.movement || id_ == FbId::qvAutControl) && slave_.isIn(AxisState::errorStop))
             return fail(Error::syncMoveNotPossible);
-        if (request_.movement && !slave_.isClaimedBy(id_, request_.moveCount))
+        if (request_.movement && !slave_.mayStillSendFor(id_, request_.moveCount))
             return LinkResult::aborted;
         return slave_.lockPositionReceive().retake(request_.tktPosReceive) ? setUpReceiveChannel() : LinkResult::busy;
     }
@@ -339,6 +335,11 @@ private:
 };
 
 } // namespace
+
+std::span<CanMasterSendEntry> canSendEntries(AxisView axis)
+{
+    return axis->mc_list->can_ifs[axis.user().header.if_idx].master_send;
+}
 
 LinkResult MasterSendInit(MasterSendReq& request, FbId id)
 {

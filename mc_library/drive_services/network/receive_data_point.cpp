@@ -18,9 +18,9 @@ ChannelChoice chooseReceiveChannel(const NetDataRecvReq& request, std::span<cons
         const u8 index = request.recvChReq - 1;
         return {.index = index, .error = isReassignable(entries[index]) ? Error::none : Error::slaveChannelInUse};
     }
+    const DataPoint point{request.station, request.bitOffset, request.dataType};
     const auto carriesValue = [&](const PosReceiveEntry& entry) {
-        return entry.parId == ParId::none && entry.station == request.station && entry.bitOffset == request.bitOffset &&
-               entry.dataType == request.dataType && entry.option == request.mode;
+        return carriesDataPoint(entry, point, request.mode);
     };
     return chooseChannel(entries, carriesValue, Error::noFreeReceiveChannel);
 }

@@ -9,6 +9,7 @@ enum class CyclicValueStep : u8 { idle, setUp = 6, read = 10, error = errorStep 
 
 // The block B says which value that is and what becomes of it:
 //   Error latchInputs();  CyclicReadItem item();  void show(const CyclicData&);
+// and may say how it is read: SetupOptions setupOptions();
 template <typename B, typename Instance>
 struct CyclicValue : Block<Instance, CyclicValueStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::beforeSteps;
@@ -16,6 +17,8 @@ struct CyclicValue : Block<Instance, CyclicValueStep> {
     using Base = Block<Instance, CyclicValueStep>;
     using Base::Base, Base::fb, Base::endCall;
     using typename Base::Step, typename Base::Next;
+
+    SetupOptions setupOptions() const { return {}; }
 
     Next run(Step step)
     {
@@ -40,7 +43,7 @@ private:
 
     Next setUp()
     {
-        const SetupResult setup = CyclicReadInit(*this, {self().item()});
+        const SetupResult setup = CyclicReadInit(*this, {self().item()}, self().setupOptions());
         fb.Busy = setup.outcome == SetupOutcome::pending;
         return setup.done() ? this->accept(Step::read) : afterSetup(*this, setup, Step::read);
     }

@@ -38,4 +38,11 @@ using AxisRef = Addr32<VRD7AXIS_typ>;
 // The proof that an instance holds one of the library's locks.
 enum class Ticket : u8 { none };
 
+// An error record as blocks show it, with the kind of message that its number makes it.
+struct ErrorRecord {
+    err_rec record;
+    ErrorClass type;
+    u8 reserved[3];
+};
+
 } // namespace vrd7

@@ -158,7 +158,7 @@ struct Coupling : Block<Record, Steps> {
             return endCall;
         if (axis.isIn(AxisState::errorStop))
             return failInErrorStop(inErrorStop);
-        if (!axis.isClaimedBy(id, fb.move_no))
+        if (!axis.mayStillSendFor(id, fb.move_no))
             return loseSlave();
         return std::nullopt;
     }
@@ -213,14 +213,15 @@ struct Coupling : Block<Record, Steps> {
         return Error::syncMoveNotPossible;
     }
 
-    // The slave may have been claimed from another block's movement, which has now lost it: the NC cycle turns the
-    // state into Standstill when the drive stands.
+    // A start that the drive did not take leaves another block's movement to that block, which sees its end itself.
+    // Without such an owner the NC cycle turns the state into Standstill when the drive stands.
     void giveUpSlave()
     {
-        if (axis->move_owner == id || axis.isClaimedBy(id, fb.move_no)) {
+        const bool owns = axis->move_owner == id;
+        if (owns)
             endCoupling(axis);
+        if (owns || (axis.isClaimedBy(id, fb.move_no) && axis->move_owner == FbId::none))
             axis->state_fix_pending = true;
-        }
     }
 
     // The head of a step in which the block owns the slave. If there is a result, the step returns it.

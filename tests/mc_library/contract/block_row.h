@@ -20,6 +20,7 @@ struct Traits {
     bool takesManager = false;      // the reference 0xFFFFFFFF stands for the manager object
     bool needsAxis = true;
     bool showsResultOnceMore = false; // in the call after the trigger has fallen
+    bool refusesAtOnce = false;       // a start on a ready axis ends with the block's error
     // Brings a ready axis into a state in which the block can start.
     std::function<void(McMachine&, VRD7AXIS_typ&)> prepare;
 };

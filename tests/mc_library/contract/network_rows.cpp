@@ -6,6 +6,12 @@
 namespace vrd7::host {
 namespace {
 
+// A station on the bus that sends a position.
+void addEncoderModule(McMachine& machine, VRD7AXIS_typ& /*axis*/)
+{
+    machine.network().bus().addDataPoint({.name = "Encoder.Position", .node = 5, .bitOffset = 64, .dataType = 4});
+}
+
 std::vector<BlockRow> networkBlocks()
 {
     const Traits keepsItsAxis{.noticesChangedAxis = false};
@@ -14,6 +20,12 @@ std::vector<BlockRow> networkBlocks()
         row(FbId::qvInitSendParId, MC_QV_InitSendParID, {.ParID = ParId::actualPosition}, keepsItsAxis),
         row(FbId::qvInitReceiveParId, MC_QV_InitReceiveParID, {.MasterChannel = 1}, keepsItsAxis),
         row(FbId::qvInitReceiveNetworkData, MC_QV_InitReceiveNetworkData, {.Station = 2, .DataType = 4}, keepsItsAxis),
+        row(FbId::qvReadCyclicPosition, MC_QV_ReadCyclicPosition),
+        row(FbId::qvReceiveParIdOnPLC, MC_QV_ReceiveParIDOnPLC, {.Channel = 1, .Mode = 1}),
+        row(FbId::qvGetParIdTransferInfo, MC_QV_GetParIDTransferInfo, {}, keepsItsAxis),
+        row(FbId::qvInitReceiveNetworkEnc, MC_QV_InitReceiveNetworkEnc,
+            {.Mode = 2, .Interface = "SL1.IF1", .PosDataPoint = "Encoder.Position", .MaxCycleTime = 0.001F},
+            {.prepare = addEncoderModule}),
     };
 }
 

@@ -123,7 +123,10 @@ void afterEachStart(const std::function<void(McMachine&, const BlockRow&, const 
             row.traits.prepare(machine, axis);
         *block.axis = &axis;
         const Outcome started = call(machine, block, true);
-        EXPECT_TRUE(started == busy || started == done) << testing::PrintToString(started);
+        if (row.traits.refusesAtOnce)
+            EXPECT_EQ(started.kind, Outcome::failed);
+        else
+            EXPECT_TRUE(started == busy || started == done) << testing::PrintToString(started);
         machine.controller().addProgram(machine.ncTaskClass(), block.call);
         check(machine, row, block);
     }

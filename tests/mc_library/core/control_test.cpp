@@ -203,6 +203,28 @@ TEST_P(Stop, IsAbortedByPowerOffAndRefusedOnADisabledAxis)
     EXPECT_EQ(stateOf(axis), AxisState::disabled);
 }
 
+// The stop's task is so slow that the controller is switched off and a move takes the axis before the stop, which
+// waited for the stop configuration, goes out. It must not stop that move.
+TEST_P(Stop, ThatHasNotGoneOutWhenTheAxisIsLetGoStaysBehind)
+{
+    machine.execute(MC_MoveVelocity, moveAt(axis, 1000));
+    auto& stop = machine.controller().make<MC_Stop_typ>({.Axis = &axis, .Execute = true});
+    const auto callStop = [&] { machine.controller().callAs(machine.ncTaskClass(), [&] { MC_Stop(&stop); }); };
+    recordOf(axis).config().stop.lock_count = 1;
+    callStop();
+    ASSERT_TRUE(stop.Busy);
+    recordOf(axis).config().stop.lock_count = 0;
+    switchOff(machine, axis);
+    EXPECT_EQ(machine.execute(machine.power(axis)), done);
+    EXPECT_EQ(machine.execute(MC_MoveVelocity, moveAt(axis, 100)), done);
+
+    callStop();
+    EXPECT_EQ(outcomeOf(stop), aborted);
+    machine.runFor(200ms);
+    EXPECT_TRUE(driveAxis().isMoving());
+    EXPECT_EQ(stateOf(axis), AxisState::continuousMotion);
+}
+
 // Only a stop that still holds the axis can end its Stopping, so only such a stop leads a reset back there.
 TEST_P(Stop, ThatHasLostTheAxisLeavesNoStoppingForALaterReset)
 {

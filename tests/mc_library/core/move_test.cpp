@@ -67,6 +67,24 @@ TEST_P(Move, WorksFromASlowerTaskClass)
     EXPECT_EQ(driveAxis().position(), 700);
 }
 
+// The drive has started the move, and faults before the slow block sees its list done: after the reset the block must
+// not take the axis for a movement that the fault has ended.
+TEST_P(Move, FromASlowerTaskClassDoesNotTakeTheAxisForAMoveThatAFaultHasEnded)
+{
+    constexpr u32 slowClass = 4;
+    auto& run = machine.block(MC_MoveVelocity, moveAt(axis, 9000), slowClass);
+    run.Execute = true;
+    ASSERT_TRUE(machine.runUntil([this] { return driveAxis().isMoving(); }, 1s));
+    ASSERT_TRUE(run.Busy);
+    driveAxis().raiseFault();
+    EXPECT_EQ(machine.reset(axis), done);
+    EXPECT_EQ(machine.execute(machine.power(axis)), done);
+    machine.runFor(300ms);
+    ASSERT_FALSE(driveAxis().isMoving());
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+    EXPECT_FALSE(run.Busy || run.InVelocity);
+}
+
 TEST_P(Move, IsAbortedByANewerOneWhichAddsToItsTarget)
 {
     auto& older = longMove();
@@ -167,6 +185,30 @@ TEST_P(Move, WhoseAxisChangesUnderItsListIsShownUntilTheAxisStands)
     expectShown(machine.block(MC_Halt, {.Axis = &axis, .Deceleration = 200}), AxisState::halting);
     expectShown(machine.block(MC_QV_MoveVelocityTriggStop, {&axis, {TriggerSource::trigger1}, 100, 1e4, 1e4, {}, 30}),
                 AxisState::continuousMotion);
+}
+
+// The move's task is so slow that the drive has taken its list, faulted, been reset and switched on again before the
+// move finds the list done: that movement is over.
+TEST_P(Move, WhoseDriveHasFaultedBeforeItSawItsListDoneIsNotTheAxisOwner)
+{
+    auto& run = machine.controller().make<MC_MoveVelocity_typ>(moveAt(axis, 100));
+    run.Execute = true;
+    const auto callRun = [&] { machine.controller().callAs(machine.ncTaskClass(), [&] { MC_MoveVelocity(&run); }); };
+    callRun();
+    ASSERT_TRUE(machine.runUntil([&] { return driveAxis().isMoving(); }));
+    driveAxis().raiseFault();
+    ASSERT_TRUE(machine.runUntil([&] { return stateOf(axis) == AxisState::errorStop; }));
+    machine.release(machine.power(axis));
+    ASSERT_EQ(machine.reset(axis), done);
+    ASSERT_EQ(machine.execute(machine.power(axis)), done);
+
+    ASSERT_TRUE(machine.runUntil([&] {
+        callRun();
+        return !run.Busy;
+    }));
+    EXPECT_EQ(outcomeOf(run), aborted);
+    EXPECT_FALSE(driveAxis().isMoving());
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
 }
 
 TEST_P(Move, DoesNotRunAtAVelocityWhoseAnswerWasLost)

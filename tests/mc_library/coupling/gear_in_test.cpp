@@ -204,6 +204,36 @@ TEST_F(GearIn, LeavesTheStateToTheDriveWhenItFailsAfterTheEndOfTorqueControl)
     EXPECT_EQ(stateOf(slave), AxisState::standstill);
 }
 
+// A jog in a slow task halts its slave while the gear claims it. The drive refuses the gear's start when the slave has
+// come to rest, before or after the jog has seen that: the jog keeps its movement and ends it, and jogs again.
+TEST_F(GearIn, LeavesTheMovementToItsOwnerWhenTheDriveRefusesTheStart)
+{
+    constexpr u32 slowClass = 4;
+    auto& jog = machine.block(MC_QV_JogVelocity, {.Axis = &slave, .Velocity = 100, .Acceleration = 2000}, slowClass);
+    for (const f32 deceleration : {1000.0F, 1600.0F, 2500.0F}) {
+        for (u32 cycles = 0; cycles < 60; cycles += 4) {
+            SCOPED_TRACE(testing::Message() << deceleration << " after " << cycles);
+            jog.Deceleration = deceleration;
+            machine.trigger(jog);
+            jog.JogPositive = true;
+            ASSERT_TRUE(machine.runUntil([&jog] { return jog.Jogging; }, 1s));
+            machine.runFor(20ms);
+            jog.JogPositive = false;
+            drive.clearLog();
+            ASSERT_TRUE(machine.runUntil([this] { return !drive.writesOf(ParId::halt).empty(); }, 1s));
+            machine.runCycles(cycles);
+            drive.refuse(Requests{ParId::autFunctionMode}.once());
+            EXPECT_EQ(machine.execute(MC_GearIn, gear()).kind, Outcome::failed);
+            machine.runFor(200ms);
+            ASSERT_FALSE(slaveModel.isMoving());
+            EXPECT_EQ(stateOf(slave), AxisState::standstill);
+            EXPECT_FALSE(jog.CommandAborted);
+            machine.release(jog);
+            machine.runFor(50ms);
+        }
+    }
+}
+
 TEST_F(GearIn, ResetsTheShiftsBeforeItStarts)
 {
     const mc::AxisView axis = recordOf(slave);

@@ -228,7 +228,8 @@ private:
             promise(stepUntil([&lost] { return lost.network.init == 0; }), "the loss of the drive goes unnoticed");
         }
         steps(latency + cyclesPerCall_);
-        promise(stepUntil([this] { return hasSettled(); }) || mayWait(fault),
+        const bool mayWaitForLoss = losesDrive(fault) && traits_.waitsAfterLoss != nullptr;
+        promise(stepUntil([this] { return hasSettled(); }) || mayWait(fault) || mayWaitForLoss,
                 command_.outcome() == done ? "the block goes on reporting work that has ceased"
                                            : "the block stays busy");
         if (fault == Fault::stop) {
@@ -263,7 +264,8 @@ private:
         const bool hadEffect = wasWorkDone_ || stage_.model.isMoving();
         drive.plugIn();
         steps(latency);
-        promise(hadEffect || !(wasWorkDone_ || stage_.model.isMoving()), "the command takes effect after its end");
+        promise(hadEffect || traits_.writesFrame || !(wasWorkDone_ || stage_.model.isMoving()),
+                "the command takes effect after its end");
     }
 
     void checkNoLockIsHeld()

@@ -14,6 +14,19 @@ constexpr u32 axisCount = std::size(plantAxes);
 constexpr std::string_view favourites[] = {"MoveAbsolute", "MoveAdditive", "MoveVelocity", "Halt",    "Stop",
                                            "GearIn",       "GearInPos",    "CamIn",        "GearOut", "JogVelocity"};
 
+// The scenarios that random programs draw.
+std::span<const Scenario* const> drawable()
+{
+    static const std::vector<const Scenario*> drawn = [] {
+        std::vector<const Scenario*> scenarios;
+        for (const Scenario& scenario : allScenarios())
+            if (scenario.traits.notDrawn == nullptr)
+                scenarios.push_back(&scenario);
+        return scenarios;
+    }();
+    return drawn;
+}
+
 class Author {
 public:
     explicit Author(u32 seed) : random_{seed} {}
@@ -62,7 +75,7 @@ private:
         focus_ = below(axisCount);
         for (u32 count = 2 + below(8); count > 0;) {
             const Scenario& scenario = oneIn(2) ? scenarioNamed(favourites[below(std::size(favourites))])
-                                                : allScenarios()[below(allScenarios().size())];
+                                                : *drawable()[below(drawable().size())];
             if (scenario.name == crewNames[power])
                 continue;
             addRole(scenario, someAxis());
@@ -138,7 +151,8 @@ MachineDescription plantFor(const Program& program)
 {
     MachineDescription plant;
     for (const PlantAxis& axis : plantAxes) {
-        DriveDescription drive = machineFor({.traits = {.axis = axis.kind}}).drives.front();
+        DriveDescription drive =
+            machineFor({.traits = {.axis = axis.kind, .hasVirtualEncoder = axis.hasVirtualEncoder}}).drives.front();
         drive.node = axis.node;
         drive.axes.front().name = axis.name;
         if (plant.drives.size() < axis.node)

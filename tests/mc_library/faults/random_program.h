@@ -11,13 +11,14 @@ struct PlantAxis {
     const char* name;
     AxisKind kind;
     u8 node;
+    bool hasVirtualEncoder = false; // its drive is of a later generation
 };
 
 // The first two share a drive channel.
 inline constexpr PlantAxis plantAxes[] = {{"Linear", AxisKind::linear, 1},
                                           {"Virtual", AxisKind::virtualPeriodic, 1},
                                           {"Rotary", AxisKind::periodic, 2},
-                                          {"Feeder", AxisKind::linear, 3}};
+                                          {"Feeder", AxisKind::linear, 3, true}};
 
 // One instance of a block.
 struct Role {

@@ -279,9 +279,16 @@ private:
             recover(machine_, axis.name);
         for (auto& [role, actor] : actors_)
             actor.isJudged = false; // they have not been watched meanwhile
-        steps(latency());
+        // A block whose Execute has fallen still finishes its work, which may take a slow task a few calls.
+        const auto isPower = [this](const Actor& actor) {
+            return actor.command.trigger == &machine_.power(actor.stage.axis).Enable;
+        };
+        stepUntil([&] {
+            return std::ranges::all_of(
+                actors_, [&](const auto& entry) { return isPower(entry.second) || entry.second.shown == idle; });
+        });
         for (const auto& [role, actor] : actors_) {
-            if (actor.command.trigger != &machine_.power(actor.stage.axis).Enable)
+            if (!isPower(actor))
                 actor.expect(actor.shown == idle, "is not idle after the axis has been stopped");
         }
         for (const PlantAxis& axis : plantAxes)
@@ -322,7 +329,8 @@ private:
         // The master is soon past the positions at which these start.
         const bool needsHaste = isAnyOf(std::string_view{role.scenario->name}, "CamIn", "GearInPos");
         const bool isQuick = role.taskClass <= 2 && program_.road != ListRoad::ncTask;
-        return role.axis->kind == role.scenario->traits.axis && hasItsMaster && !casts("InitModPos") &&
+        const bool hasItsDrive = role.axis->hasVirtualEncoder == role.scenario->traits.hasVirtualEncoder;
+        return role.axis->kind == role.scenario->traits.axis && hasItsMaster && hasItsDrive && !casts("InitModPos") &&
                (isQuick || !needsHaste);
     }
 
@@ -385,7 +393,7 @@ std::vector<Seeds> chosenSeeds()
     }
     // Runs of seeds that keep every promise; the seeds between them still break one. Each run is cut into parts of a
     // few seconds, which ctest can take side by side.
-    constexpr Seeds runs[] = {{0, 3992}, {4124, 748}, {5669, 800}};
+    constexpr Seeds runs[] = {{0, 5540}};
     constexpr u32 partSize = 450;
     std::vector<Seeds> parts;
     for (const auto& [first, count] : runs) {
@@ -465,6 +473,13 @@ TEST(RandomProgram, KnowsWorkDoneWhereAnotherBlockHasLeftItsTraces)
          .slowClass = 2,
          .roles = {{&scenarioNamed("GearIn"), linear, feeder, 1},
                    {&scenarioNamed("InitReceiveNetworkData"), linear, linear, 1}},
+         .events = {{0, Event::rise, 0}},
+         .encore = 1},
+        // A data point takes the first receive channel, and the encoder's position arrives on the second.
+        {.road = ListRoad::microsecondTask,
+         .slowClass = 2,
+         .roles = {{&scenarioNamed("InitReceiveNetworkData"), feeder, feeder, 1},
+                   {&scenarioNamed("InitReceiveNetworkEnc"), feeder, feeder, 2}},
          .events = {{0, Event::rise, 0}},
          .encore = 1},
         // A period given to a linear axis that has run beyond it: the move ends in the axis' second period.

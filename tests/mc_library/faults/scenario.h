@@ -16,7 +16,7 @@ struct Stage {
     {
         if constexpr (requires { inputs.Axis; })
             inputs.Axis = &axis;
-        else
+        else if constexpr (requires { inputs.Slave; })
             inputs.Slave = &axis;
         if constexpr (requires { inputs.Master; })
             inputs.Master = &master;
@@ -58,6 +58,15 @@ struct ScenarioTraits {
     bool lasts = false;
     // Why the block is meant to wait, perhaps without end, when the drive has refused one of its requests.
     const char* waitsAfterRefusal = nullptr;
+    // The block writes into the cyclic frame, whose last value a drive that comes back takes, even from a block that
+    // has failed when the drive left before taking it.
+    bool writesFrame = false;
+    // The drive is of a later generation, which has a virtual encoder but no further encoders.
+    bool hasVirtualEncoder = false;
+    // Why the block may stay Busy for longer than a command takes when its drive is lost; it must end all the same.
+    const char* waitsAfterLoss = nullptr;
+    // Why random programs do not draw it.
+    const char* notDrawn = nullptr;
 };
 
 struct Scenario {

@@ -211,6 +211,28 @@ TEST_F(Homing, FailsIntoErrorStop)
     EXPECT_EQ(machine.execute(block), done);
 }
 
+// The block's task is so slow that a reset has acknowledged the refusal before the block looks again.
+TEST_F(Homing, EndsWhenTheDriveRefusedTheStartThoughTheErrorIsGone)
+{
+    auto& block = machine.controller().make<MC_Home_typ>({.Axis = &axis, .HomingMode = direct, .Execute = true});
+    const auto callHome = [&] { machine.controller().callAs(machine.ncTaskClass(), [&] { MC_Home(&block); }); };
+    drive.refuse(ParId::startHoming);
+    callHome();
+    ASSERT_EQ(stateOf(axis), AxisState::homing);
+    ASSERT_TRUE(machine.runUntil([&] { return axis.message.error_count != 0; }));
+    drive.behave();
+    ASSERT_EQ(machine.reset(axis), done);
+    ASSERT_TRUE(machine.runUntil([&] {
+        callHome();
+        return !block.Busy;
+    }));
+    EXPECT_EQ(block.ErrorID, Error::homingNotPossible);
+    block.Execute = false;
+    callHome();
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+    EXPECT_EQ(machine.execute(home(direct)), done);
+}
+
 TEST_F(Homing, IsNotFailedByAnOlderErrorRecord)
 {
     driveAxis().queueMessage(driveError::fault);
@@ -294,6 +316,22 @@ TEST(VirtualModPos, SendsNothingToTakeThePeriodAway)
     EXPECT_EQ(machine.execute(MC_QV_InitModPos, {.Axis = &axis}), done);
     EXPECT_THAT(machine.drive().writes(), IsEmpty());
     EXPECT_FALSE(recordOf(axis)->modulo.isPeriodic());
+}
+
+// The manager cannot read what the homing has given, and the error that says so is acknowledged before a block in a
+// slow task class has seen it.
+TEST_F(Homing, EndsWhenTheResultsCannotBeRead)
+{
+    drive.refuse(Requests{ParId::homingRefPulseDistance}.once());
+    drive.options().homingTime = 20ms;
+    auto& block = machine.block(MC_Home, {.Axis = &axis, .Position = 1, .HomingMode = direct}, 4);
+    block.Execute = true;
+    ASSERT_TRUE(machine.runUntil([&] { return block.Busy; }));
+    ASSERT_TRUE(machine.runUntil([&] { return axis.message.error_count != 0; }));
+    machine.takeErrors(axis);
+    axis.message.error_count = 0;
+    EXPECT_EQ(machine.await(block, 1s), Error::homingNotPossible);
+    machine.release(block);
 }
 
 } // namespace

@@ -56,6 +56,26 @@ TEST_F(TorqueTest, SendsItsValuesInMotorUnitsAndThenOnlyTheChanges)
     EXPECT_TRUE(torque.StatusBit2);
 }
 
+// The block in a slow task has claimed the axis and set up its read when the drive faults, and is called again only
+// after the reset: the fault has voided its claim, so it sends nothing, and leaves the state to what the drive does.
+TEST_F(TorqueTest, ThatAFaultOvertookBeforeItsListSendsNothingAfterTheReset)
+{
+    constexpr u32 slowClass = 4;
+    auto& slow = machine.block(MC_TorqueControl, {.Axis = &axis, .Torque = 2, .Velocity = 409.6F}, slowClass);
+    drive.clearLog();
+    slow.Execute = true;
+    ASSERT_TRUE(machine.runUntil([&slow] { return slow.Busy; }, 1s));
+    ASSERT_TRUE(machine.runUntil([this] { return !drive.writesOf(ParId::cyclicReadParId).empty(); }, 1s));
+    machine.runCycles(4);
+    driveAxis().raiseFault();
+    EXPECT_EQ(machine.reset(axis), done);
+    EXPECT_EQ(machine.execute(machine.power(axis)), done);
+    machine.runFor(500ms);
+    EXPECT_THAT(drive.writesOf(ParId::torqueControlCommand), IsEmpty());
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+    EXPECT_FALSE(slow.Busy);
+}
+
 TEST_F(InverseTorqueTest, TurnsTheTorqueAndItsSpeedLimitRound)
 {
     torque.Acceleration = 1e9F;
@@ -185,6 +205,8 @@ TEST_F(TorqueTest, EndsWithAFault)
     EXPECT_EQ(machine.trigger(torque), Error::wrongState);
 }
 
+// The block's task is so slow that the drive faults, is reset and switched on again while the block has claimed the
+// axis and set up its reads, but not yet sent its command: that command goes out afterwards, and is the axis' movement.
 TEST_F(TorqueTest, SendsAllValuesAgainAfterARefusal)
 {
     drive.refuse(Requests{ParId::torqueControlAccel}.once());

@@ -92,6 +92,20 @@ TEST_F(TwoRunningDrives, ARestartedDriveIsInitialisedAgainAndWatchesTheNetworkAg
     EXPECT_THAT(machine.takeErrors(axis), ElementsAre(Error::cyclicDataTimeout));
 }
 
+// A drive that restarts once its system has been started loses what it was given; the initialisation must not end as
+// though the drive had it.
+TEST_F(TwoRunningDrives, ADriveThatRestartsDuringItsInitialisationIsInitialisedAnew)
+{
+    drive.powerCycle();
+    ASSERT_TRUE(fallsToPhase0(machine, axis));
+    ASSERT_TRUE(machine.runUntil([this] { return !drive.writesOf(ParId::liveSignTime).empty(); }));
+    drive.powerCycle();
+    ASSERT_TRUE(comesUp(machine, axis));
+    EXPECT_EQ(drive.bootState(), BootState::operatingSystem);
+    EXPECT_THAT(drive.writesOf(ParId::changeBootState), SizeIs(2));
+    expectTakesCommands();
+}
+
 TEST_F(TwoRunningDrives, ARequestThatWasCutOffIsNotCarriedOutByTheRestartedDrive)
 {
     drive.switchOff();

@@ -13,6 +13,26 @@ protected:
     {
         return machine.runUntil([&] { return record.move.move_mode == MoveMode::none; });
     }
+
+    // While a list with a start is on its way the command decides what the axis shows, but a stop of the drive's own
+    // after a fault shows at once, and the start, which has yet to be sent, does not follow it.
+    void expectStopShownDuringStart(VRD7AXIS_typ& record, DriveAxis& model, ParId speed, ParId start)
+    {
+        perform(record, ncMOVE_NEGATIVE, ncSTART);
+        TestList list{{write(speed, 1000), write(start, 1000)}, ParListHeader::movement};
+        drive.delay(Requests{speed}.once(), std::chrono::milliseconds{30});
+        record.service.data_address = &list.header;
+        ASSERT_EQ(machine.submit(&record, ncPARAMETER_LIST, ncINIT), ncOK);
+        machine.runCycles(2);
+        drive.clearLog();
+        model.raiseFault();
+        const AxisMove stoppedByDrive{MoveMode::stop, AxisMove::driveStop};
+        EXPECT_TRUE(machine.runUntil([&record, stoppedByDrive] { return record.move == stoppedByDrive; },
+                                     std::chrono::milliseconds{20}));
+        settle();
+        EXPECT_THAT(drive.writesOf(start), IsEmpty());
+        EXPECT_FALSE(model.isMoving());
+    }
 };
 
 TEST_P(Moves, BothAxesAreHomedMovedAndStopped)
@@ -39,6 +59,17 @@ TEST_P(Moves, BothAxesAreHomedMovedAndStopped)
         EXPECT_EQ(record->monitor.speed, 0);
         EXPECT_THAT(machine.takeErrors(*record), IsEmpty());
     }
+}
+
+TEST_P(Moves, AStopAfterAFaultShowsWhileAStartIsOnItsWay)
+{
+    expectStopShownDuringStart(axis, drive.axis(), ParId::moveSpeedPos, ParId::startPositive);
+}
+
+TEST_P(Moves, AStopAfterAFaultOfTheVirtualAxisShowsWhileAStartIsOnItsWay)
+{
+    expectStopShownDuringStart(virtualAxis, drive.channel(0).virtualAxis, ParId::moveSpeedPosVirtual,
+                               ParId::startPositiveVirtual);
 }
 
 TEST_P(Moves, EachStartHasItsParIdAndData)
