@@ -393,17 +393,14 @@ private:
     Refusal obey(u16 command)
     {
         switch (command) {
-        case startCommand:
-            return start(std::nullopt);
-        case restartCommand:
-            return start(automat_.isStandingBy() ? automat_.haltedIn : std::nullopt);
+        case startCommand: return start(std::nullopt);
+        case restartCommand: return start(automat_.isStandingBy() ? automat_.haltedIn : std::nullopt);
         case endCommand:
             if (run() != nullptr)
                 automat_.axis.stop();
             automat_.haltedIn.reset();
             return accepted;
-        default:
-            return refusal(driveError::invalidValue, command);
+        default: return refusal(driveError::invalidValue, command);
         }
     }
 

@@ -115,7 +115,8 @@ private:
         switch (parameters_.get<Command>(own(ParId::curveCompCommand))) {
         case Command::shortestMasterWithin:
         case Command::shortestMaster: {
-            const bool bounded = parameters_.get<Command>(own(ParId::curveCompCommand)) == Command::shortestMasterWithin;
+            const bool bounded =
+                parameters_.get<Command>(own(ParId::curveCompCommand)) == Command::shortestMasterWithin;
             const std::optional<f64> time = slave.shortestTime(slaveDistance, bounded ? seconds : longestSearch);
             return time ? std::optional{std::round(*time * masterSpeed)} : std::nullopt;
         }

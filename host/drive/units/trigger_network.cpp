@@ -70,15 +70,16 @@ using Result = f64 (*)(const Instance&);
 // Serves the results of each new instance of the type that `mode` belongs to.
 void serve(Channel& channel, ParId mode, Result result, ParId asWhole, ParId asReal = ParId::none)
 {
-    channel.unit<FunctionBlocks>().onCreation(mode, [&parameters = channel.parameters, result, asWhole,
-                                                     asReal](u8 slot) {
-        const Instance instance{parameters, slot};
-        parameters.onRead(instanceParId(asWhole, slot),
-                          [instance, result, asWhole] { return Value::fromNumber(asWhole, toWhole(result(instance))); });
-        if (asReal != ParId::none)
-            parameters.onRead(instanceParId(asReal, slot),
-                              [instance, result] { return Value::of(static_cast<f32>(result(instance))); });
-    });
+    channel.unit<FunctionBlocks>().onCreation(
+        mode, [&parameters = channel.parameters, result, asWhole, asReal](u8 slot) {
+            const Instance instance{parameters, slot};
+            parameters.onRead(instanceParId(asWhole, slot), [instance, result, asWhole] {
+                return Value::fromNumber(asWhole, toWhole(result(instance)));
+            });
+            if (asReal != ParId::none)
+                parameters.onRead(instanceParId(asReal, slot),
+                                  [instance, result] { return Value::of(static_cast<f32>(result(instance))); });
+        });
 }
 
 } // namespace

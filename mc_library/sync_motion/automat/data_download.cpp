@@ -8,8 +8,8 @@ namespace vrd7::mc {
 namespace {
 
 // The selectors.
-constexpr u8 leaveOut = 253;  // the common part; the events of the states
-constexpr u8 everyOne = 255;  // all states; the states with all their events
+constexpr u8 leaveOut = 253; // the common part; the events of the states
+constexpr u8 everyOne = 255; // all states; the states with all their events
 constexpr u8 eventsOnly = 254;
 constexpr u8 highestStatesPerCall = 14;
 constexpr u8 highestParLock = raw(AutParLock::onTransition);
@@ -64,8 +64,8 @@ private:
         const bool state = fb.StateIndex < autStateCount || fb.StateIndex == everyOne;
         const bool event = fb.StateIndex == everyOne ? isAnyOf(fb.EventIndex, leaveOut, everyOne)
                                                      : fb.EventIndex < autEventCount || fb.EventIndex >= leaveOut;
-        const bool valid = common && state && event && fb.StatesPerCall <= highestStatesPerCall &&
-                           fb.ParLock <= highestParLock;
+        const bool valid =
+            common && state && event && fb.StatesPerCall <= highestStatesPerCall && fb.ParLock <= highestParLock;
         return valid ? Error::none : Error::invalidInput;
     }
 

@@ -25,9 +25,9 @@ void DataSetWriter::addCommonPart(ParId source)
     addStart(master);
     list_.common({maxMasterSpeed(master.rateToDrive(data_.MaxMasterSpeed))});
     list_.additives(data_.AdditiveMasterParID, data_.AdditiveSlaveParID, slave_.isOnCan());
-    list_.common({slaveFactorSource(data_.SlaveFactorParID), eventSource1(data_.EventParID[0]), eventSource2(data_.EventParID[1]),
-                  eventSource3(data_.EventParID[2]), eventSource4(data_.EventParID[3]),
-                  slaveLatchSource(data_.SlaveLatchParID)});
+    list_.common({slaveFactorSource(data_.SlaveFactorParID), eventSource1(data_.EventParID[0]),
+                  eventSource2(data_.EventParID[1]), eventSource3(data_.EventParID[2]),
+                  eventSource4(data_.EventParID[3]), slaveLatchSource(data_.SlaveLatchParID)});
 }
 
 void DataSetWriter::addStart(MasterView master)
@@ -139,8 +139,8 @@ Error DataSetWriter::check(const AutData& data, AxisView master, AxisView slave)
 {
     bool valid = data.reserved >= -camTolerance && data.reserved <= camTolerance;
     const auto convertible = [&valid](std::optional<i32> value) { valid = valid && value.has_value(); };
-    const MasterView common{master, data.State[0].MasterParID != ParId::none ? data.State[0].MasterParID
-                                                                               : data.MasterParID};
+    const MasterView common{master,
+                            data.State[0].MasterParID != ParId::none ? data.State[0].MasterParID : data.MasterParID};
     if ((data.StartMode & AutData::wholeStartPosition) == 0)
         convertible(common.toDrive(data.StartPosition));
     const std::optional<i32> interval = common.toDrive(data.StartInterval);

@@ -11,8 +11,7 @@ namespace vrd7::mc {
 namespace {
 
 constexpr PairCheck sameAxes = PairCheck::sameMaster | PairCheck::sameSlave;
-constexpr PairCheck sameInitialisedAxes =
-    sameAxes | PairCheck::masterInitialised | PairCheck::slaveInitialised;
+constexpr PairCheck sameInitialisedAxes = sameAxes | PairCheck::masterInitialised | PairCheck::slaveInitialised;
 
 // The selectors of the reset.
 constexpr u8 leaveOut = 253;
@@ -33,7 +32,8 @@ bool latchMasterOf(B& block)
 std::optional<u32> intervalToDrive(AxisView master, ParId parId, f32 interval)
 {
     const ModuloRec& units = master->modulo;
-    const f32 value = parId != ParId::none ? interval + 0.5F : (interval + units.half_inv_units) * static_cast<f32>(units.units);
+    const f32 value =
+        parId != ParId::none ? interval + 0.5F : (interval + units.half_inv_units) * static_cast<f32>(units.units);
     if (std::isnan(value))
         return std::nullopt;
     if (value < 1.0F)
@@ -86,7 +86,8 @@ private:
         const std::optional<i32> start = masterToDrive(master, parId, fb.StartPosition);
         const std::optional<i32> distance = masterToDrive(master, parId, fb.CamStartDistance);
         const std::optional<u32> interval = intervalToDrive(master, parId, fb.StartInterval);
-        const f32 speed = parId != ParId::none ? fb.MasterMaxVelocity : master->modulo.rateToDrive(fb.MasterMaxVelocity);
+        const f32 speed =
+            parId != ParId::none ? fb.MasterMaxVelocity : master->modulo.rateToDrive(fb.MasterMaxVelocity);
         if (!start || !distance || !interval || std::isnan(speed)) {
             fail(Error::invalidInput);
             return false;

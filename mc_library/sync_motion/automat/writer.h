@@ -20,8 +20,8 @@ template <typename Record, typename Steps>
 struct AutomatWriter : Block<Record, Steps> {
     using Base = Block<Record, Steps>;
     using Base::Base;
-    using typename Base::Next, typename Base::Step;
     using Base::endCall;
+    using typename Base::Next, typename Base::Step;
 
     static constexpr NetworkCheck networkCheck = NetworkCheck::afterSteps;
 

@@ -184,11 +184,11 @@ TEST_F(DriveFunctionBlocks, ACurveComputesACompensationAndThenGivesItsResultOrRe
     constexpr f64 done = 0;
     constexpr f64 computing = 1;
     create(ParId::curveMode);
-    for (const auto& [parameter, value] : std::initializer_list<std::pair<ParId, f64>>{
-             {ParId::curveCompMaxMasterSpeed, 1000},
-             {ParId::curveCompMaxSpeed, 1000},
-             {ParId::curveCompMaxAccel1, 2000},
-             {ParId::curveCompMaxAccel2, 5000}})
+    for (const auto& [parameter, value] :
+         std::initializer_list<std::pair<ParId, f64>>{{ParId::curveCompMaxMasterSpeed, 1000},
+                                                      {ParId::curveCompMaxSpeed, 1000},
+                                                      {ParId::curveCompMaxAccel1, 2000},
+                                                      {ParId::curveCompMaxAccel2, 5000}})
         send(of(parameter), value);
 
     struct Case {

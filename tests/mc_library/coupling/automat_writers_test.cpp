@@ -19,8 +19,12 @@ AutData twoStates(VRD7AXIS_typ& master)
     data.State[0].Event[0] = {AutEventType::startPosition, AutEventAttribute::atOnce, 0, 1};
     for (const u8 index : {1, 2}) {
         AutStateData& state = data.State[index];
-        state = {.CamIndex = autLinearCam, .MasterFactor = index, .SlaveFactor = 3,
-                 .CompMode = AutCompensation::overDistances, .CompMasterDistance = 4, .CompSlaveDistance = 2};
+        state = {.CamIndex = autLinearCam,
+                 .MasterFactor = index,
+                 .SlaveFactor = 3,
+                 .CompMode = AutCompensation::overDistances,
+                 .CompMasterDistance = 4,
+                 .CompSlaveDistance = 2};
         state.Event[0] = toSecond;
         state.Event[1] = toFirst;
     }
@@ -48,8 +52,9 @@ struct AutomatWriters : CouplingTest {
 
     MC_QV_InitAutData_typ& initData(u8 stateIndex = all, u8 eventIndex = all)
     {
-        return machine.block(MC_QV_InitAutData, {.Slave = &slave, .StateIndex = stateIndex, .EventIndex = eventIndex,
-                                                 .DataAddress = &data});
+        return machine.block(
+            MC_QV_InitAutData,
+            {.Slave = &slave, .StateIndex = stateIndex, .EventIndex = eventIndex, .DataAddress = &data});
     }
 
     mc::AxisView axis = recordOf(slave);
@@ -180,7 +185,8 @@ TEST_F(AutomatWriters, NoneWritesWhileACouplingRunsAndNoneFalsifiesItsMaster)
     const mc::CouplingState before = axis->coupling;
     drive.clearLog();
     EXPECT_EQ(machine.execute(initData()), Error::couplingActive);
-    MC_QV_InitAutPar_typ common{.Master = &master, .Slave = &slave, .MasterMaxVelocity = 7, .MasterParID = spareParameter};
+    MC_QV_InitAutPar_typ common{
+        .Master = &master, .Slave = &slave, .MasterMaxVelocity = 7, .MasterParID = spareParameter};
     EXPECT_EQ(machine.execute(MC_QV_InitAutPar, common), Error::couplingActive);
     EXPECT_EQ(machine.execute(MC_QV_InitAutState, {.Master = &master, .Slave = &slave}), Error::couplingActive);
     EXPECT_EQ(machine.execute(MC_QV_InitAutEvent, {.Slave = &slave}), Error::couplingActive);
@@ -196,8 +202,13 @@ TEST_F(AutomatWriters, WhileTheAutomatBlocksRunItOnlyWhatMayChangeOnlineGoes)
     ASSERT_EQ(machine.execute(initData()), done);
     axis->state_word = AxisState::camAutomat;
     drive.clearLog();
-    MC_QV_InitAutState_typ state{.Master = &master, .Slave = &slave, .StateIndex = 2, .CamIndex = 5,
-                                 .MasterFactor = 1, .SlaveFactor = 2, .CompMode = AutCompensation::toSpeed};
+    MC_QV_InitAutState_typ state{.Master = &master,
+                                 .Slave = &slave,
+                                 .StateIndex = 2,
+                                 .CamIndex = 5,
+                                 .MasterFactor = 1,
+                                 .SlaveFactor = 2,
+                                 .CompMode = AutCompensation::toSpeed};
     ASSERT_EQ(machine.execute(MC_QV_InitAutState, state), done);
     const std::vector<Write> sent = automatWrites(drive);
     EXPECT_THAT(sent, Not(Contains(testing::Field(&Write::parId, ParId::autCompMode))));
@@ -244,9 +255,16 @@ TEST_F(AutomatWriters, AShiftGeneratorKeepsItsLinkAgainstANoneOfTheData)
 
 TEST_F(AutomatWriters, ThePartWritersSendTheirOwnLists)
 {
-    MC_QV_InitAutPar_typ common{.Master = &master, .Slave = &slave, .StartPosition = 1.5F, .StartInterval = 0,
-                                .StartState = 2, .CamStartDistance = -2, .MasterMaxVelocity = 0.01F,
-                                .SlaveFactorParID = ParId{111}, .EventParID = ParId{112}, .LatchParID = ParId{113}};
+    MC_QV_InitAutPar_typ common{.Master = &master,
+                                .Slave = &slave,
+                                .StartPosition = 1.5F,
+                                .StartInterval = 0,
+                                .StartState = 2,
+                                .CamStartDistance = -2,
+                                .MasterMaxVelocity = 0.01F,
+                                .SlaveFactorParID = ParId{111},
+                                .EventParID = ParId{112},
+                                .LatchParID = ParId{113}};
     ASSERT_EQ(machine.execute(MC_QV_InitAutPar, common), done);
     // clang-format off
     EXPECT_THAT(automatWrites(drive), ElementsAreArray(writes({
@@ -261,8 +279,12 @@ TEST_F(AutomatWriters, ThePartWritersSendTheirOwnLists)
     ASSERT_EQ(machine.execute(MC_QV_InitAutState, {.Master = &master, .Slave = &slave, .StateIndex = 0}), done);
     EXPECT_THAT(automatWrites(drive), ElementsAre(write(ParId::autStateIndex, 0)));
     drive.clearLog();
-    MC_QV_InitAutEvent_typ event{.Slave = &slave, .StateIndex = 3, .EventIndex = 4,
-                                 .EventType = AutEventType::signal2, .EventAction = 1, .NextState = 5};
+    MC_QV_InitAutEvent_typ event{.Slave = &slave,
+                                 .StateIndex = 3,
+                                 .EventIndex = 4,
+                                 .EventType = AutEventType::signal2,
+                                 .EventAction = 1,
+                                 .NextState = 5};
     ASSERT_EQ(machine.execute(MC_QV_InitAutEvent, event), done);
     EXPECT_THAT(automatWrites(drive),
                 ElementsAreArray(writes({{507, 3}, {508, 4}, {513, 92}, {514, 0}, {528, 1}, {515, 5}})));
