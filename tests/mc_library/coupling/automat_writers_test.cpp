@@ -58,7 +58,8 @@ struct AutomatWriters : CouplingTest {
     }
 
     mc::AxisView axis = recordOf(slave);
-    AutData data = twoStates(master);
+    // Where the block may point at it.
+    AutData& data = machine.controller().make(twoStates(master));
 };
 
 TEST_F(AutomatWriters, ADataSetGoesOutInFullOnceAndThenOnlyAsFarAsItHasChanged)
