@@ -252,6 +252,18 @@ TEST_F(PlcopenParameters, AReadFollowsItsNumberAndAsksTheDriveOncePerEnabling)
     EXPECT_EQ(machine.release(reader), idle);
 }
 
+// The drive is read over the channel's cyclic data: a channel that could not be set up ends the read.
+TEST(PlcopenDriveRead, EndsWhenTheChannelHasFailed)
+{
+    McMachine machine;
+    machine.drive().refuse(ParId::cyclicWriteParId);
+    machine.boot();
+    VRD7AXIS_typ& axis = machine.axis("Axis");
+    EXPECT_EQ(machine.execute(MC_ReadParameter, {.Axis = &axis, .ParameterNumber = 1015}), Error::libraryInitFailed);
+    EXPECT_THAT(machine.drive().reads(), Not(Contains(ParId::maxAccelTorquePos)));
+    EXPECT_THAT(heldLocks(axis), IsEmpty());
+}
+
 TEST_F(PlcopenParameters, BoolParametersAreReadAndNeverWritten)
 {
     auto& boolReader = machine.block(MC_ReadBoolParameter, {.Axis = &axis});
