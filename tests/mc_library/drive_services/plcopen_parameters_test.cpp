@@ -286,6 +286,14 @@ TEST_F(PlcopenParameters, BoolParametersAreReadAndNeverWritten)
     }
     EXPECT_THAT(machine.takeErrors(axis), IsEmpty());
     EXPECT_THAT(drive.log(), IsEmpty());
+
+    // Nor does the axis that the last request latched get an error record when the next one names no axis.
+    auto& writeBool = machine.block(MC_WriteBoolParameter, {.Axis = &axis, .ParameterNumber = 4});
+    EXPECT_EQ(machine.execute(writeBool), Error::invalidParameterNumber);
+    machine.release(writeBool);
+    writeBool.Axis = nullptr;
+    EXPECT_EQ(machine.execute(writeBool), Error::invalidAxis);
+    EXPECT_THAT(machine.takeErrors(axis), IsEmpty());
 }
 
 TEST_F(PlcopenParameters, APulseWritesTheValueButShowsNoDone)
