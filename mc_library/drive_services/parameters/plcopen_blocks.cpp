@@ -265,8 +265,8 @@ private:
             const std::optional<i32> position = modulo.toDrive(value);
             return position ? DriveValue{.position = *position} : DriveValue{.error = Error::invalidInput};
         }
-        case WriteAs::rate:
-            return std::isnan(value) ? DriveValue{.error = outOfRange} : DriveValue{.rate = modulo.rateToDrive(value)};
+        case WriteAs::rate: // an infinite limit or ramp would leave the drive without one
+            return std::isfinite(value) ? DriveValue{.rate = modulo.rateToDrive(value)} : DriveValue{.error = outOfRange};
         case WriteAs::joltTime:
             if (!(value > 0.0F))
                 return {.error = outOfRange};

@@ -189,6 +189,11 @@ TEST_F(PlcopenParameters, BadInputGetsItsNumberAndChangesNothing)
     }
     for (const i16 number : {7, 9, 13, 15, 16, 1001, 1002, 1003, 1004, 1005, 1006, 1009, 1012, 1014})
         EXPECT_EQ(write(number, nan), Error::invalidParameterValue) << number;
+    constexpr f32 infinity = std::numeric_limits<f32>::infinity();
+    for (const i16 number : {7, 9, 13, 15, 1001, 1002, 1003, 1004, 1005, 1006}) {
+        EXPECT_EQ(write(number, infinity), Error::invalidParameterValue) << number;
+        EXPECT_EQ(write(number, -infinity), Error::invalidParameterValue) << number;
+    }
     for (Drive* each : {&drive, &machine.drive(2)})
         EXPECT_THAT(each->writes(), IsEmpty());
 }
