@@ -185,6 +185,19 @@ TEST(Simulation, RefusesWhatItCannotDoAndSendsNothing)
     EXPECT_EQ(axis.simulation.init, 1);
 }
 
+TEST(Simulation, IsBusyWhileTheAxisIsStillBeingInitialised)
+{
+    McMachine machine;
+    machine.start();
+    VRD7AXIS_typ& axis = machine.axis("Axis");
+    auto& parameters = machine.block(MC_QV_Simulation, {.Axis = &axis, .Command = SimulationCommand::initParameters});
+    EXPECT_EQ(machine.trigger(parameters), busy) << "the drive is still booting";
+    machine.runCycles(5);
+    EXPECT_EQ(outcomeOf(parameters), busy);
+    EXPECT_EQ(machine.await(parameters), done);
+    EXPECT_EQ(axis.simulation.init, 1);
+}
+
 TEST(NetworkInit, InitialisesOneDriveAnewAndWaitsUntilItIsBack)
 {
     McMachine machine;
