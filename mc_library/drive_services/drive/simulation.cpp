@@ -47,13 +47,14 @@ private:
         return Step::submit;
     }
 
+    // Busy also while the axis is still being initialised.
     Next submit()
     {
+        fb.Busy = true;
         if (!require(Check::sameAxis | Check::initialised))
             return endCall;
         if (newEdge())
             return Step::idle;
-        fb.Busy = true;
         const SimulationCommand command = fb.command_latched;
         if ((command == on && isOn()) || (command == off && !isOn())) {
             report(TraceEvent::blockDone);

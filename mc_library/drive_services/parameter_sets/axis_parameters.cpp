@@ -319,7 +319,8 @@ private:
         releaseDataModuleRequest(fb.request_ticket);
         fb.int_busy = false;
         fb.int_done = true;
-        return nextCall(Step::done);
+        // At once, so that Done never shows when Execute has fallen before the answer.
+        return Step::done;
     }
 };
 

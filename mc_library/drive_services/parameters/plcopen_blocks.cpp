@@ -162,7 +162,7 @@ struct WriteBoolParameter : Block<MC_WriteBoolParameter_typ, WriteBoolParameterS
     Next run(Step step)
     {
         switch (step) {
-        case Step::idle: return fb.Execute && start() ? latch() : endCall;
+        case Step::idle: return fb.Execute && startQuietly() ? latch() : endCall;
         case Step::awaitInit: return awaitInit() ? refuse() : endCall;
         case Step::error: return holdError();
         }
@@ -170,6 +170,16 @@ struct WriteBoolParameter : Block<MC_WriteBoolParameter_typ, WriteBoolParameterS
     }
 
 private:
+    // What names no axis is refused without an event too, so that no error record goes to the axis latched last.
+    bool startQuietly()
+    {
+        if (const Error invalid = axisValid(fb.Axis, fb.axis_latched); invalid != Error::none) {
+            failQuietly(invalid);
+            return false;
+        }
+        return start();
+    }
+
     Next latch()
     {
         fb.number_latched = fb.ParameterNumber;
@@ -255,8 +265,8 @@ private:
             const std::optional<i32> position = modulo.toDrive(value);
             return position ? DriveValue{.position = *position} : DriveValue{.error = Error::invalidInput};
         }
-        case WriteAs::rate:
-            return std::isnan(value) ? DriveValue{.error = outOfRange} : DriveValue{.rate = modulo.rateToDrive(value)};
+        case WriteAs::rate: // an infinite limit or ramp would leave the drive without one
+            return std::isfinite(value) ? DriveValue{.rate = modulo.rateToDrive(value)} : DriveValue{.error = outOfRange};
         case WriteAs::joltTime:
             if (!(value > 0.0F))
                 return {.error = outOfRange};

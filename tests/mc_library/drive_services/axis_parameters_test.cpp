@@ -255,6 +255,22 @@ TEST_F(AxisParameters, ASavedCamProfileDownloadsByItsName)
     EXPECT_EQ(drive.block(ParId::camData, 1), drive.block(ParId::camData, 2)) << "the same as the profile itself";
 }
 
+TEST_F(AxisParameters, APulsedCamProfileSaveStoresItButShowsNoDone)
+{
+    CamProfileData& cam = machine.controller().make(CamProfileData{100, 100, 1, {{{0, 1}, 100}}});
+    auto& save = machine.block(MC_QV_SaveCamProfileObj, {.DataObjectName = "Pulse", .DataAddress = &cam});
+    ASSERT_EQ(machine.trigger(save), busy);
+    save.Execute = false;
+    bool doneShown = false;
+    EXPECT_TRUE(machine.runUntil([&] {
+        doneShown |= save.Done;
+        return !save.Busy;
+    }));
+    EXPECT_FALSE(doneShown);
+    EXPECT_EQ(outcomeOf(save), idle);
+    EXPECT_FALSE(machine.controller().moduleData("Pulse").empty());
+}
+
 TEST_F(AxisParameters, ABadCamProfileIsNotStored)
 {
     CamProfileData& cam = machine.controller().make(CamProfileData{100, 100, 1, {{{0, 1}, 100}}});

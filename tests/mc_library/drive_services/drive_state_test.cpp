@@ -185,6 +185,30 @@ TEST(Simulation, RefusesWhatItCannotDoAndSendsNothing)
     EXPECT_EQ(axis.simulation.init, 1);
 }
 
+TEST(Simulation, IsBusyWhileTheAxisIsStillBeingInitialised)
+{
+    McMachine machine;
+    machine.start();
+    VRD7AXIS_typ& axis = machine.axis("Axis");
+    auto& parameters = machine.block(MC_QV_Simulation, {.Axis = &axis, .Command = SimulationCommand::initParameters});
+    EXPECT_EQ(machine.trigger(parameters), busy) << "the drive is still booting";
+    machine.runCycles(5);
+    EXPECT_EQ(outcomeOf(parameters), busy);
+    EXPECT_EQ(machine.await(parameters), done);
+    EXPECT_EQ(axis.simulation.init, 1);
+}
+
+TEST(Simulation, EndsInADriveErrorWhenTheDriveRefusesTheCommand)
+{
+    McMachine machine;
+    VRD7AXIS_typ& axis = machine.initialisedAxis();
+    machine.drive().refuse(ParId::simulationCommand);
+    auto& simulation = machine.block(MC_QV_Simulation, {.Axis = &axis, .Command = SimulationCommand::on});
+    EXPECT_EQ(machine.execute(simulation), Error::driveError);
+    EXPECT_EQ(axis.simulation.on, 0);
+    EXPECT_EQ(machine.release(simulation), idle);
+}
+
 TEST(NetworkInit, InitialisesOneDriveAnewAndWaitsUntilItIsBack)
 {
     McMachine machine;
@@ -211,6 +235,21 @@ TEST(NetworkInit, InitialisesAllDrivesThroughTheManagerObject)
         EXPECT_EQ(machine.netGlobal().network.init, 1);
         EXPECT_EQ(axis.network.init, 1);
     }
+}
+
+TEST(NetworkInit, TakesADriveOutOfTheBasisInitialisationToStartItAnew)
+{
+    McMachine machine;
+    machine.start();
+    VRD7AXIS_typ& axis = machine.axis("Axis");
+    machine.runUntil([&] { return axis.network.phase != 0; });
+    auto& restart = machine.block(MC_QV_NetworkInit, {.Axis = &axis, .Command = NetworkCommand::restart});
+    EXPECT_EQ(machine.trigger(restart), busy);
+    EXPECT_EQ(machine.await(restart, std::chrono::seconds{60}), done);
+    EXPECT_EQ(axis.network.init, 0);
+    EXPECT_EQ(machine.release(restart), idle);
+    machine.runUntil([&] { return axis.network.init != 0; }, std::chrono::seconds{60});
+    EXPECT_EQ(axis.network.init, 1) << "its monitor has started it anew";
 }
 
 TEST(NetworkInit, RefusesWhatIsNotForItsObjectAndSendsNothing)

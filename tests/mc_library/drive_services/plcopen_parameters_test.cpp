@@ -189,6 +189,11 @@ TEST_F(PlcopenParameters, BadInputGetsItsNumberAndChangesNothing)
     }
     for (const i16 number : {7, 9, 13, 15, 16, 1001, 1002, 1003, 1004, 1005, 1006, 1009, 1012, 1014})
         EXPECT_EQ(write(number, nan), Error::invalidParameterValue) << number;
+    constexpr f32 infinity = std::numeric_limits<f32>::infinity();
+    for (const i16 number : {7, 9, 13, 15, 1001, 1002, 1003, 1004, 1005, 1006}) {
+        EXPECT_EQ(write(number, infinity), Error::invalidParameterValue) << number;
+        EXPECT_EQ(write(number, -infinity), Error::invalidParameterValue) << number;
+    }
     for (Drive* each : {&drive, &machine.drive(2)})
         EXPECT_THAT(each->writes(), IsEmpty());
 }
@@ -252,6 +257,18 @@ TEST_F(PlcopenParameters, AReadFollowsItsNumberAndAsksTheDriveOncePerEnabling)
     EXPECT_EQ(machine.release(reader), idle);
 }
 
+// The drive is read over the channel's cyclic data: a channel that could not be set up ends the read.
+TEST(PlcopenDriveRead, EndsWhenTheChannelHasFailed)
+{
+    McMachine machine;
+    machine.drive().refuse(ParId::cyclicWriteParId);
+    machine.boot();
+    VRD7AXIS_typ& axis = machine.axis("Axis");
+    EXPECT_EQ(machine.execute(MC_ReadParameter, {.Axis = &axis, .ParameterNumber = 1015}), Error::libraryInitFailed);
+    EXPECT_THAT(machine.drive().reads(), Not(Contains(ParId::maxAccelTorquePos)));
+    EXPECT_THAT(heldLocks(axis), IsEmpty());
+}
+
 TEST_F(PlcopenParameters, BoolParametersAreReadAndNeverWritten)
 {
     auto& boolReader = machine.block(MC_ReadBoolParameter, {.Axis = &axis});
@@ -274,6 +291,14 @@ TEST_F(PlcopenParameters, BoolParametersAreReadAndNeverWritten)
     }
     EXPECT_THAT(machine.takeErrors(axis), IsEmpty());
     EXPECT_THAT(drive.log(), IsEmpty());
+
+    // Nor does the axis that the last request latched get an error record when the next one names no axis.
+    auto& writeBool = machine.block(MC_WriteBoolParameter, {.Axis = &axis, .ParameterNumber = 4});
+    EXPECT_EQ(machine.execute(writeBool), Error::invalidParameterNumber);
+    machine.release(writeBool);
+    writeBool.Axis = nullptr;
+    EXPECT_EQ(machine.execute(writeBool), Error::invalidAxis);
+    EXPECT_THAT(machine.takeErrors(axis), IsEmpty());
 }
 
 TEST_F(PlcopenParameters, APulseWritesTheValueButShowsNoDone)
