@@ -320,6 +320,20 @@ TEST_F(AutomatWriters, AResetBringsDriveAndShadowBackToTheDefaults)
     EXPECT_EQ(axis->aut_shadow.states[1].master_factor, 1);
 }
 
+// Started at the drive, as the automat blocks would: the slave follows the master of another drive at twice its pace.
+TEST_F(AutomatWriters, TheDriveRunsTheAutomatAsItsDataSayAndShowsWhereItHasSetTheSlave)
+{
+    data = {.Master = &master, .StartInterval = 1, .StartState = 1, .MaxMasterSpeed = 50};
+    data.State[1] = {.CamIndex = autLinearCam, .MasterFactor = 1, .SlaveFactor = 2};
+    ASSERT_EQ(machine.execute(initData()), done);
+    drive.command(write(ParId::autCommand, 260));
+    moveMasterBy(10);
+    EXPECT_NEAR(slaveModel.position(), 200, 2);
+    MC_QV_ReadAutPosition_typ& reader = machine.block(MC_QV_ReadAutPosition, {.Axis = &slave});
+    ASSERT_EQ(machine.execute(reader), done);
+    EXPECT_NEAR(reader.Position, 20, 0.2);
+}
+
 struct AutomatPosition : AutomatWriters {
     AutomatPosition() : AutomatWriters{} {}
 
