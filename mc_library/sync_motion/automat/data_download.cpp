@@ -95,7 +95,8 @@ private:
         if (const Error error = DataSetWriter::check(fb.data, master, axis); error != Error::none)
             return fail(error);
 
-        fb.reset_due = !ours;
+        // So is what a reset that failed has left: the shadow becomes valid again with a reset that succeeds.
+        fb.reset_due = !ours || axis->coupling.aut_shadow_invalid;
         fb.common_par = fb.CommonPar;
         fb.state_index = fb.StateIndex;
         fb.event_index = fb.EventIndex;

@@ -109,6 +109,19 @@ TEST_F(AutomatWriters, ADataSetAfterAnotherKindOfWriterBeginsWithAReset)
     EXPECT_THAT(std::vector(sent.begin() + 16, sent.end()), Not(Contains(write(ParId::autStateIndex, 3))));
 }
 
+TEST_F(AutomatWriters, AfterARefusedResetTheDataSetGoesOutInFull)
+{
+    MC_QV_InitAutData_typ& init = initData();
+    drive.refuse(Requests{ParId::autReset}.after(3).once());
+    EXPECT_EQ(machine.execute(init), Error::invalidInput);
+    EXPECT_THAT(automatWrites(drive), Not(Contains(write(ParId::autMasterSource, toNumber(ParId::receivedValue1)))));
+    // Nobody knows what the drive holds: it is reset again.
+    ASSERT_EQ(again(init), done);
+    EXPECT_EQ(automatWrites(drive).front(), write(ParId::autReset, 255));
+    ASSERT_EQ(again(init), done);
+    EXPECT_THAT(automatWrites(drive), IsEmpty());
+}
+
 TEST_F(AutomatWriters, ADataSetInSmallListsWritesEveryStateAndOnlyThePartsAskedFor)
 {
     for (u8 index = 3; index < autStateCount; ++index)
