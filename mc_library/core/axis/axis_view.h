@@ -155,9 +155,9 @@ public:
     // A block that has held the standing axis in a state of its own lets go at its end, under lockMcObj: the axis is in
     // Standstill again, unless a block has since changed the state or taken the axis. A claim that is still to be
     // confirmed enters its own state then; one that has failed would otherwise leave the held state for ever.
-    void returnToStandstill(FbId id, AxisState held) const
+    void returnToStandstill(FbId id, u8 moveNo, AxisState held) const
     {
-        if (isIn(held) && obj_->move_owner == id && enter(AxisState::standstill))
+        if (isIn(held) && isOwnedBy(id, moveNo) && enter(AxisState::standstill))
             disown();
     }
 
