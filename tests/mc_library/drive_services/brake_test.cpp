@@ -181,8 +181,11 @@ TEST_F(Brake, AStateThatAnotherBlockHasSetStays)
 TEST_F(Brake, AMovementThatFailsDuringTheTestLeavesItTheAxis)
 {
     auto& block = test();
-    auto& move = machine.block(MC_MoveVelocity, {.Axis = &axis, .Velocity = 123, .Acceleration = 1e4,
-                                                 .Deceleration = 1e4, .Direction = MoveDirection::positive});
+    auto& move = machine.block(MC_MoveVelocity, {.Axis = &axis,
+                                                 .Velocity = 123,
+                                                 .Acceleration = 1e4,
+                                                 .Deceleration = 1e4,
+                                                 .Direction = MoveDirection::positive});
     drive.refuse(Requests{ParId::moveSpeedPos}.once());
     block.Execute = true;
     machine.trigger(move);
