@@ -153,12 +153,11 @@ public:
     void disown() const { obj_->move_owner = FbId::none; }
 
     // A block that has held the standing axis in a state of its own lets go at its end, under lockMcObj: the axis is in
-    // Standstill again, unless a block has since changed the state or claimed the axis for a state of its own.
-    void returnToStandstill(FbId id, AxisState held) const
+    // Standstill again, unless a block has since changed the state or taken the axis. A claim that is still to be
+    // confirmed enters its own state then; one that has failed would otherwise leave the held state for ever.
+    void returnToStandstill(FbId id, u8 moveNo, AxisState held) const
     {
-        if (!isIn(held) || obj_->pending_state != AxisState::standstill || !enter(AxisState::standstill))
-            return;
-        if (obj_->move_owner == id)
+        if (isIn(held) && isOwnedBy(id, moveNo) && enter(AxisState::standstill))
             disown();
     }
 

@@ -330,7 +330,7 @@ private:
         const LockGuard record{axis->lockMcObj};
         if (!record)
             return;
-        axis.returnToStandstill(id, AxisState::brakeTest);
+        axis.returnToStandstill(id, fb.move_no, AxisState::brakeTest);
         fb.holds_axis = false;
     }
 

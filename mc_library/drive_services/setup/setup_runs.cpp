@@ -355,6 +355,11 @@ private:
         const LockGuard record{axis->lockMcObj};
         if (!record)
             return releaseSetup();
+        // The run drives the motor itself, and the axis may have been switched on while the block waited.
+        if (fb.command_latched == setupStart && !axis.isIn(AxisState::disabled)) {
+            releaseSetup();
+            return this->fail(Error::wrongState);
+        }
         copyParameters();
         if (McNcaction(axis, kind().subject(), fb.command_latched, id) != ncOK)
             return releaseSetup();

@@ -213,15 +213,25 @@ struct Coupling : Block<Record, Steps> {
         return Error::syncMoveNotPossible;
     }
 
-    // A start that the drive did not take leaves another block's movement to that block, which sees its end itself.
-    // Without such an owner the NC cycle turns the state into Standstill when the drive stands.
+    // A start that the drive did not take leaves another block's movement to that block, which sees its end itself;
+    // another instance of this block is such another block. Without an owner the NC cycle turns the state into
+    // Standstill when the drive stands.
     void giveUpSlave()
     {
-        const bool owns = axis->move_owner == id;
+        const bool owns = ownsSlave();
         if (owns)
             endCoupling(axis);
         if (owns || (axis.isClaimedBy(id, fb.move_no) && axis->move_owner == FbId::none))
             axis->state_fix_pending = true;
+    }
+
+    // By the number of this instance's movement, or of its coupling before a change on the fly.
+    bool ownsSlave() const
+    {
+        if constexpr (VRD7_HAS(fb, prev_move_no))
+            if (axis.isOwnedBy(id, fb.prev_move_no))
+                return true;
+        return axis.isOwnedBy(id, fb.move_no);
     }
 
     // The head of a step in which the block owns the slave. If there is a result, the step returns it.

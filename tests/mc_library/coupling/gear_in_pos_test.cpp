@@ -89,6 +89,27 @@ TEST(PeriodicGearInPos, RefusesInputsOutOfRange)
     EXPECT_EQ(rig.machine.execute(MC_GearInPos, syncAt200(rig)), Error::movementNotAllowed);
 }
 
+// A second instance claims the slave while the drive is still taking the first one's program; the drive turns the
+// second's down. The second leaves the first its coupling, which the drive goes on with.
+TEST_F(GearInPos, AStartThatFailsLeavesTheCouplingOfAnotherInstance)
+{
+    auto& first = machine.block(MC_GearInPos, syncAt200(*this));
+    auto& second = machine.block(MC_GearInPos, syncAt200(*this));
+    drive.delay(Requests{ParId::autCommand}.once(), 14ms);
+    drive.refuse(Requests{ParId::autCommand}.after(1).once());
+    machine.trigger(first);
+    ASSERT_TRUE(machine.runUntil([&] { return !drive.writesOf(ParId::autCommand).empty(); }));
+    ASSERT_EQ(stateOf(slave), AxisState::standstill);
+    machine.trigger(second);
+    EXPECT_EQ(machine.await(second), Error::invalidInput);
+    machine.runCycles(20);
+    EXPECT_EQ(outcomeOf(first), busy);
+    EXPECT_TRUE(slaveModel.isMoving());
+    EXPECT_EQ(stateOf(slave), AxisState::geared);
+    moveMasterBy(250);
+    EXPECT_TRUE(first.InSync);
+}
+
 TEST_F(GearInPos, StopsASlaveThatWasStartedTooLate)
 {
     moveMasterBy(150);

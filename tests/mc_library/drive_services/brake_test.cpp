@@ -176,6 +176,29 @@ TEST_F(Brake, AStateThatAnotherBlockHasSetStays)
     EXPECT_EQ(stateOf(axis), AxisState::standstill);
 }
 
+// A movement that began before the test took the axis, and that the drive turns down, never takes the axis: the test
+// gives it back at its end.
+TEST_F(Brake, AMovementThatFailsDuringTheTestLeavesItTheAxis)
+{
+    auto& block = test();
+    auto& move = machine.block(MC_MoveVelocity, {.Axis = &axis,
+                                                 .Velocity = 123,
+                                                 .Acceleration = 1e4,
+                                                 .Deceleration = 1e4,
+                                                 .Direction = MoveDirection::positive});
+    drive.refuse(Requests{ParId::moveSpeedPos}.once());
+    block.Execute = true;
+    machine.trigger(move);
+    EXPECT_EQ(machine.await(move), Error::invalidInput);
+    EXPECT_EQ(outcomeOf(block), busy);
+    EXPECT_EQ(stateOf(axis), AxisState::brakeTest);
+    EXPECT_EQ(machine.await(block), done);
+    machine.runCycles(2);
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+    EXPECT_EQ(recordOf(axis)->move_owner, FbId::none);
+    EXPECT_EQ(machine.execute(MC_MoveAdditive, {&axis, 1, 100, 1e4, 1e4}), done);
+}
+
 TEST_F(Brake, ATestThatTheControllerCutsShortHasFailed)
 {
     auto& block = test(2);

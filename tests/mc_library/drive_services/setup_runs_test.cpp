@@ -330,6 +330,28 @@ TEST_F(SetupBlocks, AStartThatFindsTheAxisRecordLockedGivesTheAxisBack)
     EXPECT_EQ(machine.await(run), done);
 }
 
+// An axis switched on while the start waited is no longer Disabled: the start fails as it would have at once, and
+// the run, which would drive the motor against the controller, never goes out.
+TEST_F(SetupBlocks, AStartThatWaitedFindsTheAxisSwitchedOn)
+{
+    machine.readyAxis();
+    MC_Power_typ& power = machine.power(axis);
+    power.Enable = false;
+    ASSERT_TRUE(machine.runUntil([&] { return stateOf(axis) == AxisState::disabled; }));
+    auto& run = setupBlock(MC_QV_SetupController);
+    ASSERT_TRUE(recordOf(axis)->lockMcObj.take());
+    EXPECT_EQ(machine.trigger(run), busy);
+    power.Enable = true;
+    ASSERT_TRUE(machine.runUntil([&] { return power.Status; }));
+    recordOf(axis)->lockMcObj.release();
+    drive.clearLog();
+    EXPECT_EQ(machine.await(run), Error::wrongState);
+    machine.runCycles(5);
+    EXPECT_THAT(drive.writesOf(ParId::identCommand), IsEmpty());
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+    EXPECT_FALSE(listsWait());
+}
+
 // The NC manager follows a run whose block has let go of it when its drive was lost, and a start in the meantime would
 // take that run's outcome for its own.
 TEST_F(SetupBlocks, AStartWaitsForARunThatItsBlockHasLost)
