@@ -68,6 +68,7 @@ void DriveAxis::replaceMovement(std::unique_ptr<Movement> movement, bool complet
 void DriveAxis::start(std::unique_ptr<Movement> movement)
 {
     offAtRest_ = false;
+    ++starts_;
     channel_.status.clear(ids().inPosition);
     replaceMovement(std::move(movement), false);
 }

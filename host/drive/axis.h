@@ -45,6 +45,8 @@ public:
     // A virtual axis has no controller and counts as switched on.
     bool isControllerOn() const;
     Movement* movement() const { return movement_.get(); }
+    // Counts the movements that start() has given the axis; stops are none.
+    u32 starts() const { return starts_; }
 
     // Why no movement can start now, if so.
     Refusal refusalToStart(bool needsController = true) const;
@@ -92,6 +94,7 @@ private:
     i64 wholePosition_ = 0;
     i64 periodOrigin_ = 0;
     std::unique_ptr<Movement> movement_;
+    u32 starts_ = 0;
     bool offAtRest_ = false;
     std::optional<Duration> faultShownUntil_;
     std::deque<DriveMessage> messages_;

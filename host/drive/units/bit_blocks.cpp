@@ -1,4 +1,5 @@
-// The drive's function block BIT, in the one mode that gathers flags into a byte.
+// The drive's function block BIT, in the one mode that gathers masked and shifted inputs into one word. Its results
+// are that word, and its lowest byte.
 #include "host/drive/units/function_blocks.h"
 
 namespace vrd7::host {
@@ -18,7 +19,7 @@ constexpr InputIds inputs[] = {{ParId::bitInput1, ParId::bitOperandA1, ParId::bi
                                {ParId::bitInput3, ParId::bitOperandA3, ParId::bitOperandB3},
                                {ParId::bitInput4, ParId::bitOperandA4, ParId::bitOperandB4}};
 
-u8 resultOf(const Parameters& parameters, u8 slot)
+u32 resultOf(const Parameters& parameters, u8 slot)
 {
     const auto own = [&](ParId id) { return parameters.read(instanceParId(id, slot)); };
     if (own(ParId::bitMode).as<u16>() != shiftAndCombine)
@@ -29,7 +30,7 @@ u8 resultOf(const Parameters& parameters, u8 slot)
         if (source != ParId::none)
             result |= (parameters.get<u32>(source) & own(input.mask).as<u32>()) << (own(input.shift).as<u32>() % 32);
     }
-    return static_cast<u8>(result);
+    return result;
 }
 
 } // namespace
@@ -38,7 +39,9 @@ void addBitBlocks(Channel& channel)
 {
     channel.unit<FunctionBlocks>().onCreation(ParId::bitMode, [&parameters = channel.parameters](u8 slot) {
         parameters.onRead(instanceParId(ParId::bitResultU8, slot),
-                          [&parameters, slot] { return Value::of(resultOf(parameters, slot)); });
+                          [&parameters, slot] { return Value::of(static_cast<u8>(resultOf(parameters, slot))); });
+        parameters.onRead(instanceParId(ParId::bitResult1, slot),
+                          [&parameters, slot] { return Value::of(static_cast<i32>(resultOf(parameters, slot))); });
     });
 }
 

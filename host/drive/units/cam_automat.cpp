@@ -11,11 +11,14 @@ namespace vrd7::host {
 
 namespace {
 
-// Follows the value of a parameter beyond its wrap. As that counts in whole units, its speed is a mean over some
-// cycles.
+// Follows the value of a parameter, and of the one added to it, beyond its wrap. As that counts in whole units, its
+// speed is a mean over some cycles.
 class Master {
 public:
-    Master(const Parameters& parameters, ParId source) : parameters_{parameters}, source_{source}, trail_{read()} {}
+    Master(const Parameters& parameters, ParId source, ParId additive)
+        : parameters_{parameters}, source_{source}, additive_{additive}, trail_{read()}
+    {
+    }
 
     void sample(f64 seconds)
     {
@@ -32,13 +35,28 @@ public:
 private:
     static constexpr std::size_t meanCycles = 16;
 
-    i32 read() const { return static_cast<i32>(std::llround(parameters_.number(source_))); }
+    i32 read() const
+    {
+        const auto whole = [this](ParId id) { return static_cast<u32>(std::llround(parameters_.number(id))); };
+        const auto added = parameters_.get<ParId>(additive_);
+        return static_cast<i32>(whole(source_) + (added != ParId::none ? whole(added) : 0U));
+    }
 
     const Parameters& parameters_;
     ParId source_;
+    ParId additive_; // names the parameter that is added
     std::deque<i64> trail_;
     f64 speed_ = 0;
 };
+
+enum class AutomatStatus : u8 { idle = 0, standby = 1, active = 3 };
+
+// 1 for a state that couples through a cam of the cam table.
+u8 camTypeOf(u8 index, u16 cam)
+{
+    const bool isLine = cam == AutomatState::line || cam == AutomatState::compensationOnly;
+    return index == 0 || index == AutomatData::noState || isLine ? 0 : 1;
+}
 
 // What outlasts a run.
 struct Automat {
@@ -50,10 +68,26 @@ struct Automat {
         return axis.channel().parameters.get<T>(axis.pick(real, ofVirtual));
     }
 
+    // Of the parameter that 581 names, 0 without one.
+    f64 additiveSlave() const
+    {
+        const auto added = get<ParId>(VRD7_TWINS(autAdditiveSlave));
+        return added != ParId::none ? std::round(axis.channel().parameters.number(added)) : 0;
+    }
+
+    // A halt leaves it in its state until the axis takes another movement.
+    bool isStandingBy() const { return haltedIn.has_value() && axis.starts() == startsAtHalt; }
+
     DriveAxis& axis;
     AutomatData data;
     u8 signals = 0;
     i32 passStart = 0; // a master position
+    u32 startsOfRun = 0;
+    std::optional<u8> haltedIn;
+    u16 haltedCam = 0;
+    u32 startsAtHalt = 0;
+    i32 slavePosition = 0; // of its own, without what is added
+    i32 setPosition = 0;   // that it put out last
 };
 
 i64 floorDivide(i64 dividend, i64 divisor)
@@ -70,15 +104,18 @@ u8 signalMaskOf(EventType type)
 
 class Run final : public Movement {
 public:
-    explicit Run(Automat& automat)
+    // A restart goes on in the state where a halt has left it.
+    Run(Automat& automat, std::optional<u8> restartIn)
         : automat_{automat},
-          master_{automat.axis.channel().parameters, automat.get<ParId>(VRD7_TWINS(autMasterSource))},
+          master_{automat.axis.channel().parameters, automat.get<ParId>(VRD7_TWINS(autMasterSource)),
+                  automat.axis.pick(VRD7_TWINS(autAdditiveMaster))},
           startPoint_{firstStartPoint()},
           masterOrigin_{master_.position()},
-          slaveOrigin_{automat.axis.kinematics().position}
+          added_{automat.additiveSlave()},
+          slaveOrigin_{automat.axis.kinematics().position - added_}
     {
-        enter(automat.get<u8>(VRD7_TWINS(autStartState)));
-        if (phase_ == Phase::cam) {
+        enter(restartIn.value_or(automat.get<u8>(VRD7_TWINS(autStartState))));
+        if (phase_ == Phase::cam && !restartIn) {
             const i64 distance = automat.get<i32>(VRD7_TWINS(autStartDistance));
             beginAt(distance - floorDivide(distance, curve_.length()) * curve_.length());
         }
@@ -93,21 +130,33 @@ public:
         // States without a length can form a circle.
         constexpr int mostTransitions = 64;
         master_.sample(seconds);
+        const f64 added = automat_.additiveSlave();
+        slave.position -= added_;
         if (phase_ == Phase::ramp)
             ramp(slave, seconds);
         for (int count = 0; count < mostTransitions && isRunning() && moveOn();)
             ++count;
         const CurvePoint point = curve_.at(covered());
         slave.position = slaveOrigin_ + point.position;
+        automat_.slavePosition = static_cast<i32>(std::llround(slave.position));
         if (phase_ != Phase::ramp)
-            slave.speed = point.slope * master_.speed();
+            slave.speed = point.slope * master_.speed() + (added - added_) / seconds;
+        slave.position += added;
+        added_ = added;
+        automat_.setPosition = static_cast<i32>(std::llround(slave.position));
         return isRunning();
     }
 
-    void ended(bool /*completed*/) override
+    void ended(bool completed) override
     {
+        DriveAxis& axis = automat_.axis;
+        const bool halted = !completed && isRunning() && axis.starts() == automat_.startsOfRun &&
+                            !axis.channel().status.has(axis.ids().stoppingAfterFault);
+        automat_.haltedIn = halted ? std::optional{index_} : std::nullopt;
+        automat_.haltedCam = state_.cam;
+        automat_.startsAtHalt = axis.starts();
         if (hasFailed())
-            automat_.axis.raiseFault(driveError::invalidCamState, index_);
+            axis.raiseFault(driveError::invalidCamState, index_);
     }
 
 private:
@@ -281,6 +330,7 @@ private:
     Phase phase_ = Phase::resting;
     CamCurve curve_; // of length 0 in the phases that follow none
     i64 masterOrigin_;
+    f64 added_; // to the slave, in the last cycle
     f64 slaveOrigin_;
     f64 endSlope_ = 0; // that the last curve ended with, or that the ramp aims at
 };
@@ -300,39 +350,71 @@ public:
             automat_.signals &= static_cast<u8>(~mask.as<u8>());
             return accepted;
         });
-        parameters.onRead(axis.pick(VRD7_TWINS(autActualState)),
-                          [this] { return Value::of(run() != nullptr ? run()->stateIndex() : AutomatData::noState); });
-        parameters.onRead(axis.pick(VRD7_TWINS(autActualCamIndex)),
-                          [this] { return Value::of(run() != nullptr ? run()->camIndex() : u16{0}); });
+        parameters.onRead(axis.pick(VRD7_TWINS(autActualState)), [this] { return Value::of(shownState()); });
+        parameters.onRead(axis.pick(VRD7_TWINS(autActualCamIndex)), [this] { return Value::of(shownCam()); });
+        parameters.onRead(axis.pick(VRD7_TWINS(autActualCamType)),
+                          [this] { return Value::of(camTypeOf(shownState(), shownCam())); });
+        parameters.onRead(axis.pick(VRD7_TWINS(autStatus)), [this] { return Value::of(raw(status())); });
         parameters.onRead(axis.pick(VRD7_TWINS(autMasterCamOffset)), [this] { return Value::of(automat_.passStart); });
+        parameters.onRead(axis.pick(VRD7_TWINS(autSlavePosition)),
+                          [this] { return Value::of(automat_.slavePosition); });
+        if (!axis.isVirtual())
+            parameters.onRead(ParId::autSetPosition, [this] { return Value::of(automat_.setPosition); });
     }
 
 private:
     static constexpr u16 startCommand = 260;
-    static constexpr u16 stopCommand = 261;
+    static constexpr u16 endCommand = 261;
+    static constexpr u16 restartCommand = 273;
 
     const Run* run() const { return dynamic_cast<const Run*>(automat_.axis.movement()); }
 
-    Refusal obey(u16 command)
+    AutomatStatus status() const
     {
-        if (command == startCommand)
-            return start();
-        if (command != stopCommand)
-            return refusal(driveError::invalidValue, command);
         if (run() != nullptr)
-            automat_.axis.stop();
-        return accepted;
+            return AutomatStatus::active;
+        return automat_.isStandingBy() ? AutomatStatus::standby : AutomatStatus::idle;
     }
 
-    Refusal start()
+    u8 shownState() const
+    {
+        if (run() != nullptr)
+            return run()->stateIndex();
+        return automat_.isStandingBy() ? *automat_.haltedIn : AutomatData::noState;
+    }
+
+    u16 shownCam() const
+    {
+        if (run() != nullptr)
+            return run()->camIndex();
+        return automat_.isStandingBy() ? automat_.haltedCam : u16{0};
+    }
+
+    Refusal obey(u16 command)
+    {
+        switch (command) {
+        case startCommand: return start(std::nullopt);
+        case restartCommand: return start(automat_.isStandingBy() ? automat_.haltedIn : std::nullopt);
+        case endCommand:
+            if (run() != nullptr)
+                automat_.axis.stop();
+            automat_.haltedIn.reset();
+            return accepted;
+        default: return refusal(driveError::invalidValue, command);
+        }
+    }
+
+    Refusal start(std::optional<u8> restartIn)
     {
         if (const Refusal refused = automat_.axis.refusalToStart())
             return refused;
         automat_.data.forgetOldData();
-        auto started = std::make_unique<Run>(automat_);
+        auto started = std::make_unique<Run>(automat_, restartIn);
         if (started->hasFailed())
             return refusal(driveError::invalidCamState, started->stateIndex());
+        automat_.haltedIn.reset();
         automat_.axis.start(std::move(started));
+        automat_.startsOfRun = automat_.axis.starts();
         return accepted;
     }
 

@@ -26,6 +26,9 @@ void Channel::addUnits()
     VRD7_DRIVE_UNIT(addNetworkCoupling);
     VRD7_DRIVE_UNIT(addFunctionBlocks);
     VRD7_DRIVE_UNIT(addBitBlocks);
+    VRD7_DRIVE_UNIT(addTriggerNetworks);
+    VRD7_DRIVE_UNIT(addProfileGenerators);
+    VRD7_DRIVE_UNIT(addCurveCompensations);
     VRD7_DRIVE_UNIT(addCamsAndSequences);
     VRD7_DRIVE_UNIT(addLatches);
     VRD7_DRIVE_UNIT(addTorqueControl);

@@ -37,7 +37,7 @@ void ReadWriteParID(ParIdAccessRec& access, FbId id);
 // the call.
 #define VRD7_PAR_ID_INPUTS(X, ...)                                                                                     \
     X(__VA_ARGS__, Axis, true)                                                                                         \
-    X(__VA_ARGS__, ParID, true)                                                                                        \
+    X(__VA_ARGS__, ParID, !readsAutomat)                                                                               \
     X(__VA_ARGS__, DataAddress, byAddress)                                                                             \
     X(__VA_ARGS__, DataType, byAddress)                                                                                \
     X(__VA_ARGS__, DataText, asText)                                                                                   \
@@ -63,6 +63,7 @@ template <FbId id>
 struct ParIdAccessMembers {
     static constexpr bool byAddress = isAnyOf(id, FbId::qvReadParId, FbId::qvWriteParId);
     static constexpr bool asText = isAnyOf(id, FbId::qvReadParIdText, FbId::qvWriteParIdText);
+    static constexpr bool readsAutomat = id == FbId::qvReadAutPosition;
 
     VRD7_MEMBER_COPIES(ParIdAccessRec, VRD7_PAR_ID_INPUTS, VRD7_PAR_ID_STATE)
 };

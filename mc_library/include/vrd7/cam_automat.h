@@ -96,4 +96,256 @@ struct AutData {
     AutStateData State[autStateCount];
 };
 
+// The blocks below write the automat data of a slave, or read what the automat does. Values that the drive has
+// already, by the axis' shadow of its automat data, are left out. None of them writes while a gear or a cam couples the
+// slave (couplingActive); while the automat blocks run the automat, the values that cannot change then are left out.
+// A list that the drive refuses ends the command with invalidInput.
+
+// Writes a data set, or a part of it, in as many lists as it takes. The master of the data set gets its position to
+// the slave's drive. A data set written a second time sends only what has changed.
+//
+// Errors: invalidInput        an input out of range, the reserved field not 0, a value beyond 32 bits
+//         invalidDataAddress  no data set
+//         invalidAxis         master and slave cannot be linked
+//         couplingActive      also: the automat runs with data that another kind of block has written
+struct MC_QV_InitAutData_typ {
+    In<AxisRef> Slave;
+    In<u8> CommonPar;     // 0: the common part, 253: not
+    In<u8> StateIndex;    // 0 to 14 this state, 255 all
+    In<u8> EventIndex;    // 253 the states without their events, 255 with them; 0 to 4 only this event, 254 all five
+    In<u8> StatesPerCall; // at most so many states in one call, when all are written; 0 for no limit
+    In<u8> ParLock;       // 0 to 2: not 0 brackets the lists with the lock for a consistent online change
+    In<u8> ForceWrite;    // not 0: every value is sent
+    In<Addr32<const AutData>> DataAddress;
+    Out<vrd7::Error> ErrorID;
+    Private<AxisRef> master_latched;
+    Private<AxisRef> axis_latched;
+    Private<bool> exec_mem;
+    Private<bool> int_done;
+    Private<bool> int_error;
+    Private<vrd7::Error> int_ErrorID;
+    Private<u8> common_par;
+    Private<u8> state_index;
+    Private<u8> event_index;
+    Private<u8> states_per_call;
+    Private<u8> par_lock;
+    Private<bool> force_write;
+    Private<AutData> data; // as it was when the command started
+    Private<ParId> master_par_id_latched;
+    Private<u8> send_idx;
+    Private<u8> receive_idx;
+    Private<Ticket> send_ticket;
+    Private<Ticket> receive_ticket;
+    Private<Ticket> master_list_ticket;
+    Private<Ticket> list_ticket;
+    Private<u8> state;            // the next to be written
+    Private<u8> event;            // the next of that state
+    Private<bool> common_written; // or not to be written
+    Private<bool> reset_due;
+    Private<bool> lock_sent;
+    Private<u8> states_this_call;
+    Private<u16> defaults_listed; // a bit a state: the list under way puts its limits back to the defaults
+    Private<u8> step;
+    In<bool> Execute;
+    Out<bool> Done;
+    Out<bool> Busy;
+    Out<bool> Error;
+};
+
+extern "C" void MC_QV_InitAutData(MC_QV_InitAutData_typ* instance);
+
+// Writes the common part: the master and where the automat starts. A master of a period gets a start position that
+// lies ahead of it.
+//
+// Errors: invalidInput  a value beyond 32 bits
+//         invalidAxis   master and slave cannot be linked
+struct MC_QV_InitAutPar_typ {
+    In<AxisRef> Master; // may be null with a MasterParID: the slave's drive then has it
+    In<AxisRef> Slave;
+    In<f32> StartPosition;     // master units
+    In<f32> StartInterval;     // master units
+    In<u8> StartState;         // 0 to 14
+    In<f32> CamStartDistance;  // master units
+    In<f32> MasterMaxVelocity; // master units/s
+    In<ParId> MasterParID;     // none: the master's position; else the parameter, and master values are drive units
+    In<ParId> AddMasterParID;  // added to the master position; none for nothing
+    In<ParId> AddSlaveParID;   // added to the slave position; none for nothing
+    In<ParId> SlaveFactorParID;
+    In<ParId> EventParID;
+    In<ParId> LatchParID;
+    Out<vrd7::Error> ErrorID;
+    Private<AxisRef> master_latched;
+    Private<AxisRef> axis_latched;
+    Private<i32> start_position; // master drive units
+    Private<u32> start_interval;
+    Private<u8> start_state;
+    Private<i32> start_distance;
+    Private<f32> master_max_speed; // master drive units/s
+    Private<ParId> master_par_id_latched;
+    Private<ParId> add_master_par_id;
+    Private<ParId> add_slave_par_id;
+    Private<ParId> slave_factor_par_id;
+    Private<ParId> event_par_id;
+    Private<ParId> latch_par_id;
+    Private<u8> send_idx;
+    Private<u8> receive_idx;
+    Private<Ticket> send_ticket;
+    Private<Ticket> receive_ticket;
+    Private<Ticket> master_list_ticket;
+    Private<Ticket> list_ticket;
+    Private<vrd7::Error> int_ErrorID;
+    Private<u8> step;
+    In<bool> Execute;
+    Out<bool> Done;
+    Out<bool> Busy;
+    Out<bool> Error;
+    Private<bool> exec_mem;
+    Private<bool> int_done;
+    Private<bool> int_error;
+};
+
+extern "C" void MC_QV_InitAutPar(MC_QV_InitAutPar_typ* instance);
+
+// Writes one state, without its events. State 0 has nothing but its events.
+//
+// Errors: invalidInput  ExtendedCompLimits above 1, a value beyond 32 bits
+struct MC_QV_InitAutState_typ {
+    In<AxisRef> Master; // for the units of the master values; may be null with a MasterParID
+    In<AxisRef> Slave;
+    In<u8> StateIndex; // 0 to 14
+    In<u16> CamIndex;
+    In<i32> MasterFactor;
+    In<i32> SlaveFactor;
+    In<u16> RepeatCountInit; // sent only when not 0
+    In<u16> RepeatCount;
+    In<AutCompensation> CompMode;
+    In<f32> MasterCompDistance; // master units
+    In<f32> SlaveCompDistance;  // slave units
+    In<u8> ExtendedCompLimits;  // 1: the limits below are sent, 0: not
+    In<f32> MinMasterCompDistance;
+    In<f32> MinSlaveCompDistance;
+    In<f32> MaxSlaveCompDistance;
+    In<f32> SlaveMinVelocity; // slave units/s
+    In<f32> SlaveMaxVelocity;
+    In<f32> SlaveMaxAccel1; // slave units/s^2
+    In<f32> SlaveMaxAccel2;
+    In<u32> SlaveJoltTime;
+    In<ParId> MasterParID; // the state's own master; not none: master values are drive units
+    Out<vrd7::Error> ErrorID;
+    Private<AxisRef> master_latched;
+    Private<AxisRef> axis_latched;
+    Private<u8> state_index;
+    Private<u16> cam_index;
+    Private<i32> master_factor;
+    Private<i32> slave_factor;
+    Private<u16> repeat_count_init;
+    Private<u16> repeat_count;
+    Private<AutCompensation> comp_mode;
+    Private<i32> master_distance; // drive units, as the following
+    Private<i32> slave_distance;
+    Private<u8> extended_limits;
+    Private<i32> min_master_distance;
+    Private<i32> min_slave_distance;
+    Private<i32> max_slave_distance;
+    Private<f32> min_speed;
+    Private<f32> max_speed;
+    Private<f32> max_accel1;
+    Private<f32> max_accel2;
+    Private<u32> jolt_time;
+    Private<ParId> master_par_id_latched;
+    Private<vrd7::Error> int_ErrorID;
+    Private<Ticket> list_ticket;
+    Private<u8> step;
+    In<bool> Execute;
+    Out<bool> Done;
+    Out<bool> Busy;
+    Out<bool> Error;
+    Private<bool> exec_mem;
+    Private<bool> int_done;
+    Private<bool> int_error;
+};
+
+extern "C" void MC_QV_InitAutState(MC_QV_InitAutState_typ* instance);
+
+// Writes one event of one state. It cannot while the automat runs (couplingActive), as the event's type always goes.
+// The drive checks the values.
+struct MC_QV_InitAutEvent_typ {
+    In<AxisRef> Slave;
+    In<u8> StateIndex; // 0 to 14
+    In<u8> EventIndex; // 0 to 4
+    In<AutEventType> EventType;
+    In<AutEventAttribute> EventAttribute;
+    In<i32> EventAction;
+    In<u8> NextState;
+    Out<vrd7::Error> ErrorID;
+    Private<u8> state_index;
+    Private<u8> event_index;
+    Private<AutEventType> type;
+    Private<AutEventAttribute> attribute;
+    Private<i32> action;
+    Private<u8> next_state;
+    Private<AxisRef> axis_latched;
+    Private<vrd7::Error> int_ErrorID;
+    Private<Ticket> list_ticket;
+    Private<u8> step;
+    In<bool> Execute;
+    Out<bool> Done;
+    Out<bool> Busy;
+    Out<bool> Error;
+    Private<bool> exec_mem;
+    Private<bool> int_done;
+    Private<bool> int_error;
+};
+
+extern "C" void MC_QV_InitAutEvent(MC_QV_InitAutEvent_typ* instance);
+
+// Puts the common part or states back to what a drive has when it starts, on the drive and in the axis' shadow.
+//
+// Errors: invalidInput  a selector out of range, or both 253
+//         wrongState    the axis is in a synchronised movement other than a cyclic set-value move
+struct MC_QV_ResetAutPar_typ {
+    In<AxisRef> Axis;
+    In<u8> CommonPar;  // 0: the common part, 253: not
+    In<u8> StateIndex; // 0 to 14 this state, 255 all, 253 none
+    Out<vrd7::Error> ErrorID;
+    Private<AxisRef> axis_latched;
+    Private<u8> common_par;
+    Private<u8> state_index;
+    Private<vrd7::Error> int_ErrorID;
+    Private<Ticket> list_ticket;
+    Private<u8> step;
+    In<bool> Execute;
+    Out<bool> Done;
+    Out<bool> Busy;
+    Out<bool> Error;
+    Private<bool> exec_mem;
+    Private<bool> int_done;
+    Private<bool> int_error;
+};
+
+extern "C" void MC_QV_ResetAutPar(MC_QV_ResetAutPar_typ* instance);
+
+// Reads where the automat has set the slave, within the axis' period if it has one. A virtual axis has no such
+// parameter (driveError).
+struct MC_QV_ReadAutPosition_typ {
+    In<AxisRef> Axis;
+    Out<vrd7::Error> ErrorID;
+    Out<f32> Position; // units; 0 until Done
+    Private<AxisRef> axis_latched;
+    Private<vrd7::Error> int_ErrorID;
+    Private<Ticket> list_ticket;
+    Private<i32> value; // drive units, as read
+    Private<ParId> par_id_latched;
+    Private<u8> step;
+    In<bool> Execute;
+    Out<bool> Done;
+    Out<bool> Busy;
+    Out<bool> Error;
+    Private<bool> exec_mem;
+    Private<bool> int_done;
+    Private<bool> int_error;
+};
+
+extern "C" void MC_QV_ReadAutPosition(MC_QV_ReadAutPosition_typ* instance);
+
 } // namespace vrd7

@@ -1,6 +1,7 @@
 #include "mc_library/sync_motion/automat/automat_list.h"
 
 #include "mc_library/core/resources/drive_fb.h"
+#include "mc_library/core/resources/pools.h"
 #include "shared/actions.h"
 
 namespace vrd7::mc {
@@ -111,6 +112,15 @@ void AutomatList::common(std::initializer_list<AutCommonValue> values)
         addValue(value, axis_->aut_shadow);
 }
 
+void AutomatList::additives(ParId master, ParId slave, bool force)
+{
+    AutDataShadow& shadow = axis_->aut_shadow;
+    if (master != ParId::none || !isShiftLink(shadow.additive_master))
+        addValue(aut::additiveMaster(master), shadow, force);
+    if (slave != ParId::none || !isShiftLink(shadow.additive_slave))
+        addValue(aut::additiveSlave(slave), shadow, force);
+}
+
 // The drive counts them from 1.
 void AutomatList::relativeStartPositions(const i32 (&positions)[autRelativeStartCount])
 {
@@ -210,6 +220,12 @@ ListOutcome pollAutomatList(AxisView slave, Ticket& ticket)
     slave->coupling.aut_valid_when_done = false;
     releaseParList(slave, ticket);
     return outcome;
+}
+
+bool isShiftLink(ParId parId)
+{
+    const u16 first = toNumber(instanceParId(ParId::mpgenOutput, 0));
+    return toNumber(parId) >= first && toNumber(parId) < first + zknSlotCount;
 }
 
 void forgetAutomatData(AxisView slave)

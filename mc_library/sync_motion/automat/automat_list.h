@@ -58,6 +58,10 @@ public:
     void follow(ParId source);
 
     void common(std::initializer_list<AutCommonValue> values);
+
+    // What the automat adds to the master position and to the slave position it puts out. A shift block may have
+    // linked its generator there: none does not undo that link. A forced value goes out even if the shadow holds it.
+    void additives(ParId master, ParId slave, bool force);
     void relativeStartPositions(const i32 (&positions)[autRelativeStartCount]);
 
     // The events count from 0. Further values and single events of the state may follow by set() and event().
@@ -100,6 +104,9 @@ private:
 
 // pollList() for an AutomatList: when one that resets data or changes them online is done, the shadow is valid again.
 ListOutcome pollAutomatList(AxisView slave, Ticket& ticket);
+
+// The output of a generator by which a shift block moves the master or the slave.
+bool isShiftLink(ParId parId);
 
 // After a reset that has failed nobody knows what the drive holds.
 void forgetAutomatData(AxisView slave);

@@ -23,11 +23,11 @@ void DataSetWriter::addCommonPart(ParId source)
     const MasterView master = masterOf(data_.State[0]);
     list_.follow(source);
     addStart(master);
-    list_.common({maxMasterSpeed(master.rateToDrive(data_.MaxMasterSpeed)), additiveMaster(data_.AdditiveMasterParID),
-                  additiveSlave(data_.AdditiveSlaveParID), slaveFactorSource(data_.SlaveFactorParID),
-                  eventSource1(data_.EventParID[0]), eventSource2(data_.EventParID[1]),
-                  eventSource3(data_.EventParID[2]), eventSource4(data_.EventParID[3]),
-                  slaveLatchSource(data_.SlaveLatchParID)});
+    list_.common({maxMasterSpeed(master.rateToDrive(data_.MaxMasterSpeed))});
+    list_.additives(data_.AdditiveMasterParID, data_.AdditiveSlaveParID, slave_.isOnCan());
+    list_.common({slaveFactorSource(data_.SlaveFactorParID), eventSource1(data_.EventParID[0]),
+                  eventSource2(data_.EventParID[1]), eventSource3(data_.EventParID[2]),
+                  eventSource4(data_.EventParID[3]), slaveLatchSource(data_.SlaveLatchParID)});
 }
 
 void DataSetWriter::addStart(MasterView master)
@@ -48,21 +48,34 @@ void DataSetWriter::addStart(MasterView master)
 
 void DataSetWriter::addState(u8 index)
 {
-    const AutStateData& state = data_.State[index];
-    // A state that the drive still has is written once more, which takes it out of use.
-    const bool unused = index != 0 && state.CamIndex == 0 && slave_->aut_shadow.states[index].cam_index == 0;
-    if (state.Skip == 1 || unused)
+    if (!writes(index))
         return;
-    list_.state(index, {});
-    if (index != 0)
-        addCam(index, state);
-    for (u8 event = 0; event < autEventCount; ++event) {
-        const AutEventData& row = state.Event[event];
-        list_.event(event, {row.Type, row.Attribute, row.Action, row.NextState});
-    }
+    addStateValues(index);
+    for (u8 event = 0; event < autEventCount; ++event)
+        addEvent(index, event);
 }
 
-void DataSetWriter::addCam(u8 index, const AutStateData& state)
+// A state that the drive still has is written once more, which takes it out of use.
+bool DataSetWriter::writes(u8 index) const
+{
+    const AutStateData& state = data_.State[index];
+    const bool unused = index != 0 && state.CamIndex == 0 && slave_->aut_shadow.states[index].cam_index == 0;
+    return state.Skip != 1 && !unused;
+}
+
+bool DataSetWriter::addStateValues(u8 index)
+{
+    list_.state(index, {});
+    return index != 0 && addCam(index, data_.State[index]);
+}
+
+void DataSetWriter::addEvent(u8 state, u8 event)
+{
+    const AutEventData& row = data_.State[state].Event[event];
+    list_.event(event, {row.Type, row.Attribute, row.Action, row.NextState});
+}
+
+bool DataSetWriter::addCam(u8 index, const AutStateData& state)
 {
     list_.set(stateMasterSource(state.MasterParID));
     list_.set(camIndex(state.CamIndex));
@@ -73,12 +86,17 @@ void DataSetWriter::addCam(u8 index, const AutStateData& state)
 
     AutStateShadow& shadow = slave_->aut_shadow.states[index];
     if (state.CompMode == AutCompensation::none && shadow.comp_mode == 0)
-        return;
+        return false;
     addCompensation(state);
     if (state.UseLimits != 0) {
         addLimits(state);
         shadow.limits_written = 1;
+        return false;
     }
+    if (shadow.limits_written == 0)
+        return false;
+    addDefaultLimits();
+    return true;
 }
 
 void DataSetWriter::addCompensation(const AutStateData& state)
@@ -101,6 +119,58 @@ void DataSetWriter::addLimits(const AutStateData& state)
     list_.set(maxAccel1(units.rateToDrive(state.MaxSlaveAccel1)));
     list_.set(maxAccel2(units.rateToDrive(state.MaxSlaveAccel2)));
     list_.set(joltTime(state.JoltTime));
+}
+
+// As after a reset of the state: those of the library's defaults, and the axis' own limits of speed and acceleration.
+void DataSetWriter::addDefaultLimits()
+{
+    const AutStateShadow defaults = defaultAutState(slave_.dynamicLimits());
+    list_.set(minMasterDistance(defaults.min_master_distance));
+    list_.set(minSlaveDistance(defaults.min_slave_distance));
+    list_.set(maxSlaveDistance(defaults.max_slave_distance));
+    list_.set(minSpeed(defaults.min_speed));
+    list_.set(maxSpeed(defaults.max_speed));
+    list_.set(maxAccel1(defaults.max_accel1));
+    list_.set(maxAccel2(defaults.max_accel2));
+    list_.set(joltTime(defaults.jolt_time));
+}
+
+Error DataSetWriter::check(const AutData& data, AxisView master, AxisView slave)
+{
+    bool valid = data.reserved >= -camTolerance && data.reserved <= camTolerance;
+    const auto convertible = [&valid](std::optional<i32> value) { valid = valid && value.has_value(); };
+    const MasterView common{master,
+                            data.State[0].MasterParID != ParId::none ? data.State[0].MasterParID : data.MasterParID};
+    if ((data.StartMode & AutData::wholeStartPosition) == 0)
+        convertible(common.toDrive(data.StartPosition));
+    const std::optional<i32> interval = common.toDrive(data.StartInterval);
+    valid = valid && interval && *interval >= 0;
+    for (const f32 position : data.RelativeStartPosition)
+        convertible(common.toDrive(position));
+    convertible(common.toDrive(data.StartDistance));
+    // Only what addCam() would enter.
+    for (u8 index = 1; index < autStateCount; ++index) {
+        const AutStateData& state = data.State[index];
+        const AutStateShadow& shadow = slave->aut_shadow.states[index];
+        const bool unused = state.Skip == 1 || (state.CamIndex == 0 && shadow.cam_index == 0);
+        if (unused || (state.CompMode == AutCompensation::none && shadow.comp_mode == 0))
+            continue;
+        const MasterView own{master, state.MasterParID != ParId::none ? state.MasterParID : data.MasterParID};
+        convertible(own.toDrive(state.CompMasterDistance));
+        convertible(own.toDrive(state.EntryDistance));
+        convertible(slave->modulo.toDrive(state.CompSlaveDistance));
+        if (state.UseLimits == 0)
+            continue;
+        convertible(own.toDrive(state.MinMasterDistance));
+        convertible(slave->modulo.toDrive(state.MinSlaveDistance));
+        convertible(slave->modulo.toDrive(state.MaxSlaveDistance));
+    }
+    return valid ? Error::none : Error::invalidInput;
+}
+
+void limitsRestored(AxisView slave, u8 state)
+{
+    slave->aut_shadow.states[state].limits_written = 0;
 }
 
 } // namespace vrd7::mc

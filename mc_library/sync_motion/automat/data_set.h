@@ -20,16 +20,30 @@ public:
     // With its events. State 0 has nothing else.
     void addState(u8 index);
 
+    // The same in parts, for a writer that spreads a data set over lists. Whether the data set writes the state, or
+    // leaves it as the drive has it.
+    bool writes(u8 index) const;
+    // True when the limits of a state that came from a data set before went back to the defaults: the shadow says
+    // so only once the list is done, see limitsRestored().
+    bool addStateValues(u8 index);
+    // Names the state again, when a new list goes on with its events.
+    void continueState(u8 index) { list_.state(index, {}); }
+    void addEvent(u8 state, u8 event);
+
     // When a value was out of range, the list must not be sent.
     Error error() const { return valid_ ? Error::none : Error::invalidInput; }
+
+    // Whether the values of the data set are all within range, before anything is sent.
+    static Error check(const AutData& data, AxisView master, AxisView slave);
 
 private:
     MasterView masterOf(const AutStateData& state) const;
     i32 checked(std::optional<i32> position);
     void addStart(MasterView master);
-    void addCam(u8 index, const AutStateData& state);
+    bool addCam(u8 index, const AutStateData& state);
     void addCompensation(const AutStateData& state);
     void addLimits(const AutStateData& state);
+    void addDefaultLimits();
 
     AutomatList& list_;
     const AutData& data_;
@@ -37,5 +51,8 @@ private:
     AxisView slave_;
     bool valid_ = true;
 };
+
+// A data set's state whose limits went back to the defaults with a list that is now done.
+void limitsRestored(AxisView slave, u8 state);
 
 } // namespace vrd7::mc

@@ -69,6 +69,14 @@ protected:
     }
 
     f64 state() { return drive.number(ParId::autActualState); }
+    f64 status() { return drive.number(ParId::autStatus); }
+
+    void haltFully()
+    {
+        send(ParId::halt, 1e6);
+        for (int cycles = 0; shows(StatusBit::moving) && cycles < 1000; ++cycles)
+            run();
+    }
     f64 passStart() { return drive.number(ParId::autMasterCamOffset); }
 };
 
@@ -180,11 +188,12 @@ TEST_F(DriveCamAutomat, EndsByItsCommandByAStopOrForWantOfACam)
 {
     program(1, line, 100, 100, {{endOfState, 2}});
     program(2, 9, 1, 1);
+    // A halt leaves it standing by in its state, the end command leaves it idle.
     for (const Write& stop : {write(ParId::autCommand, 261), write(ParId::halt, 1000)}) {
         startIn(1);
         EXPECT_EQ(state(), 1);
         EXPECT_EQ(send(stop), 0);
-        EXPECT_EQ(state(), end);
+        EXPECT_EQ(state(), stop.parId == ParId::halt ? 1 : end);
     }
     EXPECT_EQ(send(ParId::autCommand, 261), 0);
     EXPECT_EQ(startIn(2), raw(driveError::invalidCamState));
@@ -233,6 +242,96 @@ TEST_F(DriveCamAutomat, KeepsTheSlaveToItsSpeedLimitAndFaultsWhenItCannotFollow)
     EXPECT_GT(runMasterUntilFault(50, 600), 0);
     EXPECT_THAT(drive.axis().messages(), ElementsAre(DriveMessage{driveError::speedErrorStop}));
     EXPECT_TRUE(shows(StatusBit::stoppingAfterFault));
+}
+
+TEST_F(DriveCamAutomat, StandsByAfterAHaltAndRestartsInItsState)
+{
+    constexpr f64 idle = 0;
+    constexpr f64 standby = 1;
+    constexpr f64 active = 3;
+    program(1, line, 1, 1, {{signal1, 2}});
+    program(2, 3, 1, 1);
+    EXPECT_EQ(status(), idle);
+    send(ParId::autStartState, 1);
+    EXPECT_EQ(send(ParId::autCommand, 273), 0);
+    EXPECT_EQ(status(), active);
+    EXPECT_EQ(drive.number(ParId::autActualCamType), 0);
+    send(ParId::autSetSignal, 1);
+    slaveAt(40);
+    EXPECT_EQ(state(), 2);
+    EXPECT_EQ(drive.number(ParId::autActualCamType), 1);
+
+    haltFully();
+    EXPECT_EQ(status(), standby);
+    EXPECT_EQ(state(), 2);
+    EXPECT_EQ(drive.number(ParId::autActualCamIndex), 3);
+    EXPECT_EQ(drive.number(ParId::autActualCamType), 1);
+    const i32 halted = drive.axis().position();
+
+    // Again from the start of state 2, where master and slave now are.
+    EXPECT_EQ(send(ParId::autCommand, 273), 0);
+    EXPECT_EQ(status(), active);
+    EXPECT_EQ(state(), 2);
+    EXPECT_NEAR(slaveAt(drive.virtualAxis().position() + 20), halted + 8, 1);
+    EXPECT_EQ(drive.number(ParId::autSetPosition), drive.axis().position());
+
+    haltFully();
+    EXPECT_EQ(send(ParId::autCommand, 261), 0);
+    EXPECT_EQ(status(), idle);
+    EXPECT_EQ(state(), end);
+    EXPECT_EQ(drive.number(ParId::autActualCamType), 0);
+
+    // Another movement ends the standby.
+    startIn(1);
+    haltFully();
+    EXPECT_EQ(status(), standby);
+    for (const ParId dynamics : {ParId::moveSpeedPos, ParId::moveAccelPos, ParId::moveDecelPos})
+        send(dynamics, 1000);
+    ASSERT_EQ(send(ParId::startRelative, 100), 0);
+    EXPECT_EQ(status(), idle);
+}
+
+TEST_F(DriveCamAutomat, ABitInstancePacksStatusStateAndCamTypeIntoOneWord)
+{
+    const auto own = [](ParId id) { return instanceParId(id, 2); };
+    send(ParId::createInstance, toNumber(own(ParId::bitMode)));
+    const ParId sources[] = {ParId::autStatus, ParId::autActualState, ParId::autActualCamType};
+    const ParId inputs[] = {ParId::bitInput1, ParId::bitInput2, ParId::bitInput3};
+    const ParId masks[] = {ParId::bitOperandA1, ParId::bitOperandA2, ParId::bitOperandA3};
+    const ParId shifts[] = {ParId::bitOperandB1, ParId::bitOperandB2, ParId::bitOperandB3};
+    for (std::size_t at = 0; at < 3; ++at) {
+        send(own(inputs[at]), toNumber(sources[at]));
+        send(own(masks[at]), 0xFF);
+        send(own(shifts[at]), 8.0 * static_cast<f64>(at));
+    }
+    send(own(ParId::bitMode), 4);
+    EXPECT_EQ(drive.number(own(ParId::bitResult1)), 255 << 8);
+
+    program(1, 3, 1, 1);
+    startIn(1);
+    EXPECT_EQ(drive.number(own(ParId::bitResult1)), 3 | 1 << 8 | 1 << 16);
+    EXPECT_EQ(drive.number(own(ParId::bitResultU8)), 3);
+}
+
+TEST_F(DriveCamAutomat, AddsTheAdditiveMasterAndSlaveToWhatItSeesAndPutsOut)
+{
+    for (const ParId variable : {ParId::var0I32, ParId::var1I32})
+        send(ParId::createInstance, toNumber(instanceParId(variable, 0)));
+    const ParId toMaster = instanceParId(ParId::var0I32, 0);
+    const ParId toSlave = instanceParId(ParId::var1I32, 0);
+    send(ParId::autAdditiveMaster, toNumber(toMaster));
+    send(ParId::autAdditiveSlave, toNumber(toSlave));
+    program(1, line, 1, 2);
+    slaveAt(1000);
+    startIn(1);
+    EXPECT_EQ(slaveAt(1100), 200);
+
+    send(toMaster, 30);
+    EXPECT_EQ(slaveAt(1100), 260);
+    send(toSlave, -5);
+    EXPECT_EQ(slaveAt(1200), 460 - 5);
+    EXPECT_EQ(drive.number(ParId::autSlavePosition), 460);
+    EXPECT_EQ(drive.number(ParId::autSetPosition), 455);
 }
 
 } // namespace

@@ -740,6 +740,69 @@ Command receiving(Stage& s, Command command, const ParId& receivedAs)
     return command;
 }
 
+// The automat's data. Each command begins from the defaults, which ResetAutPar writes; the drive shows that its values
+// have arrived by those that need no index, or by the state and event that the list has named last.
+void resetAutomat(Stage& s)
+{
+    perform(s, MC_QV_ResetAutPar, {.Axis = &s.axis, .StateIndex = 255});
+}
+
+Predicate automatHas(Stage& s, u8 state, ParId id, f64 number)
+{
+    return [&s, state, id, number] {
+        return s.drive.number(ParId::autStateIndex) == state && s.drive.number(id) == number;
+    };
+}
+
+// The slave's own drive has the master.
+const AutData automatData{.StartPosition = 123, .StartInterval = 1, .MasterParID = ParId::encoder3Position};
+
+Command initAutData(Stage& s)
+{
+    auto& block = s.block(MC_QV_InitAutData, {.StateIndex = 255, .EventIndex = 255, .DataAddress = &automatData});
+    return after([&s] { resetAutomat(s); }, commandOf(block, has(s, ParId::autStartPosition, 123)));
+}
+
+Command initAutPar(Stage& s)
+{
+    auto& block = s.block(MC_QV_InitAutPar, {.StartPosition = 12.3F, .StartInterval = 1, .MasterMaxVelocity = 1});
+    return after([&s] { resetAutomat(s); }, commandOf(block, has(s, ParId::autStartPosition, 123)));
+}
+
+Command initAutState(Stage& s)
+{
+    auto& block = s.block(MC_QV_InitAutState, {.StateIndex = 3, .CamIndex = autLinearCam, .MasterFactor = 7});
+    return after([&s] { resetAutomat(s); }, commandOf(block, automatHas(s, 3, ParId::autMasterFactor, 7)));
+}
+
+Command initAutEvent(Stage& s)
+{
+    auto& block = s.block(MC_QV_InitAutEvent, {.StateIndex = 3, .EventIndex = 2, .NextState = 5});
+    return after([&s] { resetAutomat(s); }, commandOf(block, [&s, named = automatHas(s, 3, ParId::autNextState, 5)] {
+                     return s.drive.number(ParId::autEventIndex) == 2 && named();
+                 }));
+}
+
+Command resetAutPar(Stage& s)
+{
+    auto& block = s.block(MC_QV_ResetAutPar, {.CommonPar = 253, .StateIndex = 3});
+    const auto prepare = [&s] {
+        resetAutomat(s);
+        perform(s, MC_QV_InitAutState, {.Slave = &s.axis, .StateIndex = 3, .MasterFactor = 7, .MasterParID = ParId{1}});
+    };
+    return after(prepare, commandOf(block, automatHas(s, 3, ParId::autMasterFactor, 1)));
+}
+
+Command readAutPosition(Stage& s)
+{
+    auto& block = s.block(MC_QV_ReadAutPosition);
+    const auto prepare = [&s, &block] {
+        s.drive.channel().parameters.pin(ParId::autSetPosition, Value::of(i32{1234}));
+        block.value = 0;
+    };
+    return after(prepare, commandOf(block, [&block] { return block.value == 1234; }));
+}
+
 Command transferMasterParId(Stage& s)
 {
     auto& block = s.block(MC_QV_InitMasterParIDTransfer, {.MasterParID = sharedParameter});
@@ -1016,6 +1079,12 @@ constexpr Scenario scenarios[] = {
     {"ReadDigitalInput", readInput, {.lasts = true}},
     {"ReadDigitalOutput", readOutput, {.lasts = true}},
     {"ReadActualTorque", readTorque, {.lasts = true}},
+    {"InitAutData", initAutData},
+    {"InitAutPar", initAutPar},
+    {"InitAutState", initAutState},
+    {"InitAutEvent", initAutEvent},
+    {"ResetAutPar", resetAutPar},
+    {"ReadAutPosition", readAutPosition, {.sendsLists = false}},
     {"InitCyclicRead", initCyclicRead},
     {"CyclicRead", enabledCyclicRead, {.lasts = true}},
     {"InitCyclicWrite", initCyclicWrite, {.writesFrame = true}},

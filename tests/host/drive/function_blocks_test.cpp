@@ -1,0 +1,219 @@
+#include "tests/host/drive/bench.h"
+
+namespace vrd7::host {
+namespace {
+
+enum MpgenMode : u8 { off = 0, inTime = 1, overDistance = 3, atSpeed = 4, inZone = 5 };
+constexpr f64 idle = 0;
+constexpr f64 reached = 1;
+constexpr f64 running = 2;
+constexpr f64 atTargetSpeed = 3;
+
+class DriveFunctionBlocks : public DriveBench {
+protected:
+    DriveFunctionBlocks() { boot(); }
+
+    // Creates the instance in `slot` of the type that `parameter` belongs to, and returns that parameter of it.
+    ParId create(ParId parameter, u8 slot = 1)
+    {
+        const ParId own = instanceParId(parameter, slot);
+        EXPECT_EQ(send(ParId::createInstance, toNumber(own)), 0);
+        return own;
+    }
+    ParId of(ParId parameter, u8 slot = 1) { return instanceParId(parameter, slot); }
+
+    f64 output() { return drive.number(of(ParId::mpgenOutput)); }
+    f64 status() { return drive.number(of(ParId::mpgenStatus)); }
+
+    int cyclesUntil(f64 wanted, int most = 5000)
+    {
+        int cycles = 0;
+        for (; status() != wanted && cycles < most; ++cycles)
+            run();
+        return cycles;
+    }
+
+    void masterAt(i32 position)
+    {
+        drive.virtualAxis().definePosition(position);
+        run();
+    }
+};
+
+TEST_F(DriveFunctionBlocks, AGeneratorRunsToItsTargetAndKeepsItsOutputWhenSwitchedOff)
+{
+    create(ParId::mpgenMode);
+    send(of(ParId::mpgenMaxSpeed), 1000);
+    send(of(ParId::mpgenMaxAccel), 10000);
+    EXPECT_EQ(status(), idle);
+    send(of(ParId::mpgenTarget), 0);
+    send(of(ParId::mpgenMode), inTime);
+    send(of(ParId::mpgenTarget), 200);
+    run();
+    EXPECT_EQ(status(), running);
+    // 100 ms to full speed, 100 ms at it and 100 ms to rest.
+    EXPECT_NEAR(cyclesUntil(reached), 300, 2);
+    EXPECT_EQ(output(), 200);
+
+    send(of(ParId::mpgenMode), off);
+    send(of(ParId::mpgenTarget), 500);
+    run(10);
+    EXPECT_EQ(status(), idle);
+    EXPECT_EQ(output(), 500);
+    send(of(ParId::mpgenTarget), 0);
+    EXPECT_EQ(output(), 0);
+}
+
+TEST_F(DriveFunctionBlocks, AGeneratorTakesItsTargetOrSpeedFromTheParameterNamed)
+{
+    const ParId target = create(ParId::var0I32, 2);
+    const ParId speed = of(ParId::var0F32, 2);
+    create(ParId::mpgenMode);
+    send(of(ParId::mpgenTargetSource), toNumber(target));
+    send(of(ParId::mpgenSpeedSource), toNumber(speed));
+    send(of(ParId::mpgenMaxSpeed), 1e6);
+    send(of(ParId::mpgenMaxAccel), 1e6);
+    send(target, -30);
+    send(of(ParId::mpgenMode), inTime);
+    cyclesUntil(reached);
+    EXPECT_EQ(output(), -30);
+
+    // At 2000 units a second after 2 ms of ramp, and at rest where the speed fell to 0.
+    send(speed, 2000);
+    send(of(ParId::mpgenMode), atSpeed);
+    EXPECT_LE(cyclesUntil(atTargetSpeed), 3);
+    const f64 before = output();
+    run(10);
+    EXPECT_NEAR(output() - before, 20, 1);
+    send(speed, 0);
+    EXPECT_LE(cyclesUntil(reached), 3);
+    const f64 rested = output();
+    run(10);
+    EXPECT_EQ(output(), rested);
+}
+
+TEST_F(DriveFunctionBlocks, AGeneratorRunsOverAMasterDistanceOrOnlyWithinAZone)
+{
+    create(ParId::mpgenMode);
+    send(of(ParId::mpgenMasterSource), toNumber(ParId::positionVirtual));
+    send(of(ParId::mpgenMasterDistance), 1000);
+    send(of(ParId::mpgenMode), overDistance);
+    masterAt(0);
+    send(of(ParId::mpgenTarget), 300);
+    run(50);
+    EXPECT_EQ(output(), 0);
+    masterAt(-500);
+    EXPECT_EQ(output(), 150);
+    EXPECT_EQ(status(), running);
+    masterAt(-1200);
+    EXPECT_EQ(output(), 300);
+    EXPECT_EQ(status(), reached);
+
+    // A zone from 300 over the end of an interval of 360 to 460 - 360.
+    send(of(ParId::mpgenMode), off);
+    send(of(ParId::mpgenZoneStart), 300);
+    send(of(ParId::mpgenZoneEnd), 460);
+    send(of(ParId::mpgenZoneInterval), 360);
+    send(of(ParId::mpgenMaxSpeed), 1000);
+    send(of(ParId::mpgenTarget), 0);
+    masterAt(720 + 200);
+    send(of(ParId::mpgenMode), inZone);
+    send(of(ParId::mpgenTarget), 50);
+    run(20);
+    EXPECT_EQ(output(), 0);
+    EXPECT_EQ(status(), running);
+    masterAt(720 + 50);
+    run(20);
+    EXPECT_NEAR(output(), 21, 1);
+    masterAt(720 + 330);
+    EXPECT_EQ(cyclesUntil(reached, 100) < 100, true);
+    EXPECT_EQ(output(), 50);
+}
+
+// Two comparators on the triggers choose, through BIT and MUX, between no speed, the speed and the speed turned round.
+TEST_F(DriveFunctionBlocks, ATriggerNetworkChoosesASpeed)
+{
+    const ParId speed = create(ParId::var0F32, 0);
+    const ParId minusOne = of(ParId::var0I16, 0);
+    const ParId trigger1 = create(ParId::var0I32, 3);
+    const ParId trigger2 = of(ParId::var1I32, 3);
+    send(speed, 7.5);
+    send(minusOne, -1);
+    const ParId triggers[] = {trigger1, trigger2};
+    const ParId bitInputs[] = {ParId::bitInput1, ParId::bitInput2};
+    const ParId bitShifts[] = {ParId::bitOperandB1, ParId::bitOperandB2};
+    const ParId bitMasks[] = {ParId::bitOperandA1, ParId::bitOperandA2};
+    create(ParId::bitMode, 4);
+    for (u8 k = 0; k < 2; ++k) {
+        create(ParId::cmpMode, k);
+        send(of(ParId::cmpInput, k), toNumber(triggers[k]));
+        send(of(ParId::cmpMode, k), 5);
+        send(of(bitMasks[k], 4), 1);
+        send(of(bitShifts[k], 4), k);
+        send(of(bitInputs[k], 4), toNumber(of(ParId::cmpResult, k)));
+    }
+    send(of(ParId::bitMode, 4), 4);
+    create(ParId::arithMode, 5);
+    send(of(ParId::arithInput1, 5), toNumber(speed));
+    send(of(ParId::arithInput2, 5), toNumber(minusOne));
+    send(of(ParId::arithMode, 5), 3);
+    create(ParId::muxMode, 6);
+    send(of(ParId::muxSelectorInput, 6), toNumber(of(ParId::bitResult1, 4)));
+    send(of(ParId::muxMaxSelector, 6), 3);
+    const ParId muxInputs[] = {ParId::muxInput0, ParId::muxInput1, ParId::muxInput2, ParId::muxInput3};
+    const ParId chosen[] = {ParId::constantZero, speed, of(ParId::arithResultF32, 5), ParId::constantZero};
+    for (u8 k = 0; k < 4; ++k)
+        send(of(muxInputs[k], 6), toNumber(chosen[k]));
+    send(of(ParId::muxMode, 6), 1);
+
+    struct Case {
+        i32 first;
+        i32 second;
+        f64 speed;
+    };
+    for (const Case& c : {Case{0, 0, 0}, Case{1, 0, 7.5}, Case{0, 1, -7.5}, Case{1, 1, 0}, Case{-4, 0, 0}}) {
+        send(trigger1, c.first);
+        send(trigger2, c.second);
+        EXPECT_EQ(drive.number(of(ParId::muxOutputF32, 6)), c.speed) << c.first << " " << c.second;
+    }
+}
+
+// 1 s of master travel at 1000 units a second; the slave enters and leaves at rest and runs at 1000 at most.
+TEST_F(DriveFunctionBlocks, ACurveComputesACompensationAndThenGivesItsResultOrRefuses)
+{
+    constexpr f64 done = 0;
+    constexpr f64 computing = 1;
+    create(ParId::curveMode);
+    for (const auto& [parameter, value] :
+         std::initializer_list<std::pair<ParId, f64>>{{ParId::curveCompMaxMasterSpeed, 1000},
+                                                      {ParId::curveCompMaxSpeed, 1000},
+                                                      {ParId::curveCompMaxAccel1, 2000},
+                                                      {ParId::curveCompMaxAccel2, 5000}})
+        send(of(parameter), value);
+
+    struct Case {
+        u16 command;
+        i32 masterDistance;
+        i32 slaveDistance;
+        std::optional<f64> result;
+    };
+    for (const Case& c : {Case{3, 1000, 0, 500}, Case{4, 1000, 0, 0}, Case{2, 0, 500, 1000}, Case{1, 2000, 500, 1000},
+                          Case{1, 800, 500, std::nullopt}, Case{3, 400, 0, 80}}) {
+        send(of(ParId::curveCompMasterDistance), c.masterDistance);
+        send(of(ParId::curveCompSlaveDistance), c.slaveDistance);
+        send(of(ParId::curveCompCommand), c.command);
+        EXPECT_EQ(drive.number(of(ParId::curveCompStatus)), computing);
+        run(5);
+        EXPECT_EQ(drive.number(of(ParId::curveCompStatus)), c.result ? done : 2) << c.command;
+        EXPECT_NEAR(drive.number(of(ParId::curveCompResult)), c.result.value_or(0), 1) << c.command;
+    }
+
+    // The slave cannot leave at twice the master's speed when it may run only as fast as the master.
+    send(of(ParId::curveCompExitGradient), 2 * 65536);
+    send(of(ParId::curveCompCommand), 3);
+    run(5);
+    EXPECT_EQ(drive.number(of(ParId::curveCompStatus)), 2);
+}
+
+} // namespace
+} // namespace vrd7::host

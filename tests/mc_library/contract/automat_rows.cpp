@@ -1,0 +1,35 @@
+// The rows of the blocks that write the automat data of a slave, or read where the automat has set it.
+#include "tests/mc_library/contract/block_row.h"
+
+#include <vrd7/cam_automat.h>
+
+namespace vrd7::host {
+namespace {
+
+// The slave's own drive has the master, so that the data need no master axis.
+const AutData data = [] {
+    AutData value{.StartInterval = 1, .MasterParID = ParId::encoder3Position};
+    value.State[1].CamIndex = autLinearCam;
+    return value;
+}();
+
+std::vector<BlockRow> automatBlocks()
+{
+    constexpr u8 all = 255;
+    // Once they have their master, these two write on to the axis that they began with.
+    const Traits writeOn{.noticesChangedAxis = false};
+    return {
+        row(FbId::qvInitAutData, MC_QV_InitAutData, {.StateIndex = all, .EventIndex = all, .DataAddress = &data},
+            writeOn),
+        row(FbId::qvInitAutPar, MC_QV_InitAutPar, {.StartInterval = 1, .MasterMaxVelocity = 1}),
+        row(FbId::qvInitAutState, MC_QV_InitAutState, {.StateIndex = 1, .CamIndex = autLinearCam}),
+        row(FbId::qvInitAutEvent, MC_QV_InitAutEvent, {.StateIndex = 1}),
+        row(FbId::qvResetAutPar, MC_QV_ResetAutPar, {.StateIndex = all}, writeOn),
+        row(FbId::qvReadAutPosition, MC_QV_ReadAutPosition),
+    };
+}
+
+const bool registered = addBlocks(automatBlocks);
+
+} // namespace
+} // namespace vrd7::host
