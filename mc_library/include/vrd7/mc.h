@@ -3,8 +3,8 @@
 
 #include <vrd7/actual_values.h>
 #include <vrd7/axis_control.h>
-#include <vrd7/axis_parameters.h>
 #include <vrd7/axis_errors.h>
+#include <vrd7/axis_parameters.h>
 #include <vrd7/axis_status.h>
 #include <vrd7/brake.h>
 #include <vrd7/cam_automat.h>
