@@ -45,6 +45,7 @@ InitState awaitDrive(AxisView axis)
 {
     const VRD7AXIS_typ& user = axis.user();
     axis->init_done = false;
+    axis->init_error_held = false;
     axis->restart_seen = user.network.restart != 0;
     if (!axis.isOnNetwork() || user.message.error_count != 0 || axis.channel().cyc_state != ChannelState::running)
         return InitState::awaitDrive;
@@ -198,15 +199,21 @@ void awaitChannel(AxisView axis)
     }
 }
 
+// An axis whose init has failed starts it again once it is back in its off state. One whose controller is on is held
+// in ErrorStop until MC_Reset ends that, which leaves it standing with the controller on: that too restarts the init,
+// or the axis would go back to ErrorStop for as long as its controller stays on.
 void awaitReset(AxisView axis)
 {
-    if (axis.isIn(axis.offState())) {
+    const bool isReset = axis->init_error_held && !axis.isIn(AxisState::errorStop);
+    if (axis.isIn(axis.offState()) || isReset) {
         axis->init_done = false;
+        axis->init_error_held = false;
         axis->init_state = InitState::awaitDrive;
         if (axis.channel().cyc_state != ChannelState::running)
             axis.channel().cyc_state = ChannelState::awaitNetwork;
     } else if (axis->init_state != InitState::structureInvalid) {
         axis->state_word = AxisState::errorStop;
+        axis->init_error_held = true;
     }
 }
 

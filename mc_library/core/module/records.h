@@ -103,11 +103,12 @@ struct McObj {
     McMod* mc_mod = nullptr;
 
     InitState init_state = InitState::fresh;
-    bool init_done = false;      // the initialisation has ended, well or not
-    bool init_req_busy = false;  // the axis init or the channel set-up waits for the drive
-    bool net_phase_seen = false; // the drive was booting while its channel was not yet known
-    bool restart_seen = false;   // the drive had restarted when the axis was last initialised
-    bool renewal_due = true;     // what the library remembers of the drive has yet to be renewed
+    bool init_done = false;       // the initialisation has ended, well or not
+    bool init_req_busy = false;   // the axis init or the channel set-up waits for the drive
+    bool net_phase_seen = false;  // the drive was booting while its channel was not yet known
+    bool restart_seen = false;    // the drive had restarted when the axis was last initialised
+    bool renewal_due = true;      // what the library remembers of the drive has yet to be renewed
+    bool init_error_held = false; // ErrorStop holds an init error, and MC_Reset ending it restarts the init
 
     // Who moves the axis. A block claims it when it sends its command and is confirmed when the drive has taken that.
     PlainLock lockMcObj; // held within one call, while these fields change

@@ -118,6 +118,26 @@ TEST(Channel, OpensTheMultiplexerInASecondAttempt)
     EXPECT_THAT(machine.drive().writes(), Contains(write(ParId::cyclicWriteParId, 234)));
 }
 
+// The drive keeps its controller on while its cable is out, so MC_Reset leaves the axis standing, not disabled.
+TEST(Channel, ThatFailsWhileTheControllerIsOnIsSetUpAgainAfterAReset)
+{
+    McMachine machine;
+    VRD7AXIS_typ& axis = machine.readyAxis();
+    recordOf(axis).channel().telegram.lim_request = true; // as a limiter that could not be given back leaves it
+    machine.drive().refuse(ParId::torqueLimiterFeedForwardSource);
+    loseNetwork(machine, false);
+    machine.drive().plugIn();
+    ASSERT_TRUE(machine.runUntil([&] { return recordOf(axis)->init_state == mc::InitState::failed; }));
+    EXPECT_EQ(machine.execute(MC_ReadActualPosition, {.Axis = &axis}), Error::libraryInitFailed);
+
+    machine.drive().behave();
+    EXPECT_EQ(machine.reset(axis), done);
+    ASSERT_TRUE(machine.runUntil([&] { return recordOf(axis)->init_done; }));
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+    EXPECT_EQ(machine.execute(MC_ReadActualPosition, {.Axis = &axis}), done);
+    EXPECT_EQ(machine.drive().number(ParId::torqueLimiterFeedForwardSource), raw(ParId::feedForwardCurrent));
+}
+
 TEST(Channel, OpensTheMultiplexerWhenItsSetUpWasCutShort)
 {
     for (const bool byNetworkLoss : {true, false}) {

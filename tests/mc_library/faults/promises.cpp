@@ -35,6 +35,8 @@ void recover(McMachine& machine, const char* name)
     expectDone(machine, "MC_Reset", MC_Reset, {&axis});
     if (axis.header.obj_type == ncV_AXIS) // it moves without MC_Power too
         expectDone(machine, "MC_Stop", MC_Stop, {&axis});
+    // A setup run goes on after its block's Execute has fallen, and holds the axis until it ends.
+    promise(machine.runUntil([&axis] { return stateOf(axis) != AxisState::setupRun; }, 120s), "a setup run never ends");
     const Outcome powered = power.Status ? done : machine.execute(power);
     promise(powered == done, "MC_Power ends as " + PrintToString(powered));
     expectDone(machine, "MC_Stop", MC_Stop, {&axis});

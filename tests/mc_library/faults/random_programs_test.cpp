@@ -490,6 +490,14 @@ TEST(RandomProgram, KnowsWorkDoneWhereAnotherBlockHasLeftItsTraces)
                    {&scenarioNamed("MoveAbsolute"), feeder, feeder, 1}},
          .events = {{4, Event::rise, 0}, {34, Event::rise, 1}, {201, Event::rise, 2}},
          .encore = 2},
+        // A period given to a linear axis binds the jog's limits to the period in which the block is enabled again,
+        // which begins a period behind the limit where the first jog has left the axis.
+        {.road = ListRoad::ncTask,
+         .slowClass = 4,
+         .roles = {{&scenarioNamed("InitModPos"), linear, linear, 1},
+                   {&scenarioNamed("JogLimitPosition"), linear, linear, 1}},
+         .events = {{0, Event::rise, 0}, {15, Event::rise, 1}, {63, Event::fall, 1}, {71, Event::rise, 1}},
+         .encore = 1},
         // The first entry of the cam table has a cam from memory, and the selected cam goes into the second.
         {.road = ListRoad::microsecondTask,
          .slowClass = 2,
@@ -502,6 +510,26 @@ TEST(RandomProgram, KnowsWorkDoneWhereAnotherBlockHasLeftItsTraces)
         if (const std::optional<Finding> finding = perform(program))
             ADD_FAILURE() << finding->what << "\n" << toString(program) << finding->situation;
     }
+}
+
+// An edge of Execute during a run starts another run when the first has ended, and that one goes on after Execute has
+// fallen: the axis is to be switched on only when it is over.
+TEST(RandomProgram, PowersAnAxisOnlyWhenItsSetupRunIsOver)
+{
+    const PlantAxis* const linear = &plantAxes[0];
+    const Program program{.road = ListRoad::ncTask,
+                          .slowClass = 2,
+                          .roles = {{&scenarioNamed("Power"), linear, linear, 1},
+                                    {&scenarioNamed("SetupMotorPhasing"), linear, linear, 1}},
+                          .events = {{11, Event::fall, 0},
+                                     {23, Event::rise, 1},
+                                     {116, Event::unplug, 0},
+                                     {120, Event::plugIn, 0},
+                                     {146, Event::fall, 1},
+                                     {149, Event::rise, 1}},
+                          .encore = 1};
+    if (const std::optional<Finding> finding = perform(program))
+        ADD_FAILURE() << finding->what << "\n" << toString(program) << finding->situation;
 }
 
 TEST(TwoBlocks, ASlowOneDoesNotTakeTheMoveAfterAStopForItsOwn)

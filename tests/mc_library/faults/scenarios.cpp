@@ -241,7 +241,9 @@ Command jogToLimit(Stage& s)
 {
     auto& block = s.block(MC_QV_JogLimitPosition, {{}, velocity, ramp, ramp, -20, 20});
     block.JogNegative = true;
-    return undoneWhen(stands(s), commandOf(block, block.LimitReached, standsAt(s, -200)));
+    // On an axis that a program has given a period, the limits are bound to the period in which the block is
+    // enabled, which need not be the one in which the axis stands: the limit is a place within the period.
+    return undoneWhen(stands(s), commandOf(block, block.LimitReached, standsAtPlace(s, -200)));
 }
 
 Command jogToTarget(Stage& s)
