@@ -266,7 +266,8 @@ private:
             return position ? DriveValue{.position = *position} : DriveValue{.error = Error::invalidInput};
         }
         case WriteAs::rate: // an infinite limit or ramp would leave the drive without one
-            return std::isfinite(value) ? DriveValue{.rate = modulo.rateToDrive(value)} : DriveValue{.error = outOfRange};
+            return std::isfinite(value) ? DriveValue{.rate = modulo.rateToDrive(value)}
+                                        : DriveValue{.error = outOfRange};
         case WriteAs::joltTime:
             if (!(value > 0.0F))
                 return {.error = outOfRange};
