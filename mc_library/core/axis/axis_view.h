@@ -152,6 +152,12 @@ public:
     // The owner lets go.
     void disown() const { obj_->move_owner = FbId::none; }
 
+    // Changes the state only from the one given: a state that another block or the NC cycle has set since stays.
+    bool replace(AxisState from, AxisState to) const
+    {
+        return __atomic_compare_exchange(&obj_->state_word, &from, &to, false, __ATOMIC_RELAXED, __ATOMIC_RELAXED);
+    }
+
     // A block that has held the standing axis in a state of its own lets go at its end, under lockMcObj: the axis is in
     // Standstill again, unless a block has since changed the state or taken the axis. A claim that is still to be
     // confirmed enters its own state then; one that has failed would otherwise leave the held state for ever.

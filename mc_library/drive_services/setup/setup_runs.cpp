@@ -404,13 +404,12 @@ private:
         return endStop(true);
     }
 
-    // A stop that found no run leaves the states of a powered or moving axis as they are.
+    // Leaves the commissioning state, and only that: the states of a powered or moving axis stay as they are.
     void leaveSetupState() const
     {
         if (axis->pending_state == AxisState::setupRun)
             axis->pending_state = axis.restState();
-        if (axis.isIn(AxisState::setupRun))
-            axis->state_word = axis.restState();
+        axis.replace(AxisState::setupRun, axis.restState());
     }
 
     Next endStop(bool stoppedRun)
@@ -448,10 +447,9 @@ private:
         }
         if (shown != setupKind::none)
             return endCall;
-        // Only MC_Reset ends ErrorStop, and a stop from elsewhere its Stopping. A controller that has been switched on
-        // meanwhile has cut the run short, and its axis stands.
-        if (!axis.isIn(AxisState::stopping))
-            axis.enter(axis.restState());
+        // The run leaves only its own state: ErrorStop, a stop's Stopping or a movement that has begun since stays. A
+        // controller that has been switched on meanwhile has cut the run short, and its axis stands.
+        leaveSetupState();
         if (done != 0) {
             latchResults(setup);
             return endRun();
