@@ -391,8 +391,7 @@ std::vector<Seeds> chosenSeeds()
         sscanf(text, "%u+%u", &seeds.first, &seeds.count);
         return {seeds};
     }
-    // Runs of seeds that keep every promise; the seeds between them still break one. Each run is cut into parts of a
-    // few seconds, which ctest can take side by side.
+    // The first seeds, cut into parts of a few seconds, which ctest can take side by side. Others run on demand.
     constexpr Seeds runs[] = {{0, 5540}};
     constexpr u32 partSize = 450;
     std::vector<Seeds> parts;

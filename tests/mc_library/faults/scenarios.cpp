@@ -965,10 +965,6 @@ Command commandError(Stage& s)
     return commandOf(block, hasCarriedOut(s, write(ParId::commandError, 1234)));
 }
 
-// Drawing more scenarios gives the random programs other seeds, and some of them find faults in other blocks that
-// are not mended yet: MC_Home waits for ever when an MC_Reset acknowledges the error of its refused start.
-constexpr const char* drawnLater = "it would change the programs of all seeds";
-
 // A commissioning run on the disabled axis: the drive has carried one out to its end. A restart of the drive builds
 // its runs anew, so the model is looked up each time.
 template <typename Instance>
@@ -1104,14 +1100,12 @@ constexpr Scenario scenarios[] = {
      networkInit,
      {.sendsLists = false,
       .notDrawn = "a drive initialised anew while it moves goes on moving, and MC_Reset then shows it standing"}},
-    {"Simulation", simulation, {.sendsLists = false, .notDrawn = drawnLater}},
-    {"CommandError", commandError, {.sendsLists = false, .notDrawn = drawnLater}},
+    {"Simulation", simulation, {.sendsLists = false}},
+    {"CommandError", commandError, {.sendsLists = false}},
     {"ParTrace",
      parTrace,
      {.sendsLists = false,
-      .waitsAfterLoss = "the NC manager fails a start only when the drive has not answered for more than a second",
-      .notDrawn = "a start is done at the NC manager's first poll of the recorders, half a second later, and a "
-                  "program winds up sooner"}},
+      .waitsAfterLoss = "the NC manager fails a start only when the drive has not answered for more than a second"}},
     {"SetupFromParTabObj", setupFromTable, {.sendsLists = false}},
     {"SetupController", setupController, {.sendsLists = false}},
     {"SetupInductionMotor", setupInductionMotor, {.sendsLists = false}},
