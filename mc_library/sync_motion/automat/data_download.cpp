@@ -7,10 +7,9 @@
 namespace vrd7::mc {
 namespace {
 
-// The selectors.
+// The selectors. An event index of 254, between the two, writes a state's events without its values.
 constexpr u8 leaveOut = 253; // the common part; the events of the states
 constexpr u8 everyOne = 255; // all states; the states with all their events
-constexpr u8 eventsOnly = 254;
 constexpr u8 highestStatesPerCall = 14;
 constexpr u8 highestParLock = raw(AutParLock::onTransition);
 
