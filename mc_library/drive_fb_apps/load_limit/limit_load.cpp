@@ -97,16 +97,16 @@ struct QvLimitLoad : LoadLimiter<QvLimitLoad, MC_QV_LimitLoad_typ> {
             list.add(ParId::torqueLimiterMode, LimiterMode::byInputs);
     }
 
-    // MC_LimitLoad may have left a write slot on a variable, which would overwrite the value in the next frame.
+    // The shadows follow what went out: an input that changed after the edge of Update is taken by the next one.
     void accepted()
     {
         for (u8 limit = 0; limit < limitCount; ++limit) {
-            if ((fb.changes & valueBit(limit)) != 0)
-                if (CyclWriteSlot* const slot = findWriteSlot(axis, variable(limit)); slot != nullptr)
-                    axis.channel().cyclic.send(static_cast<u8>(slot - axis.channel().cyclic.write_slots),
-                                               limitOf(limit));
-            fb.LimitShadow[limit] = limitOf(limit);
-            fb.ParIdShadow[limit] = parIdOf(limit);
+            if ((fb.changes & valueBit(limit)) != 0) {
+                fb.LimitShadow[limit] = limitOf(limit);
+                sendThroughWriteSlot(limit);
+            }
+            if ((fb.changes & linkBit(limit)) != 0)
+                fb.ParIdShadow[limit] = parIdOf(limit);
         }
     }
 
@@ -131,6 +131,14 @@ private:
         const ParId parIds[limitCount] = {fb.LimitT1PosParID, fb.LimitT2PosParID, fb.LimitT1NegParID,
                                           fb.LimitT2NegParID};
         return parIds[limit];
+    }
+
+    // MC_LimitLoad may have left a write slot on the variable, which would overwrite the value in the next frame.
+    void sendThroughWriteSlot(u8 limit) const
+    {
+        CyclicData& cyclic = axis.channel().cyclic;
+        if (const CyclWriteSlot* const slot = findWriteSlot(axis, variable(limit)); slot != nullptr)
+            cyclic.send(static_cast<u8>(slot - cyclic.write_slots), limitOf(limit));
     }
 
     DriveFb variables() const { return {axis, ZknType::var, fb.VarSlot}; }

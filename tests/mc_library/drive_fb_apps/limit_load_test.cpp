@@ -154,6 +154,27 @@ TEST_F(QvLimitLoadTest, AnUpdateSendsOnlyWhatHasChanged)
     expectStandardLimiter();
 }
 
+// Update takes over what has changed by its edge; the list may go out later.
+TEST_F(QvLimitLoadTest, AnInputChangedAfterTheEdgeGoesWithTheNextUpdate)
+{
+    auto& block = limiter();
+    enable(block);
+    drive.clearLog();
+    Ticket list{};
+    ASSERT_TRUE(recordOf(axis)->lockMcObjParArray.take(list));
+    block.LimitT1Pos = 5;
+    block.Update = true;
+    machine.runCycles(2);
+    block.LimitT2Pos = 6;
+    recordOf(axis)->lockMcObjParArray.release(list);
+    ASSERT_TRUE(machine.runUntil([&] { return block.UpdateDone; }, 1s));
+    EXPECT_THAT(takeLimiterWrites(), ElementsAre(write(variable[0], 5)));
+    ASSERT_TRUE(update(block));
+    EXPECT_THAT(takeLimiterWrites(), ElementsAre(write(variable[1], 6)));
+    EXPECT_THAT(limitsInForce(), ElementsAre(5, 6, 3, 4));
+    disable(block);
+}
+
 TEST_F(QvLimitLoadTest, RefusesBadInputsAndChangesNothingInForce)
 {
     struct Case {
