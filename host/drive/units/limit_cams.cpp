@@ -23,15 +23,16 @@ public:
         if (mode != Mode::single && mode != Mode::periodic)
             return 0;
         const Buffer* data = channel_.blocks.stored(ParId::camData, get<u16>(ParId::curveCamIndex));
-        const std::optional<CamCurve> cam =
-            data != nullptr ? CamCurve::cam(*data, get<i32>(ParId::curveInputFactor), get<i32>(ParId::curveOutputFactor))
-                            : std::nullopt;
+        const std::optional<CamCurve> cam = data != nullptr ? CamCurve::cam(*data, get<i32>(ParId::curveInputFactor),
+                                                                            get<i32>(ParId::curveOutputFactor))
+                                                            : std::nullopt;
         if (!cam)
             return 0;
         const auto source = get<ParId>(ParId::curveInput);
         const auto input = static_cast<i64>(source != ParId::none ? channel_.parameters.number(source) : 0);
         const i64 length = cam->length();
-        const i64 place = mode == Mode::periodic ? ((input % length) + length) % length : std::clamp<i64>(input, 0, length);
+        const i64 place =
+            mode == Mode::periodic ? ((input % length) + length) % length : std::clamp<i64>(input, 0, length);
         return static_cast<f32>(cam->at(place).position);
     }
 

@@ -51,8 +51,8 @@ u16 TorqueLimiter::status() const
         return 0;
     const bool positive = torque > 0;
     const bool braking = axis_.speed() != 0 && (axis_.speed() > 0) != positive;
-    const Input input = braking ? (positive ? Input::decelPos : Input::decelNeg)
-                                : (positive ? Input::accelPos : Input::accelNeg);
+    const Input input =
+        braking ? (positive ? Input::decelPos : Input::decelNeg) : (positive ? Input::accelPos : Input::accelNeg);
     const std::optional<f64> bound = limit(input);
     return bound && std::abs(torque) >= *bound ? static_cast<u16>(1U << raw(input)) : u16{0};
 }

@@ -114,8 +114,8 @@ private:
     LimitCam cam(u8 side)
     {
         if (side == 0)
-            return {fb.CamIndexPos,         fb.InputFactorPos,        fb.OutputFactorPos,
-                    fb.CamIndexShadow[0],   fb.InputFactorShadowPos,  fb.OutputFactorShadowPos};
+            return {fb.CamIndexPos,       fb.InputFactorPos,       fb.OutputFactorPos,
+                    fb.CamIndexShadow[0], fb.InputFactorShadowPos, fb.OutputFactorShadowPos};
         return {fb.CamIndexNeg,       fb.InputFactorNeg,       fb.OutputFactorNeg,
                 fb.CamIndexShadow[1], fb.InputFactorShadowNeg, fb.OutputFactorShadowNeg};
     }

@@ -38,10 +38,10 @@ struct LoadLimiter : Block<Instance, LoadLimitStep> {
     using Step = LoadLimitStep;
     using Next = typename Base::Next;
     using Base::axis;
+    using Base::Base;
     using Base::endCall;
     using Base::fb;
     using Base::id;
-    using Base::Base;
 
     static constexpr NetworkCheck networkCheck = NetworkCheck::beforeSteps;
 
@@ -192,8 +192,7 @@ private:
     {
         if (const Error error = this->check(Check::sameAxis).error; error != Error::none)
             return giveUp(error);
-        const SetupResult setup =
-            CyclicReadInit(*this, {{ParId::torqueLimiterStatus, sizeof(u16), &fb.ResultPos}});
+        const SetupResult setup = CyclicReadInit(*this, {{ParId::torqueLimiterStatus, sizeof(u16), &fb.ResultPos}});
         switch (setup.outcome) {
         case SetupOutcome::pending: return endCall;
         case SetupOutcome::done: return Step::active;

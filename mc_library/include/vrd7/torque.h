@@ -116,10 +116,10 @@ struct MC_QV_LimitLoad_typ {
     Private<u8> next_step;
     Private<Ticket> list_ticket, data_ticket;
     Private<u16> reserved0;
-    Private<u16> ResultPos;    // of the limiter's status among the values read cyclically
-    Private<u16> VarSlot;      // the first instance of the claim
+    Private<u16> ResultPos; // of the limiter's status among the values read cyclically
+    Private<u16> VarSlot;   // the first instance of the claim
     Private<vrd7::Error> PendingErrorID;
-    Private<u8> changes;       // bits 0..3: the four values to send; 4..7: the four links
+    Private<u8> changes; // bits 0..3: the four values to send; 4..7: the four links
     Private<f32> LimitShadow[4];
     Private<ParId> ParIdShadow[4];
     In<bool> Enable;

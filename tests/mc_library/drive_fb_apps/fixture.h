@@ -24,10 +24,13 @@ inline ParId secondToLast(ParId parameter)
     return instanceParId(parameter, 6);
 }
 
-inline constexpr ParId torqueLimiterParIds[] = {
-    ParId::torqueLimiterMode,          ParId::torqueLimiterAdditiveSource, ParId::accelTorqueLimitPosSource,
-    ParId::accelTorqueLimitNegSource,  ParId::decelTorqueLimitPosSource,   ParId::decelTorqueLimitNegSource,
-    ParId::torqueLimiterFeedForwardSource};
+inline constexpr ParId torqueLimiterParIds[] = {ParId::torqueLimiterMode,
+                                                ParId::torqueLimiterAdditiveSource,
+                                                ParId::accelTorqueLimitPosSource,
+                                                ParId::accelTorqueLimitNegSource,
+                                                ParId::decelTorqueLimitPosSource,
+                                                ParId::decelTorqueLimitNegSource,
+                                                ParId::torqueLimiterFeedForwardSource};
 
 struct LimiterTest : AxisTest {
     explicit LimiterTest(bool inverse = false) : LimiterTest{motorAxis(inverse)} {}
@@ -36,8 +39,10 @@ struct LimiterTest : AxisTest {
     {
         // As the drive's own firmware sets the limiter up.
         drive.command(write(ParId::torqueLimiterMode, 1));
-        for (const auto& [limit, value] : {std::pair{ParId::maxAccelTorquePos, 11.0}, {ParId::maxAccelTorqueNeg, 12.0},
-                                           {ParId::maxDecelTorquePos, 13.0}, {ParId::maxDecelTorqueNeg, 14.0}})
+        for (const auto& [limit, value] : {std::pair{ParId::maxAccelTorquePos, 11.0},
+                                           {ParId::maxAccelTorqueNeg, 12.0},
+                                           {ParId::maxDecelTorquePos, 13.0},
+                                           {ParId::maxDecelTorqueNeg, 14.0}})
             drive.setValue(limit, value);
         drive.clearLog();
     }

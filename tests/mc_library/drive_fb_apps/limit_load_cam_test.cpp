@@ -81,13 +81,16 @@ struct InverseLimitCamTest : LimitCamTest {
 
 TEST_F(LimitCamTest, LimitsEachDirectionByItsCamOverTheActualPosition)
 {
-    auto& block = limiter({.CamIndexPos = 3, .InputFactorPos = 2, .OutputFactorPos = 3, .CamIndexNeg = 4,
-                           .InputFactorNeg = 1, .OutputFactorNeg = 2});
+    auto& block = limiter({.CamIndexPos = 3,
+                           .InputFactorPos = 2,
+                           .OutputFactorPos = 3,
+                           .CamIndexNeg = 4,
+                           .InputFactorNeg = 1,
+                           .OutputFactorNeg = 2});
     enable(block);
-    EXPECT_THAT(takeLimiterWrites(),
-                ElementsAreArray(createCurves + programming(positive, single, 3, 2, 3) +
-                                 programming(negative, single, 4, 1, 2) +
-                                 std::vector{linkPositive, linkNegative, linksByInputs}));
+    EXPECT_THAT(takeLimiterWrites(), ElementsAreArray(createCurves + programming(positive, single, 3, 2, 3) +
+                                                      programming(negative, single, 4, 1, 2) +
+                                                      std::vector{linkPositive, linkNegative, linksByInputs}));
     // Over 2000 drive units the positive cam rises by 3 x 100.
     standAt(500);
     EXPECT_NEAR(*limitInForce(Input::accelPos), 75, 1e-3);
@@ -116,14 +119,13 @@ TEST_F(InverseLimitCamTest, LinksThePositiveCamToTheNegativeInput)
     auto& block = limiter({.CamIndexPos = 3, .InputFactorPos = 1, .OutputFactorPos = 1, .Mode = 1});
     enable(block);
     EXPECT_THAT(takeLimiterWrites(),
-                ElementsAreArray(createCurves +
-                                 std::vector{write(ParId::torqueLimiterFeedForwardSource, 0),
-                                             write(ParId::torqueLimiterAdditiveSource,
-                                                   raw(ParId::feedForwardCurrent))} +
-                                 programming(positive, single, 3, 1, 1) +
-                                 std::vector{write(ParId::accelTorqueLimitNegSource,
-                                                   raw(positive(ParId::curveResultInInterval))),
-                                             linksByInputs}));
+                ElementsAreArray(
+                    createCurves +
+                    std::vector{write(ParId::torqueLimiterFeedForwardSource, 0),
+                                write(ParId::torqueLimiterAdditiveSource, raw(ParId::feedForwardCurrent))} +
+                    programming(positive, single, 3, 1, 1) +
+                    std::vector{write(ParId::accelTorqueLimitNegSource, raw(positive(ParId::curveResultInInterval))),
+                                linksByInputs}));
     disable(block);
     EXPECT_THAT(takeLimiterWrites(),
                 ElementsAre(write(ParId::torqueLimiterFeedForwardSource, raw(ParId::feedForwardCurrent)),
@@ -140,7 +142,8 @@ TEST_F(LimitCamTest, WithoutCamsItOnlyCreatesAndSwitchesTheLimiter)
     // A factor that changed while its cam was not in use reaches the instance with the cam.
     block.CamIndexPos = 3;
     ASSERT_TRUE(update(block));
-    EXPECT_THAT(takeLimiterWrites(), ElementsAreArray(programming(positive, single, 3, 5, 0) + std::vector{linkPositive}));
+    EXPECT_THAT(takeLimiterWrites(),
+                ElementsAreArray(programming(positive, single, 3, 5, 0) + std::vector{linkPositive}));
 
     // A removed cam gives the input back and leaves its instance as it is.
     block.CamIndexPos = 0;
@@ -151,7 +154,8 @@ TEST_F(LimitCamTest, WithoutCamsItOnlyCreatesAndSwitchesTheLimiter)
 
     block.CamIndexPos = 3;
     ASSERT_TRUE(update(block));
-    EXPECT_THAT(takeLimiterWrites(), ElementsAreArray(programming(positive, single, 3, 7, {}) + std::vector{linkPositive}));
+    EXPECT_THAT(takeLimiterWrites(),
+                ElementsAreArray(programming(positive, single, 3, 7, {}) + std::vector{linkPositive}));
     disable(block);
     expectStandardLimiter();
 }
@@ -180,9 +184,8 @@ TEST_F(PeriodicLimitCamTest, RepeatsTheCamOnAnAxisWithAPeriod)
 {
     auto& block = limiter({.CamIndexPos = 3, .InputFactorPos = 1, .OutputFactorPos = 1});
     enable(block);
-    EXPECT_THAT(takeLimiterWrites(),
-                ElementsAreArray(createCurves + programming(positive, periodic, 3, 1, 1) +
-                                 std::vector{linkPositive, linksByInputs}));
+    EXPECT_THAT(takeLimiterWrites(), ElementsAreArray(createCurves + programming(positive, periodic, 3, 1, 1) +
+                                                      std::vector{linkPositive, linksByInputs}));
     standAt(2250);
     EXPECT_NEAR(*limitInForce(Input::accelPos), 25, 1e-3);
     standAt(-100);

@@ -6,8 +6,8 @@
 namespace vrd7::host {
 namespace {
 
-const ParId variable[] = {firstInstance(ParId::var0F32), firstInstance(ParId::var1F32),
-                          firstInstance(ParId::var2F32), firstInstance(ParId::var3F32)};
+const ParId variable[] = {firstInstance(ParId::var0F32), firstInstance(ParId::var1F32), firstInstance(ParId::var2F32),
+                          firstInstance(ParId::var3F32)};
 
 const std::vector<Write> standardLinks = {
     write(ParId::accelTorqueLimitPosSource, raw(ParId::maxAccelTorquePos)),
@@ -26,8 +26,8 @@ std::vector<Write> operator+(std::vector<Write> first, const std::vector<Write>&
 struct QvLimitLoadTest : LimiterTest {
     using LimiterTest::LimiterTest;
 
-    MC_QV_LimitLoad_typ& limiter(MC_QV_LimitLoad_typ inputs = {.LimitT1Pos = 1, .LimitT2Pos = 2, .LimitT1Neg = 3,
-                                                                .LimitT2Neg = 4})
+    MC_QV_LimitLoad_typ& limiter(MC_QV_LimitLoad_typ inputs = {
+                                     .LimitT1Pos = 1, .LimitT2Pos = 2, .LimitT1Neg = 3, .LimitT2Neg = 4})
     {
         inputs.Axis = &axis;
         return machine.block(MC_QV_LimitLoad, inputs);
@@ -54,9 +54,8 @@ struct InverseQvLimitLoadTest : QvLimitLoadTest {
 const std::vector<Write> createVariables = {write(ParId::createInstance, raw(variable[0]))};
 const std::vector<Write> feedForwardOn = {write(ParId::torqueLimiterFeedForwardSource, 0),
                                           write(ParId::torqueLimiterAdditiveSource, raw(ParId::feedForwardCurrent))};
-const std::vector<Write> feedForwardOff = {
-    write(ParId::torqueLimiterFeedForwardSource, raw(ParId::feedForwardCurrent)),
-    write(ParId::torqueLimiterAdditiveSource, 0)};
+const std::vector<Write> feedForwardOff = {write(ParId::torqueLimiterFeedForwardSource, raw(ParId::feedForwardCurrent)),
+                                           write(ParId::torqueLimiterAdditiveSource, 0)};
 
 TEST_F(QvLimitLoadTest, PutsItsFourLimitsInForceUntilEnableFalls)
 {
@@ -106,8 +105,8 @@ TEST_F(InverseQvLimitLoadTest, FeedsThePositiveLimitsIntoTheNegativeInputs)
 
 TEST_F(QvLimitLoadTest, AnUpdateSendsOnlyWhatHasChanged)
 {
-    auto& block = limiter({.LimitT1Pos = 1, .LimitT2Pos = 2, .LimitT1Neg = 3, .LimitT2Neg = 4,
-                           .LimitT1PosParID = ParId::constantOne});
+    auto& block = limiter(
+        {.LimitT1Pos = 1, .LimitT2Pos = 2, .LimitT1Neg = 3, .LimitT2Neg = 4, .LimitT1PosParID = ParId::constantOne});
     enable(block);
     EXPECT_THAT(takeLimiterWrites(),
                 ElementsAreArray(createVariables + std::vector<Write>{

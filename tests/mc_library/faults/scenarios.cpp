@@ -361,8 +361,8 @@ std::array<std::optional<f64>, 4> limitsInForce(Stage& s)
 Command qvLimitLoad(Stage& s)
 {
     constexpr f32 limit = 2.25F; // none other uses it, as inForce() knows
-    auto& block = s.block(MC_QV_LimitLoad, {.LimitT1Pos = limit, .LimitT2Pos = limit, .LimitT1Neg = limit,
-                                            .LimitT2Neg = limit});
+    auto& block =
+        s.block(MC_QV_LimitLoad, {.LimitT1Pos = limit, .LimitT2Pos = limit, .LimitT1Neg = limit, .LimitT2Neg = limit});
     const auto inForce = [&s] { return std::ranges::count(limitsInForce(s), std::optional<f64>{2.25}); };
     return undoneWhen([inForce] { return inForce() == 0; },
                       commandOf(block, block.Active, [inForce] { return inForce() == 4; }));
@@ -370,23 +370,26 @@ Command qvLimitLoad(Stage& s)
 
 Command qvLimitLoadCam(Stage& s)
 {
-    auto& block = s.block(MC_QV_LimitLoadCam, {.CamIndexPos = 1, .InputFactorPos = 1, .OutputFactorPos = 1,
-                                               .CamIndexNeg = 1, .InputFactorNeg = 1, .OutputFactorNeg = 1});
+    auto& block = s.block(MC_QV_LimitLoadCam, {.CamIndexPos = 1,
+                                               .InputFactorPos = 1,
+                                               .OutputFactorPos = 1,
+                                               .CamIndexNeg = 1,
+                                               .InputFactorNeg = 1,
+                                               .OutputFactorNeg = 1});
     const auto camsLinked = [&s] {
-        return std::ranges::count_if(std::array{ParId::accelTorqueLimitPosSource, ParId::accelTorqueLimitNegSource},
-                                     [&s](ParId input) {
-                                         const auto source = s.drive.value(input).as<ParId>();
-                                         constexpr u16 slotBits = 7;
-                                         return (raw(source) & ~slotBits) ==
-                                                raw(instanceParId(ParId::curveResultInInterval, 0));
-                                     });
+        return std::ranges::count_if(
+            std::array{ParId::accelTorqueLimitPosSource, ParId::accelTorqueLimitNegSource}, [&s](ParId input) {
+                const auto source = s.drive.value(input).as<ParId>();
+                constexpr u16 slotBits = 7;
+                return (raw(source) & ~slotBits) == raw(instanceParId(ParId::curveResultInInterval, 0));
+            });
     };
-    const auto inForce = [&s, camsLinked] { return camsLinked() == 2 && s.drive.number(ParId::torqueLimiterMode) == 2; };
-    const auto giveCam = [&s] {
-        s.drive.setBlock(ParId::camData, camBytes({1000, 50, {{1000, {0, 0.05F}}}}), 1);
+    const auto inForce = [&s, camsLinked] {
+        return camsLinked() == 2 && s.drive.number(ParId::torqueLimiterMode) == 2;
     };
-    return after(giveCam, undoneWhen([camsLinked] { return camsLinked() == 0; },
-                                     commandOf(block, block.Active, inForce)));
+    const auto giveCam = [&s] { s.drive.setBlock(ParId::camData, camBytes({1000, 50, {{1000, {0, 0.05F}}}}), 1); };
+    return after(giveCam,
+                 undoneWhen([camsLinked] { return camsLinked() == 0; }, commandOf(block, block.Active, inForce)));
 }
 
 // Until the loss of a master is noticed, the slave rightly follows the last position that it has heard of.

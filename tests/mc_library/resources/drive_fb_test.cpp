@@ -130,8 +130,8 @@ TEST_F(DriveFbTest, ANetworkGoesOutOnlyWhileItsInstancesAreNotCreated)
 {
     const DriveFb cmp{axis, ZknType::cmp, ZknFindAlloc(axis, {FbId::gearIn}, ZknType::cmp).first};
     const DriveFb arith{axis, ZknType::arith, ZknFindAlloc(axis, {FbId::gearIn}, ZknType::arith).first};
-    const FbEntry cmpEntries[] = {{ParId::cmpMode, u16{5}}, {ParId::cmpInput, arith[ParId::arithResultI32]},
-                                  {ParId::cmpThreshold, 2.5F}};
+    const FbEntry cmpEntries[] = {
+        {ParId::cmpMode, u16{5}}, {ParId::cmpInput, arith[ParId::arithResultI32]}, {ParId::cmpThreshold, 2.5F}};
     const FbEntry arithEntries[] = {{ParId::arithMode, u16{3}}, {ParId::arithInput1, ParId::constantOne}};
     const InstanceGroup network[] = {{cmp, ParId::cmpMode, cmpEntries}, {arith, ParId::arithMode, arithEntries}};
     EXPECT_EQ(send([&](ListBuilder& list) { addNetwork(list, network); }), ListOutcome::done);
