@@ -121,6 +121,51 @@ struct LimiterTest : AxisTest {
     }
 };
 
+template <typename Instance>
+struct WayOut {
+    void (*take)(Instance&);
+    Outcome outcome;
+};
+
+// Leaves a block by each way at each moment, until it was in force by then: the limiter is the drive's again, and the
+// block can have it anew. Each run is on a new machine, since only the first switch-on has all the steps.
+template <typename Test, typename Instance>
+void leaveAtAnyMoment(void (*function)(Instance*), const Instance& inputs, std::initializer_list<WayOut<Instance>> ways)
+{
+    struct Run : Test {
+        void TestBody() override {}
+
+        // True when the block was in force by then.
+        bool leaveAfter(void (*function)(Instance*), const Instance& given, u32 cycles, const WayOut<Instance>& way)
+        {
+            Instance& block = this->machine.block(function, given);
+            block.Axis = &this->axis;
+            this->machine.trigger(block);
+            this->machine.runCycles(cycles);
+            const bool wasActive = block.Active;
+            way.take(block);
+            this->machine.runCycles(1);
+            EXPECT_EQ(this->machine.await(block, 1s), way.outcome);
+            this->machine.runFor(50ms);
+            this->expectStandardLimiter();
+
+            this->machine.release(block);
+            block = given;
+            block.Axis = &this->axis;
+            this->enable(block);
+            EXPECT_EQ(this->drive.number(ParId::torqueLimiterMode), 2);
+            return wasActive;
+        }
+    };
+    for (const WayOut<Instance>& way : ways) {
+        bool wasActive = false;
+        for (u32 cycles = 0; !wasActive && !testing::Test::HasFailure(); ++cycles) {
+            SCOPED_TRACE(cycles);
+            wasActive = Run{}.leaveAfter(function, inputs, cycles, way);
+        }
+    }
+}
+
 struct InverseLimiterTest : LimiterTest {
     InverseLimiterTest() : LimiterTest{true} {}
 };

@@ -226,6 +226,18 @@ TEST_F(LimitCamTest, RefusesBadInputsAfterASwitchOff)
     disable(plain);
 }
 
+TEST(QvLimitLoadCam, GivesTheLimiterBackOnEveryWayOutAtAnyMoment)
+{
+    using Way = WayOut<MC_QV_LimitLoadCam_typ>;
+    leaveAtAnyMoment<LimitCamTest>(
+        MC_QV_LimitLoadCam,
+        {.CamIndexPos = 3, .InputFactorPos = 1, .OutputFactorPos = 1, .CamIndexNeg = 4, .InputFactorNeg = 1},
+        {Way{[](MC_QV_LimitLoadCam_typ& block) { block.Enable = false; }, idle},
+         Way{[](MC_QV_LimitLoadCam_typ& block) { block.Axis = nullptr; }, Error::axisChanged},
+         Way{[](MC_QV_LimitLoadCam_typ& block) { block.CamIndexNeg = 21, block.Update = true; },
+             Error::invalidDataObjectIndex}});
+}
+
 TEST_F(LimitCamTest, ClaimsTwoCurvesOnceForAllItsInstanceRecords)
 {
     auto& first = limiter({.CamIndexPos = 3, .InputFactorPos = 1, .OutputFactorPos = 1});

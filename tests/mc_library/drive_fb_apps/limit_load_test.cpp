@@ -272,47 +272,14 @@ TEST_F(QvLimitLoadTest, ItsLimitsOutlastAWriteSlotOfMcLimitLoad)
     disable(block);
 }
 
-struct WayOut {
-    void (*take)(MC_QV_LimitLoad_typ&);
-    Outcome outcome;
-};
-
-// Each on a new machine, since only the first switch-on has all the steps.
 TEST(QvLimitLoad, GivesTheLimiterBackOnEveryWayOutAtAnyMoment)
 {
-    struct Run : QvLimitLoadTest {
-        void TestBody() override {}
-        // True when the limits were in force by then.
-        bool leaveAfter(u32 cycles, const WayOut& way)
-        {
-            auto& block = limiter();
-            machine.trigger(block);
-            machine.runCycles(cycles);
-            const bool wasActive = block.Active;
-            way.take(block);
-            machine.runCycles(1);
-            EXPECT_EQ(machine.await(block, 1s), way.outcome);
-            machine.runFor(50ms);
-            expectStandardLimiter();
-
-            machine.release(block);
-            block = {.Axis = &axis, .LimitT1Pos = 7};
-            enable(block);
-            EXPECT_EQ(limitInForce(Input::accelPos), 7);
-            return wasActive;
-        }
-    };
-    const WayOut ways[] = {
-        {[](MC_QV_LimitLoad_typ& block) { block.Enable = false; }, idle},
-        {[](MC_QV_LimitLoad_typ& block) { block.Axis = nullptr; }, Error::axisChanged},
-        {[](MC_QV_LimitLoad_typ& block) { block.LimitT2Pos = -1, block.Update = true; }, Error::invalidInput}};
-    for (const WayOut& way : ways) {
-        bool wasActive = false;
-        for (u32 cycles = 0; !wasActive && !testing::Test::HasFailure(); ++cycles) {
-            SCOPED_TRACE(cycles);
-            wasActive = Run{}.leaveAfter(cycles, way);
-        }
-    }
+    using Way = WayOut<MC_QV_LimitLoad_typ>;
+    leaveAtAnyMoment<QvLimitLoadTest>(
+        MC_QV_LimitLoad, {.LimitT1Pos = 1, .LimitT2Pos = 2, .LimitT1Neg = 3, .LimitT2Neg = 4},
+        {Way{[](MC_QV_LimitLoad_typ& block) { block.Enable = false; }, idle},
+         Way{[](MC_QV_LimitLoad_typ& block) { block.Axis = nullptr; }, Error::axisChanged},
+         Way{[](MC_QV_LimitLoad_typ& block) { block.LimitT2Pos = -1, block.Update = true; }, Error::invalidInput}});
 }
 
 TEST_F(QvLimitLoadTest, AFailedListEndsAfterTheSwitchOffHasGoneThrough)
