@@ -372,7 +372,7 @@ struct MC_QV_CheckAutCompensation_typ {
     In<f32> SlaveMaxAccel1;     // slave units/s²; below 0.1 drive units/s²: the axis' acceleration limit
     In<f32> SlaveMaxAccel2;     // the same, for the second phase
     Out<vrd7::Error> ErrorID;
-    Out<f32> Result; // master or slave units, by Mode
+    Out<f32> Result;                       // master or slave units, by Mode
     Private<AxisRef> units_master_latched; // only its units count, so its drive is not watched
     Private<AxisRef> axis_latched;
     Private<bool> exec_mem;
@@ -394,7 +394,7 @@ struct MC_QV_CheckAutCompensation_typ {
     Private<Ticket> list_ticket;
     Private<Ticket> comp_ticket; // the compensation checks of the slave's channel
     Private<i16> curve_slot;
-    Private<f32> raw_result; // drive units, as read
+    Private<f32> raw_result;      // drive units, as read
     Private<i32> master_distance; // drive units
     Private<i32> slave_distance;
     Private<u8> step;

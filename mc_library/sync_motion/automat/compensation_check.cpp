@@ -120,8 +120,8 @@ private:
             const ModuloRec& units = other->modulo;
             fb.master_max_speed = units.rateToDrive(fb.master_max_speed);
             // Half a unit is added whatever the sign, unlike in toDrive().
-            masterDistance = truncated<i32>((fb.master_comp_distance + units.half_inv_units) *
-                                            static_cast<f32>(units.units));
+            masterDistance =
+                truncated<i32>((fb.master_comp_distance + units.half_inv_units) * static_cast<f32>(units.units));
         } else {
             masterDistance = truncated<i32>(fb.master_comp_distance + 0.5F);
         }

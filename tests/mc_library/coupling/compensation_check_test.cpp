@@ -73,7 +73,7 @@ struct CompensationCheck : testing::Test {
 TEST_F(CompensationCheck, EachModeWritesItsDistancesAndShowsTheDrivesResultInTheUnitsOfWhatItLeavesFree)
 {
     const std::vector<Write> common = {
-        write(ofCurve(ParId::curveCompEntryGradient), 0), write(ofCurve(ParId::curveCompExitGradient), 0),
+        write(ofCurve(ParId::curveCompEntryGradient), 0),     write(ofCurve(ParId::curveCompExitGradient), 0),
         write(ofCurve(ParId::curveCompMaxMasterSpeed), 1000), write(ofCurve(ParId::curveCompMaxSpeed), 1000),
         write(ofCurve(ParId::curveCompMinSpeed), 0),          write(ofCurve(ParId::curveCompMaxAccel1), 2000),
         write(ofCurve(ParId::curveCompMaxAccel2), 5000)};
