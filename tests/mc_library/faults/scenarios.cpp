@@ -848,6 +848,28 @@ Command readAutPosition(Stage& s)
     return after(prepare, commandOf(block, [&block] { return block.value == 1234; }));
 }
 
+// The drive has computed the command that it got since the log was cleared: over 1000 master drive units at 1000 drive
+// units/s, the slave, which may run as fast and accelerate by 2000 drive units/s², covers at most 500.
+Command checkAutCompensation(Stage& s)
+{
+    auto& block = s.block(MC_QV_CheckAutCompensation, {.Mode = 3,
+                                                       .MasterMaxVelocity = 100,
+                                                       .MasterCompDistance = 100,
+                                                       .SlaveMaxVelocity = 100,
+                                                       .SlaveMaxAccel1 = 200,
+                                                       .SlaveMaxAccel2 = 200});
+    return commandOf(block, [&s] {
+        for (unsigned slot = 0; slot < mc::zknSlotCount; ++slot) {
+            const ParId command = instanceParId(ParId::curveCompCommand, slot);
+            const bool commanded = hasCarriedOut(s, write(command, 3))();
+            if (commanded && s.drive.number(instanceParId(ParId::curveCompStatus, slot)) == 0 &&
+                s.drive.number(instanceParId(ParId::curveCompResult, slot)) == 500)
+                return true;
+        }
+        return false;
+    });
+}
+
 Command transferMasterParId(Stage& s)
 {
     auto& block = s.block(MC_QV_InitMasterParIDTransfer, {.MasterParID = sharedParameter});
@@ -1128,6 +1150,7 @@ constexpr Scenario scenarios[] = {
     {"InitAutEvent", initAutEvent},
     {"ResetAutPar", resetAutPar},
     {"ReadAutPosition", readAutPosition, {.sendsLists = false}},
+    {"CheckAutCompensation", checkAutCompensation},
     {"InitCyclicRead", initCyclicRead},
     {"CyclicRead", enabledCyclicRead, {.lasts = true}},
     {"InitCyclicWrite", initCyclicWrite, {.writesFrame = true}},
