@@ -277,11 +277,8 @@ private:
         switch (pollList(axis, fb.list_ticket)) {
         case ListOutcome::pending: return endCall;
         case ListOutcome::refused: return hasDeferredError() ? fail(fb.deferred_error) : loseSlave();
-        case ListOutcome::failed:
-            if (hasOption(endThroughSignal))
-                return fail(Error::driveError);
-            fb.deferred_error = Error::driveError;
-            break;
+        // The gear runs on, and the block cannot end it: waiting for a standstill would keep it busy for ever.
+        case ListOutcome::failed: return fail(Error::driveError);
         case ListOutcome::done: break;
         }
         fb.int_active = false;

@@ -317,30 +317,21 @@ TEST_F(QvGearIn, EndsAFailedStartWhetherTheSlaveMovesOrNot)
     }
 }
 
+// The gear then runs on, and only another movement can end it.
 TEST_F(QvGearIn, ReportsARefusedEndOfTheGear)
 {
-    MC_QV_GearIn_typ inputs = qvGear(*this, 1, 1);
-    inputs.GearOptions = 4;
-    auto& throughSignal = coupled(*this, inputs);
-    drive.refuse(Requests{ParId::autSetSignal}.once());
-    machine.release(throughSignal);
-    EXPECT_EQ(machine.await(throughSignal, 2s), Error::driveError);
-    EXPECT_NEAR(slaveModel.speed(), 10000, 200);
-    stop(*this);
-
-    // A refused halt leaves the gear running: the block waits until something else ends it.
-    auto& byHalt = machine.block(MC_QV_GearIn, qvGear(*this, 1, 1));
-    ASSERT_EQ(machine.execute(byHalt), done);
-    drive.refuse(Requests{ParId::halt}.once());
-    EXPECT_EQ(machine.release(byHalt), busy);
-    machine.runFor(200ms);
-    EXPECT_EQ(outcomeOf(byHalt), busy);
-    EXPECT_NEAR(slaveModel.speed(), 10000, 200);
-    // Execute has fallen, so the error shows in one call only.
-    auto& stop = machine.block(MC_Stop, {.Axis = &slave});
-    machine.trigger(stop);
-    EXPECT_EQ(awaitError(byHalt), Error::driveError);
-    machine.release(stop);
+    for (const u8 options : {0, 4}) {
+        SCOPED_TRACE(options);
+        MC_QV_GearIn_typ inputs = qvGear(*this, 1, 1);
+        inputs.GearOptions = options;
+        auto& gear = coupled(*this, inputs);
+        drive.refuse(Requests{options == 0 ? ParId::halt : ParId::autSetSignal}.once());
+        gear.Execute = false;
+        EXPECT_EQ(awaitError(gear), Error::driveError);
+        EXPECT_NEAR(slaveModel.speed(), 10000, 200);
+        stop(*this);
+        ASSERT_EQ(machine.execute(MC_Halt, {.Axis = &master}), done);
+    }
 }
 
 TEST_F(QvGearIn, IsAbortedByAnotherMovementAndShowsAFault)
