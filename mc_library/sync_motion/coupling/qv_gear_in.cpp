@@ -257,8 +257,9 @@ private:
         ListTransaction list{axis, fb.list_ticket};
         if (!list)
             return endCall;
-        // The stop must not hit the movement of a block that has taken the slave in the meantime.
-        if (!axis.isOwnedBy(id, fb.move_no) || !axis.isMoving())
+        // The stop must not hit the movement of a block that has taken the slave in the meantime, and a drive in
+        // ErrorStop stops by itself.
+        if (!axis.isOwnedBy(id, fb.move_no) || !axis.isMoving() || axis.isIn(AxisState::errorStop))
             return nextCall(Step::awaitStandstill);
         if (hasOption(endThroughSignal)) {
             list.add(axis.parIds().autSetSignal, leave);
