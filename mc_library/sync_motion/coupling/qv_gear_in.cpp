@@ -52,7 +52,8 @@ struct QvGearIn : Gear<MC_QV_GearIn_typ, QvGearInStep> {
         switch (step) {
         case Step::idle: return begin();
         case Step::claim: return claimSlave();
-        case Step::setUpReads: return setUpReads({{axis.parIds().autActualState, 1, &fb.state_off, &fb.state_group}}, Step::program);
+        case Step::setUpReads:
+            return setUpReads({{axis.parIds().autActualState, 1, &fb.state_off, &fb.state_group}}, Step::program);
         case Step::program: return fb.Execute ? program() : Next{Step::idle};
         case Step::awaitList: return awaitAnswer();
         case Step::engaged: return engaged();
@@ -233,7 +234,8 @@ private:
             return endCall;
         list.beginOnlineChange(AutParLock::onTransition);
         list.common({maxMasterSpeed()});
-        list.state(gearEntering, {masterFactor(), slaveFactor(), aut::joltTime(fb.jolt_time), aut::maxAccel1(fb.acc_used)});
+        list.state(gearEntering,
+                   {masterFactor(), slaveFactor(), aut::joltTime(fb.jolt_time), aut::maxAccel1(fb.acc_used)});
         list.state(gearEngaged, {masterFactor(), slaveFactor()});
         list.state(gearLeaving, {masterFactor(), aut::joltTime(fb.jolt_time), aut::maxAccel1(fb.dec_drv)});
         if (!list.endOnlineChange()) {

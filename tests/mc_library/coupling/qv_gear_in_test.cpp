@@ -177,8 +177,7 @@ TEST_F(QvGearIn, ChangesTheRatioOnUpdate)
     gear.RatioNumerator = 2;
     gear.Update = true;
     ASSERT_TRUE(machine.runUntil([&] { return gear.UpdateDone && gear.InGear; }, 2s));
-    EXPECT_EQ(drive.writes(),
-              writes({{527, 2}, {507, 1}, {520, 160}, {507, 2}, {520, 160}, {527, 0}, {516, 1}}));
+    EXPECT_EQ(drive.writes(), writes({{527, 2}, {507, 1}, {520, 160}, {507, 2}, {520, 160}, {527, 0}, {516, 1}}));
     EXPECT_NEAR(slaveModel.speed(), 20000, 200);
     machine.runCycles(1);
     EXPECT_TRUE(gear.UpdateDone);
@@ -233,30 +232,37 @@ TEST_F(QvGearIn, LeavesTheGearByAHaltOrThroughTheAutomat)
 TEST_F(QvGearIn, RefusesBadInputWithoutTouchingTheDrive)
 {
     ASSERT_EQ(machine.execute(MC_GearIn, {&master, &slave, 1, 1, 5000}), done);
+    drive.clearLog();
+    EXPECT_EQ(machine.execute(MC_QV_GearIn, qvGear(*this)), Error::wrongState);
+    MC_QV_GearIn_typ inputs = qvGear(*this);
+    inputs.Master = nullptr;
+    EXPECT_EQ(machine.execute(MC_QV_GearIn, inputs), Error::invalidAxis);
+
     struct Case {
         const char* name;
-        std::function<void(MC_QV_GearIn_typ&)> spoil;
+        i32 denominator;
+        u8 options;
+        f32 joltTime;
+        f32 masterMaxVelocity;
         Error error;
     };
-    VRD7AXIS_typ& other = machine.readyAxis("Other");
     const Case cases[] = {
-        {"a geared slave", [](MC_QV_GearIn_typ&) {}, Error::wrongState},
-        {"no master", [](MC_QV_GearIn_typ& in) { in.Master = nullptr; }, Error::invalidAxis},
-        {"denominator 0", [&](MC_QV_GearIn_typ& in) { in.Slave = &other, in.RatioDenominator = 0; }, Error::invalidInput},
-        {"options 8", [&](MC_QV_GearIn_typ& in) { in.Slave = &other, in.GearOptions = 8; }, Error::invalidInput},
-        {"jolt time 10.5", [&](MC_QV_GearIn_typ& in) { in.Slave = &other, in.JoltTime = 10.5F; }, Error::invalidInput},
-        {"jolt time NaN", [&](MC_QV_GearIn_typ& in) { in.Slave = &other, in.JoltTime = std::nanf(""); },
-         Error::invalidInput},
-        {"a master too fast", [&](MC_QV_GearIn_typ& in) { in.Slave = &other, in.MasterMaxVelocity = 1e12F; },
-         Error::invalidMasterSpeed},
+        {"denominator 0", 0, 0, 0, 0, Error::invalidInput},
+        {"options 8", 2, 8, 0, 0, Error::invalidInput},
+        {"jolt time 10.5", 2, 0, 10.5F, 0, Error::invalidInput},
+        {"jolt time NaN", 2, 0, std::nanf(""), 0, Error::invalidInput},
+        {"a master too fast", 2, 0, 0, 1e12F, Error::invalidMasterSpeed},
     };
     Drive& otherDrive = machine.drive(3);
-    drive.clearLog();
     otherDrive.clearLog();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MC_QV_GearIn_typ inputs = qvGear(*this);
-        c.spoil(inputs);
+        inputs = qvGear(*this);
+        inputs.Slave = &machine.readyAxis("Other");
+        inputs.RatioDenominator = c.denominator;
+        inputs.GearOptions = c.options;
+        inputs.JoltTime = c.joltTime;
+        inputs.MasterMaxVelocity = c.masterMaxVelocity;
         EXPECT_EQ(machine.execute(MC_QV_GearIn, inputs), c.error);
     }
     EXPECT_THAT(drive.writes(), IsEmpty());
@@ -273,17 +279,26 @@ TEST(QvGearedSlave, StopsBeforeItShowsAnError)
     };
     const Case cases[] = {
         {"denominator 0 on Update",
-         [](Rig&, MC_QV_GearIn_typ& gear) { gear.RatioDenominator = 0, gear.Update = true; }, Error::invalidInput},
-        {"jolt time on Update", [](Rig&, MC_QV_GearIn_typ& gear) { gear.JoltTime = -1, gear.Update = true; },
+         [](Rig&, MC_QV_GearIn_typ& gear) {
+             gear.RatioDenominator = 0;
+             gear.Update = true;
+         },
+         Error::invalidInput},
+        {"jolt time on Update",
+         [](Rig&, MC_QV_GearIn_typ& gear) {
+             gear.JoltTime = -1;
+             gear.Update = true;
+         },
          Error::invalidInput},
         {"a change that the drive refuses",
          [](Rig& rig, MC_QV_GearIn_typ& gear) {
              rig.drive.refuse(Requests{ParId::autParLock}.once());
-             gear.RatioNumerator = 2, gear.Update = true;
+             gear.RatioNumerator = 2;
+             gear.Update = true;
          },
          Error::invalidInput},
-        {"a changed MasterParID",
-         [](Rig&, MC_QV_GearIn_typ& gear) { gear.MasterParID = ParId::actualPosition; }, Error::masterParIdChanged},
+        {"a changed MasterParID", [](Rig&, MC_QV_GearIn_typ& gear) { gear.MasterParID = ParId::actualPosition; },
+         Error::masterParIdChanged},
         {"a lost master position", [](Rig& rig, MC_QV_GearIn_typ&) { rig.masterModel.queueMessage(Error{1008}, 1); },
          Error::positionTransferAborted},
         {"a lost master drive", [](Rig& rig, MC_QV_GearIn_typ&) { rig.machine.drive(1).unplug(); },

@@ -387,8 +387,8 @@ Predicate follows(Stage& s, i32 distance)
 Command qvGearIn(Stage& s)
 {
     const auto hasRatio = [&s] { return std::abs(s.model.speed() - 1.5F * driveSpeed) < driveSpeed / 100; };
-    auto& block = s.block(MC_QV_GearIn, {.RatioNumerator = 3, .RatioDenominator = 2, .Acceleration = ramp,
-                                          .Deceleration = ramp});
+    auto& block =
+        s.block(MC_QV_GearIn, {.RatioNumerator = 3, .RatioDenominator = 2, .Acceleration = ramp, .Deceleration = ramp});
     return coupling(s, undoneWhen(stands(s), commandOf(block, hasRatio)));
 }
 
