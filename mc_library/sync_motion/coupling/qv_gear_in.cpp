@@ -41,11 +41,6 @@ enum class QvGearInStep : u8 {
     error = errorStep
 };
 
-bool stands(f32 speed)
-{
-    return speed > -standstillSpeed && speed < standstillSpeed;
-}
-
 struct QvGearIn : Gear<MC_QV_GearIn_typ, QvGearInStep> {
     Next run(Step step)
     {
@@ -131,12 +126,12 @@ private:
             return endCall;
         fb.master_par_id_used = linkedParId(*this);
         list.follow(fb.master_par_id_used);
-        const bool flying = !stands(followed().speed()) || !stands(slaveSpeed());
+        const bool flying = !isAtRest(followed().speed()) || !isAtRest(slaveSpeed());
         list.common({maxMasterSpeed(), aut::startDistance(flying ? -1 : 0),
                      aut::startState(flying ? gearEntering : gearWaiting)});
         addStates(list);
         list.resetSignals(AutSignals::all);
-        if (hasOption(engageAtOnce) || (masterStands() && stands(slaveSpeed())))
+        if (hasOption(engageAtOnce) || (masterStands() && isAtRest(slaveSpeed())))
             list.setSignals(engageNow);
         if (axis.isIn(AxisState::torqueControl))
             addTorqueControlStop(list, axis, fb.dec_drv);
@@ -309,7 +304,7 @@ private:
 
     f32 slaveSpeed() const { return axis.user().monitor.speed; }
     // That of a parameter is not known.
-    bool masterStands() const { return followed().isAxis() && stands(followed().speed()); }
+    bool masterStands() const { return followed().isAxis() && isAtRest(followed().speed()); }
 };
 
 } // namespace

@@ -380,5 +380,27 @@ TEST_F(QvGearIn, FollowsAParameterOfItsOwnDrive)
     EXPECT_EQ(machine.await(gear), idle);
 }
 
+TEST_F(QvGearIn, TakesTheJoltTimeOfTheSlaveForNone)
+{
+    slave.limits.jolt_time = 0.125F;
+    auto& gear = machine.block(MC_QV_GearIn, qvGear(*this));
+    ASSERT_EQ(machine.execute(gear), done);
+    EXPECT_EQ(drive.writesOf(ParId::autCompJoltTime), writes({{639, 0.125}, {639, 0.125}}));
+}
+
+TEST_F(QvGearIn, WorksFromASlowTask)
+{
+    runMasterAt(1000);
+    MC_QV_GearIn_typ inputs = qvGear(*this);
+    inputs.Deceleration = 30000;
+    auto& gear = machine.block(MC_QV_GearIn, inputs, 4);
+    gear.Execute = true;
+    ASSERT_TRUE(machine.runUntil([&] { return gear.InGear; }, 3s));
+    EXPECT_NEAR(slaveModel.speed(), 15000, 400);
+    gear.Execute = false;
+    ASSERT_TRUE(machine.runUntil([&] { return outcomeOf(gear) == idle; }, 3s));
+    EXPECT_FALSE(slaveModel.isMoving());
+}
+
 } // namespace
 } // namespace vrd7::host
