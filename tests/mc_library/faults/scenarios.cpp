@@ -426,6 +426,15 @@ Predicate follows(Stage& s, i32 distance)
     };
 }
 
+// A gear that the block ends itself, when Execute falls.
+Command qvGearIn(Stage& s)
+{
+    const auto hasRatio = [&s] { return std::abs(s.model.speed() - 1.5F * driveSpeed) < driveSpeed / 100; };
+    auto& block =
+        s.block(MC_QV_GearIn, {.RatioNumerator = 3, .RatioDenominator = 2, .Acceleration = ramp, .Deceleration = ramp});
+    return coupling(s, undoneWhen(stands(s), commandOf(block, hasRatio)));
+}
+
 Command gearInPos(Stage& s)
 {
     auto& block = s.block(MC_GearInPos, {{}, {}, 1, 1, 160, 20, GearSyncMode::positive, 40, 4 * velocity, ramp});
@@ -1119,6 +1128,7 @@ constexpr Scenario scenarios[] = {
     {"GearIn", gearIn, {.hasMaster = true, .lasts = true}},
     {"GearInOnTheFly", changeGear, {.hasMaster = true, .lasts = true}},
     {"GearInPos", gearInPos, {.hasMaster = true, .lasts = true}},
+    {"QvGearIn", qvGearIn, {.hasMaster = true, .lasts = true}},
     {"CamIn", camIn, {.hasMaster = true, .lasts = true}},
     {"GearOut", gearOut, {.hasMaster = true}},
     {"CamOut", camOut, {.hasMaster = true}},
