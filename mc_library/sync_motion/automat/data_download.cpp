@@ -48,7 +48,8 @@ struct InitAutData : AutomatWriter<MC_QV_InitAutData_typ, InitAutDataStep> {
         case Step::idle: return fb.Execute ? begin() : endCall;
         case Step::reset: return newEdge() ? Step::idle : reset();
         case Step::awaitReset: return awaitReset();
-        case Step::write: return newEdge() ? Step::idle : write();
+        // Once the data have begun to go, they go to the end: a new edge counts when the command has ended.
+        case Step::write: return write();
         case Step::awaitList: return awaitList();
         case Step::ended: return holdResult();
         case Step::error: return holdError();

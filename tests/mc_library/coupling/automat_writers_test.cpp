@@ -178,6 +178,30 @@ TEST_F(AutomatWriters, ADataSetKeepsTheListFromItsFirstListToItsLast)
     EXPECT_EQ(axis->coupling.aut_data_owner, FbId::qvInitAutEvent);
 }
 
+// A new edge while the data are on their way counts once they are all there, so that the drive's lock is open again.
+TEST_F(AutomatWriters, ADataSetUnderWayIsWrittenToItsEndBeforeARestart)
+{
+    for (u8 index = 3; index < autStateCount; ++index)
+        data.State[index] = data.State[1];
+    MC_QV_InitAutData_typ& init = initData();
+    init.ParLock = 2;
+    init.StatesPerCall = 1;
+    machine.trigger(init);
+    ASSERT_TRUE(machine.runUntil([this] { return drive.number(ParId::autParLock) == 2; }));
+    machine.release(init);
+    init.ParLock = 0;
+    machine.trigger(init);
+    ASSERT_TRUE(machine.runUntil([&init] { return init.Done; }));
+    EXPECT_EQ(machine.await(init), done);
+    std::vector<Write> locks;
+    for (const Write& one : automatWrites(drive))
+        if (one.parId == ParId::autParLock)
+            locks.push_back(one);
+    EXPECT_THAT(locks, ElementsAreArray(writes({{527, 2}, {527, 0}})));
+    for (u8 index = 1; index < autStateCount; ++index)
+        EXPECT_EQ(axis->aut_shadow.states[index].cam_index, autLinearCam) << int{index};
+}
+
 // A list of states alone says who the master is; its parameter and speed go with the common part only.
 TEST_F(AutomatWriters, EveryListOfADataSetRecordsTheMaster)
 {
