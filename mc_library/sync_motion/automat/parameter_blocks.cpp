@@ -291,7 +291,8 @@ struct ResetAutPar : AutomatWriter<MC_QV_ResetAutPar_typ, ResetAutParStep> {
     {
         switch (step) {
         case Step::idle: return fb.Execute ? begin() : endCall;
-        case Step::awaitInit: return awaitInit() ? Step::send : endCall;
+        // An initialisation that failed is this block's error, which is entered like any other.
+        case Step::awaitInit: return require(initDone(axis)) ? Step::send : endCall;
         case Step::send: return send();
         case Step::awaitList: return finishOnAnswer(Step::ended);
         case Step::ended: return holdResult();

@@ -1,6 +1,7 @@
 // The blocks that write a program's automat data, reset them, and read where the automat has set the slave.
 #include "mc_library/core/resources/pools.h"
 #include "tests/mc_library/coupling/fixture.h"
+#include "tests/support/traced_values.h"
 
 namespace vrd7::host {
 namespace {
@@ -474,6 +475,17 @@ TEST_F(AutomatWriters, AResetMakesItsBlockTheOwnerOfTheDataAlsoWhenTheManagerIsB
     EXPECT_THAT(automatWrites(drive), IsEmpty());
     ASSERT_EQ(machine.execute(initData()), done);
     EXPECT_EQ(automatWrites(drive).front(), write(ParId::autReset, 255));
+}
+
+TEST_F(AutomatWriters, AResetOnAnAxisWhoseInitialisationFailedEntersTheError)
+{
+    const mc::InitState before = axis->init_state;
+    axis->init_state = mc::InitState{raw(Error::driveError)};
+    EXPECT_EQ(machine.execute(MC_QV_ResetAutPar, {.Axis = &slave, .StateIndex = all}), Error::driveError);
+    axis->init_state = before;
+    EXPECT_THAT(tracedValues(TraceEvent::blockError),
+                ElementsAre(u32{raw(FbId::qvResetAutPar)} | u32{raw(Error::driveError)} << 16));
+    EXPECT_THAT(automatWrites(drive), IsEmpty());
 }
 
 // Started at the drive, as the automat blocks would: the slave follows the master of another drive at twice its pace.
