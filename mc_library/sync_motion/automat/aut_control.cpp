@@ -610,10 +610,8 @@ private:
         case ListOutcome::pending: return endCall;
         case ListOutcome::done: break;
         case ListOutcome::refused: fb.state = 0; return afterHalt(false);
-        case ListOutcome::failed:
-            if (fb.deferred_error == Error::none)
-                fb.deferred_error = Error::driveError;
-            break;
+        // The automat runs on, and the slave would never stand.
+        case ListOutcome::failed: return fail(fb.deferred_error != Error::none ? fb.deferred_error : Error::driveError);
         }
         return Step::awaitStandstill;
     }

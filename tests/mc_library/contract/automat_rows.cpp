@@ -26,6 +26,7 @@ std::vector<BlockRow> automatBlocks()
         row(FbId::qvInitAutEvent, MC_QV_InitAutEvent, {.StateIndex = 1}),
         row(FbId::qvResetAutPar, MC_QV_ResetAutPar, {.StateIndex = all}, writeOn),
         row(FbId::qvReadAutPosition, MC_QV_ReadAutPosition),
+        row(FbId::qvAutControl, MC_QV_AutControl, {.Deceleration = 100, .DataAddress = &data}),
     };
 }
 

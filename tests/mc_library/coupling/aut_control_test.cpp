@@ -150,6 +150,21 @@ TEST_F(AutControl, HaltsTheRunningAutomatWhenEnableFalls)
     EXPECT_THAT(drive.writes(), Contains(write(ParId::halt, 10000)));
 }
 
+// The automat runs on when the drive refuses the halt: the block halts it anew rather than wait for ever.
+TEST_F(AutControl, TriesAgainWhenTheDriveRefusesTheHalt)
+{
+    enable();
+    initData();
+    start();
+    runMasterAt(20);
+    drive.refuse(Requests{ParId::halt}.once());
+    control.Enable = false;
+    machine.runUntil([this] { return outcomeOf(control) == idle; }, 2s);
+    EXPECT_EQ(outcomeOf(control), idle);
+    EXPECT_EQ(stateOf(slave), AxisState::standstill);
+    EXPECT_FALSE(slaveModel.isMoving());
+}
+
 TEST_F(AutControl, StartAndStopTogetherHaltTheAutomatAndThenFail)
 {
     enable();
