@@ -27,6 +27,7 @@ std::vector<BlockRow> automatBlocks()
         row(FbId::qvResetAutPar, MC_QV_ResetAutPar, {.StateIndex = all}, writeOn),
         row(FbId::qvReadAutPosition, MC_QV_ReadAutPosition),
         row(FbId::qvAutControl, MC_QV_AutControl, {.Deceleration = 100, .DataAddress = &data}),
+        row(FbId::qvAutCommand, MC_QV_AutCommand, {.Deceleration = 100}),
     };
 }
 

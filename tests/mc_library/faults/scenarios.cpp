@@ -821,6 +821,25 @@ Command autControl(Stage& s)
     return undoneWhen([&s] { return !s.model.isMoving(); }, command);
 }
 
+// The same automat, started by the block that only commands it.
+Command autCommand(Stage& s)
+{
+    auto& block = s.block(MC_QV_AutCommand, {.Deceleration = ramp, .Start = true});
+    const auto prepare = [&s] {
+        perform(s, MC_QV_InitAutData,
+                {.Slave = &s.axis, .StateIndex = 255, .EventIndex = 255, .DataAddress = &followingAutomat});
+    };
+    Command command = after(prepare, commandOf(block, [&s] { return s.model.isMoving(); }));
+    command.outcome = [&block] {
+        constexpr u8 valid = 10; // the step in which the block takes the edges of its inputs
+        // It has seen the edge of Start once it was valid, and the drive has answered the list.
+        const bool answered = block.step == valid && block.start_mem && !block.latched[0] && !block.starting;
+        const Outcome shown = outcomeOf(block);
+        return shown == done && !answered ? busy : shown;
+    };
+    return undoneWhen([&s] { return !s.model.isMoving(); }, command);
+}
+
 Command readAutPosition(Stage& s)
 {
     auto& block = s.block(MC_QV_ReadAutPosition);
@@ -1110,6 +1129,7 @@ constexpr Scenario scenarios[] = {
     {"ResetAutPar", resetAutPar},
     {"ReadAutPosition", readAutPosition, {.sendsLists = false}},
     {"AutControl", autControl},
+    {"AutCommand", autCommand},
     {"InitCyclicRead", initCyclicRead},
     {"CyclicRead", enabledCyclicRead, {.lasts = true}},
     {"InitCyclicWrite", initCyclicWrite, {.writesFrame = true}},
