@@ -225,6 +225,21 @@ TEST_F(AutCommand, IsValidAgainWhenEnableReturnsDuringTheHalt)
     start();
 }
 
+// The answer to the start is seen, so that the slave is halted before the error shows.
+TEST_F(AutCommand, AChangedSlaveWaitsUntilNoListIsUnderWay)
+{
+    writeData();
+    enable();
+    runMasterAt(20);
+    command.Start = true;
+    constexpr u8 awaitCommand = 12;
+    machine.runUntil([this] { return command.step == awaitCommand; }, 1s);
+    command.Slave = &master;
+    EXPECT_EQ(awaitError(command), Error::axisChanged);
+    EXPECT_EQ(stateOf(slave), AxisState::standstill);
+    EXPECT_FALSE(slaveModel.isMoving());
+}
+
 TEST_F(AutCommand, AnotherMovementAbortsIt)
 {
     writeData();

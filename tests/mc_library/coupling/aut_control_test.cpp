@@ -165,6 +165,21 @@ TEST_F(AutControl, TriesAgainWhenTheDriveRefusesTheHalt)
     EXPECT_FALSE(slaveModel.isMoving());
 }
 
+// The drive has the start already: the slave is halted once the answer has come, and the list lock is free.
+TEST_F(AutControl, AChangedSlaveWaitsForTheAnswerToTheStartAndThenHalts)
+{
+    enable();
+    initData();
+    runMasterAt(20);
+    control.Start = true;
+    constexpr u8 awaitCommand = 202;
+    machine.runUntil([this] { return control.step == awaitCommand; }, 1s);
+    control.Slave = &master;
+    EXPECT_EQ(awaitError(control), Error::axisChanged);
+    EXPECT_EQ(stateOf(slave), AxisState::standstill);
+    EXPECT_FALSE(slaveModel.isMoving());
+}
+
 TEST_F(AutControl, StartAndStopTogetherHaltTheAutomatAndThenFail)
 {
     enable();
@@ -189,12 +204,16 @@ TEST_F(AutControl, RefusesToStartTheDataOfACoupling)
     EXPECT_NE(stateOf(slave), AxisState::camAutomat);
 }
 
+// A signal in the same call goes out no more.
 TEST(AutControlOnVirtual, RefusesARestartAtOnce)
 {
     ControlRig rig{0, "Master", "Virtual"};
     rig.enable();
-    rig.control.Restart = true;
+    Drive& drive = rig.machine.drive(1);
+    drive.clearLog();
+    rig.control.Restart = rig.control.Signal1 = true;
     EXPECT_EQ(rig.awaitError(rig.control), Error::movementNotAllowed);
+    EXPECT_THAT(drive.writes(), IsEmpty());
 }
 
 } // namespace
