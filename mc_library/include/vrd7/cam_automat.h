@@ -371,8 +371,8 @@ extern "C" void MC_QV_ReadAutPosition(MC_QV_ReadAutPosition_typ* instance);
 //         automatNotInitialized
 struct MC_QV_AutControl_typ {
     In<AxisRef> Slave;
-    In<u8> ParLock;        // 0 to 2, as for MC_QV_InitAutData
-    In<f32> Deceleration;  // units/s^2, of every halt
+    In<u8> ParLock;       // 0 to 2, as for MC_QV_InitAutData
+    In<f32> Deceleration; // units/s^2, of every halt
     In<Addr32<const AutData>> DataAddress;
     Out<vrd7::Error> ErrorID;
     Out<u8> ActualStateIndex;
@@ -489,8 +489,8 @@ struct MC_QV_AutCommand_typ {
     Private<u8> status;
     Private<u8> cam_type;
     Private<u8> move_no;
-    Private<bool> starting; // the list under way starts or restarts the automat
-    Private<bool> watching; // the automat runs under this instance
+    Private<bool> starting;              // the list under way starts or restarts the automat
+    Private<bool> watching;              // the automat runs under this instance
     Private<vrd7::Error> deferred_error; // shows once the slave has been halted
     In<bool> Enable;
     In<bool> Start;
@@ -510,8 +510,8 @@ struct MC_QV_AutCommand_typ {
     Out<bool> Busy;
     Out<bool> CommandAborted;
     Out<bool> Error;
-    Out<bool> AutActive;  // status 3: it runs
-    Out<bool> AutStandby; // status 1: halted, and a Restart goes on from there
+    Out<bool> AutActive;   // status 3: it runs
+    Out<bool> AutStandby;  // status 1: halted, and a Restart goes on from there
     Out<bool> ParLockDone; // until SetParLock falls
     Out<bool> NoCam;       // the automat is not idle, and its state couples through no cam of the cam table
     Out<bool> CamActive;   // the same through a cam of the cam table

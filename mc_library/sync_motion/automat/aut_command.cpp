@@ -89,8 +89,8 @@ struct CommandAutomat : Block<MC_QV_AutCommand_typ, AutCommandStep> {
     {
         // A changed Slave is taken up only once no list of the block is under way.
         const bool outstanding = isAnyOf(step, Step::awaitCommand, Step::awaitHalt);
-        if (!begun_ && fb.int_valid && !outstanding && fb.Slave != fb.axis_latched &&
-            fb.int_ErrorID == Error::none && fb.deferred_error == Error::none) {
+        if (!begun_ && fb.int_valid && !outstanding && fb.Slave != fb.axis_latched && fb.int_ErrorID == Error::none &&
+            fb.deferred_error == Error::none) {
             begun_ = true;
             releaseParList(axis, fb.list_ticket);
             return defer(Error::axisChanged);
@@ -113,23 +113,26 @@ struct CommandAutomat : Block<MC_QV_AutCommand_typ, AutCommandStep> {
         return endCall;
     }
 
-    bool begun_ = false;   // in this call
+    bool begun_ = false;    // in this call
     bool wasValid_ = false; // as the last call left the output
 
 private:
     // The inputs by their latches.
     std::array<bool, inputCount> inputs() const
     {
-        return {fb.Start,        fb.Stop,         fb.SetSignal1,   fb.SetSignal2, fb.SetSignal3,  fb.SetSignal4,
-                fb.ResetSignal1, fb.ResetSignal2, fb.ResetSignal3, fb.ResetSignal4, fb.Restart, fb.EndAutomat,
-                fb.SetParLock};
+        return {fb.Start,      fb.Stop,         fb.SetSignal1,   fb.SetSignal2,   fb.SetSignal3,
+                fb.SetSignal4, fb.ResetSignal1, fb.ResetSignal2, fb.ResetSignal3, fb.ResetSignal4,
+                fb.Restart,    fb.EndAutomat,   fb.SetParLock};
     }
 
     std::array<bool*, inputCount> previous()
     {
-        return {&fb.start_mem,           &fb.stop_mem,           &fb.set_signal_mem[0],  &fb.set_signal_mem[1],
-                &fb.set_signal_mem[2],   &fb.set_signal_mem[3],  &fb.reset_signal_mem[0], &fb.reset_signal_mem[1],
-                &fb.reset_signal_mem[2], &fb.reset_signal_mem[3], &fb.restart_mem,         &fb.end_mem,
+        return {&fb.start_mem,           &fb.stop_mem,
+                &fb.set_signal_mem[0],   &fb.set_signal_mem[1],
+                &fb.set_signal_mem[2],   &fb.set_signal_mem[3],
+                &fb.reset_signal_mem[0], &fb.reset_signal_mem[1],
+                &fb.reset_signal_mem[2], &fb.reset_signal_mem[3],
+                &fb.restart_mem,         &fb.end_mem,
                 &fb.par_lock_mem};
     }
 
@@ -285,8 +288,8 @@ private:
     Next setUpReads()
     {
         const DriveFb bit{axis, ZknType::bit, static_cast<u8>(fb.bit_slot)};
-        const SetupResult setup = CyclicReadInit(
-            *this, {{bit[ParId::bitResult1], 4, &fb.packed_off}, {axis.parIds().autActualCamIndex, 2, &fb.cam_index_off}});
+        const SetupResult setup = CyclicReadInit(*this, {{bit[ParId::bitResult1], 4, &fb.packed_off},
+                                                         {axis.parIds().autActualCamIndex, 2, &fb.cam_index_off}});
         switch (setup.outcome) {
         case SetupOutcome::done: fb.int_valid = true; return Step::valid;
         case SetupOutcome::failed: return failWith(setup.error);

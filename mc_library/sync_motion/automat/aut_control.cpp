@@ -272,7 +272,7 @@ private:
     bool noteSignalEdges()
     {
         const bool inputs[] = {fb.Signal1, fb.Signal2, fb.Signal3, fb.Signal4};
-        for (u8 index = 0; index < std::size(inputs); ++index) {
+        for (std::size_t index = 0; index < std::size(inputs); ++index) {
             const auto bit = static_cast<u8>(1U << index);
             if (inputs[index] && !fb.signal_mem[index])
                 fb.set_mask = static_cast<u8>(fb.set_mask | bit);
@@ -497,7 +497,8 @@ private:
         switch (pending()) {
         case AutCommand::end: return state == AxisState::camAutomat;
         case AutCommand::start: return mayStartAutomatFrom(state);
-        case AutCommand::restart: return state == AxisState::standstill || received(fb.status_off) == raw(AutStatus::standby);
+        case AutCommand::restart:
+            return state == AxisState::standstill || received(fb.status_off) == raw(AutStatus::standby);
         case AutCommand::none: break;
         }
         return true;
@@ -506,7 +507,8 @@ private:
     Next command()
     {
         const bool moves = pending() != AutCommand::none;
-        const CheckResult checked = checkSlave(moves ? Check::sameAxis | Check::controllerOn | Check::homed : Check::sameAxis);
+        const CheckResult checked =
+            checkSlave(moves ? Check::sameAxis | Check::controllerOn | Check::homed : Check::sameAxis);
         if (checked.error != Error::none)
             return defer(checked.error);
         if (checked.waiting)
@@ -580,7 +582,8 @@ private:
             return command == AutCommand::end ? Next{Step::awaitStandstill} : Next{Step::halt};
         }
         fb.command = 0;
-        if (isAnyOf(command, AutCommand::start, AutCommand::restart) && !axis.confirm(id, fb.move_no, AxisState::camAutomat))
+        if (isAnyOf(command, AutCommand::start, AutCommand::restart) &&
+            !axis.confirm(id, fb.move_no, AxisState::camAutomat))
             return fail(axis.isIn(AxisState::errorStop) ? Error::driveError : Error::abortedByOtherBlock);
         if (fb.deferred_error != Error::none)
             return Step::halt;
