@@ -121,6 +121,41 @@ TEST_F(AutControl, WritesTheCommonPartStatesAndEventsAndNotesTheMasterOnAcceptan
     EXPECT_THAT(drive.writes(), Contains(write(ParId::autMaxMasterSpeed, 1000)));
 }
 
+TEST_F(AutControl, RestartsWhereTheHaltLeftIt)
+{
+    enable();
+    initData();
+    start();
+    pulse(&MC_QV_AutControl_typ::Signal1);
+    pulse(&MC_QV_AutControl_typ::Stop);
+    awaitStandstill();
+    pulse(&MC_QV_AutControl_typ::Restart);
+    machine.runUntil([this] { return stateOf(slave) == AxisState::camAutomat; }, 1s);
+    machine.runCycles(5);
+    EXPECT_EQ(control.ActualStateIndex, 2);
+    const i32 before = slave.monitor.position;
+    moveMasterBy(50);
+    EXPECT_EQ(slave.monitor.position - before, -500);
+}
+
+// Unlike a data set that MC_QV_InitAutData writes, the start position lies ahead of a master of a period.
+TEST(AutControlOfPeriodicMaster, PutsTheStartPositionAheadOfIt)
+{
+    ControlRig rig{3600};
+    rig.moveMasterBy(100);
+    rig.data.StartPosition = 50;
+    rig.enable();
+    rig.drive.clearLog();
+    rig.initData();
+    const mc::ModuloRec& units = recordOf(rig.master)->modulo;
+    ASSERT_GT(units.period, 0U);
+    const i64 present = rig.master.monitor.position;
+    i64 expected = units.period_offset + 500;
+    while (expected < present)
+        expected += units.period;
+    EXPECT_THAT(rig.drive.writes(), Contains(write(ParId::autStartPosition, static_cast<f64>(expected))));
+}
+
 TEST_F(AutControl, SignalsAndTheLockGoOutOnTheirEdges)
 {
     enable();
