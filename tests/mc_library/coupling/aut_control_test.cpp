@@ -215,6 +215,25 @@ TEST_F(AutControl, AChangedSlaveWaitsForTheAnswerToTheStartAndThenHalts)
     EXPECT_FALSE(slaveModel.isMoving());
 }
 
+// The slave becomes the block's only when the drive has the start: a stop that comes between keeps it.
+TEST_F(AutControl, AStopDuringTheStartKeepsTheSlave)
+{
+    enable();
+    initData();
+    // It is called after the block, in the same cycle.
+    auto& stop = machine.block(MC_Stop, {.Axis = &slave, .Deceleration = 1000});
+    control.Start = stop.Execute = true;
+    EXPECT_EQ(awaitError(control), Error::abortedByOtherBlock);
+    EXPECT_EQ(stateOf(slave), AxisState::stopping);
+    EXPECT_EQ(recordOf(slave)->move_owner, FbId::stop);
+    drive.clearLog();
+    control.Enable = false;
+    machine.runCycles(5);
+    EXPECT_EQ(outcomeOf(control), idle);
+    EXPECT_THAT(drive.writes(), Not(Contains(write(ParId::halt, 10000))));
+    machine.release(stop);
+}
+
 TEST_F(AutControl, StartAndStopTogetherHaltTheAutomatAndThenFail)
 {
     enable();
