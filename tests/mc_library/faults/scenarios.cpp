@@ -1,6 +1,7 @@
 #include "host/drive/units/holding_brake.h"
 #include "host/drive/units/setup_runs.h"
 #include "host/drive/units/torque_control.h"
+#include "host/drive/units/torque_limiter.h"
 #include "host/project/cam_module.h"
 #include "host/project/drive_parameters.h"
 #include "mc_library/core/module/mc_list.h"
@@ -349,6 +350,48 @@ Command limitLoad(Stage& s)
                       commandOf(block, block.Active, [sidesLimited] { return sidesLimited() == 2; }));
 }
 
+// The limits that a drive's torque limiter works with now.
+std::array<std::optional<f64>, 4> limitsInForce(Stage& s)
+{
+    using enum TorqueLimiter::Input;
+    const TorqueLimiter& limiter = s.drive.channel().unit<TorqueLimiter>();
+    return {limiter.limit(accelPos), limiter.limit(decelPos), limiter.limit(accelNeg), limiter.limit(decelNeg)};
+}
+
+Command qvLimitLoad(Stage& s)
+{
+    constexpr f32 limit = 2.25F; // none other uses it, as inForce() knows
+    auto& block =
+        s.block(MC_QV_LimitLoad, {.LimitT1Pos = limit, .LimitT2Pos = limit, .LimitT1Neg = limit, .LimitT2Neg = limit});
+    const auto inForce = [&s] { return std::ranges::count(limitsInForce(s), std::optional<f64>{2.25}); };
+    return undoneWhen([inForce] { return inForce() == 0; },
+                      commandOf(block, block.Active, [inForce] { return inForce() == 4; }));
+}
+
+Command qvLimitLoadCam(Stage& s)
+{
+    auto& block = s.block(MC_QV_LimitLoadCam, {.CamIndexPos = 1,
+                                               .InputFactorPos = 1,
+                                               .OutputFactorPos = 1,
+                                               .CamIndexNeg = 1,
+                                               .InputFactorNeg = 1,
+                                               .OutputFactorNeg = 1});
+    const auto camsLinked = [&s] {
+        return std::ranges::count_if(
+            std::array{ParId::accelTorqueLimitPosSource, ParId::accelTorqueLimitNegSource}, [&s](ParId input) {
+                const auto source = s.drive.value(input).as<ParId>();
+                constexpr u16 slotBits = 7;
+                return (raw(source) & ~slotBits) == raw(instanceParId(ParId::curveResultInInterval, 0));
+            });
+    };
+    const auto inForce = [&s, camsLinked] {
+        return camsLinked() == 2 && s.drive.number(ParId::torqueLimiterMode) == 2;
+    };
+    const auto giveCam = [&s] { s.drive.setBlock(ParId::camData, camBytes({1000, 50, {{1000, {0, 0.05F}}}}), 1); };
+    return after(giveCam,
+                 undoneWhen([camsLinked] { return camsLinked() == 0; }, commandOf(block, block.Active, inForce)));
+}
+
 // Until the loss of a master is noticed, the slave rightly follows the last position that it has heard of.
 Command coupling(Stage& s, Command command)
 {
@@ -381,6 +424,15 @@ Predicate follows(Stage& s, i32 distance)
     return [&s, distance] {
         return s.model.speed() > 0 && std::abs(s.masterModel.position() - s.model.position() - distance) <= lag;
     };
+}
+
+// A gear that the block ends itself, when Execute falls.
+Command qvGearIn(Stage& s)
+{
+    const auto hasRatio = [&s] { return std::abs(s.model.speed() - 1.5F * driveSpeed) < driveSpeed / 100; };
+    auto& block =
+        s.block(MC_QV_GearIn, {.RatioNumerator = 3, .RatioDenominator = 2, .Acceleration = ramp, .Deceleration = ramp});
+    return coupling(s, undoneWhen(stands(s), commandOf(block, hasRatio)));
 }
 
 Command gearInPos(Stage& s)
@@ -850,6 +902,28 @@ Command readAutPosition(Stage& s)
     return after(prepare, commandOf(block, [&block] { return block.value == 1234; }));
 }
 
+// The drive has computed the command that it got since the log was cleared: over 1000 master drive units at 1000 drive
+// units/s, the slave, which may run as fast and accelerate by 2000 drive units/s², covers at most 500.
+Command checkAutCompensation(Stage& s)
+{
+    auto& block = s.block(MC_QV_CheckAutCompensation, {.Mode = 3,
+                                                       .MasterMaxVelocity = 100,
+                                                       .MasterCompDistance = 100,
+                                                       .SlaveMaxVelocity = 100,
+                                                       .SlaveMaxAccel1 = 200,
+                                                       .SlaveMaxAccel2 = 200});
+    return commandOf(block, [&s] {
+        for (unsigned slot = 0; slot < mc::zknSlotCount; ++slot) {
+            const ParId command = instanceParId(ParId::curveCompCommand, slot);
+            const bool commanded = hasCarriedOut(s, write(command, 3))();
+            if (commanded && s.drive.number(instanceParId(ParId::curveCompStatus, slot)) == 0 &&
+                s.drive.number(instanceParId(ParId::curveCompResult, slot)) == 500)
+                return true;
+        }
+        return false;
+    });
+}
+
 Command transferMasterParId(Stage& s)
 {
     auto& block = s.block(MC_QV_InitMasterParIDTransfer, {.MasterParID = sharedParameter});
@@ -1094,9 +1168,12 @@ constexpr Scenario scenarios[] = {
     {"TouchProbe", touchProbe},
     {"TorqueControl", torqueControl, {.lasts = true}},
     {"LimitLoad", limitLoad, {.lasts = true}},
+    {"QvLimitLoad", qvLimitLoad, {.lasts = true}},
+    {"QvLimitLoadCam", qvLimitLoadCam, {.lasts = true}},
     {"GearIn", gearIn, {.hasMaster = true, .lasts = true}},
     {"GearInOnTheFly", changeGear, {.hasMaster = true, .lasts = true}},
     {"GearInPos", gearInPos, {.hasMaster = true, .lasts = true}},
+    {"QvGearIn", qvGearIn, {.hasMaster = true, .lasts = true}},
     {"CamIn", camIn, {.hasMaster = true, .lasts = true}},
     {"GearOut", gearOut, {.hasMaster = true}},
     {"CamOut", camOut, {.hasMaster = true}},
@@ -1130,6 +1207,7 @@ constexpr Scenario scenarios[] = {
     {"ReadAutPosition", readAutPosition, {.sendsLists = false}},
     {"AutControl", autControl},
     {"AutCommand", autCommand},
+    {"CheckAutCompensation", checkAutCompensation},
     {"InitCyclicRead", initCyclicRead},
     {"CyclicRead", enabledCyclicRead, {.lasts = true}},
     {"InitCyclicWrite", initCyclicWrite, {.writesFrame = true}},
