@@ -240,7 +240,8 @@ private:
         return Step::createBit;
     }
 
-    // All instances of the block on the channel share one BIT instance, which every switch-on creates anew.
+    // All instances of the block on the channel share one BIT instance. Every switch-on creates and wires it anew, and
+    // leaves its created flag alone.
     Next createBit()
     {
         if (!fb.Enable)
@@ -248,14 +249,15 @@ private:
         ListTransaction list{axis, fb.list_ticket};
         if (!list)
             return endCall;
-        ZknClaims claims{axis, {id}};
-        if (!claims)
+        u16 first = 0;
+        const ZknClaim claims[] = {{ZknType::bit, 1, {id}, &first}};
+        const ClaimResult claimed = claimInstances(axis, claims);
+        if (claimed.outcome == ClaimOutcome::busy)
             return endCall;
-        u8 slot = 0;
-        if (!claims.take(ZknType::bit, slot))
-            return failWith(claims.error());
-        fb.bit_slot = slot;
-        const DriveFb bit{axis, ZknType::bit, slot};
+        if (claimed.outcome == ClaimOutcome::refused)
+            return failWith(claimed.error);
+        fb.bit_slot = static_cast<i16>(first);
+        const DriveFb bit{axis, ZknType::bit, first};
         const McParIdTab& ids = axis.parIds();
         bit.createAnyway(list, ParId::bitMode);
         list.add(bit[ParId::bitInput1], ids.autStatus);
