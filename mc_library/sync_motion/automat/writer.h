@@ -16,6 +16,15 @@ struct WrittenMaster {
     f32 maxSpeed = 0.0F;       // in the drive units of the master
 };
 
+// Once the drive has a list that names the automat's master.
+inline void noteWrittenMaster(AxisView slave, const WrittenMaster& written)
+{
+    CouplingState& coupling = slave->coupling;
+    coupling.master = written.axis;
+    coupling.master_par_id = written.parId;
+    coupling.master_max_speed = written.maxSpeed;
+}
+
 template <typename Record, typename Steps>
 struct AutomatWriter : Block<Record, Steps> {
     using Base = Block<Record, Steps>;
@@ -53,9 +62,7 @@ struct AutomatWriter : Block<Record, Steps> {
     {
         if (!sendData(list, written.axis))
             return false;
-        CouplingState& coupling = this->axis->coupling;
-        coupling.master_par_id = written.parId;
-        coupling.master_max_speed = written.maxSpeed;
+        noteWrittenMaster(this->axis, written);
         return true;
     }
 

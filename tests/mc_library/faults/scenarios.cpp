@@ -847,6 +847,51 @@ Command resetAutPar(Stage& s)
     return after(prepare, commandOf(block, automatHas(s, 3, ParId::autMasterFactor, 1)));
 }
 
+// State 1 follows a parameter of the slave's own drive. The block has done its work once the drive has answered its
+// start; that it is Valid says only that it reads the automat's status, which it goes on doing when a stop or a fault
+// has ended the run.
+const AutData followingAutomat = [] {
+    AutData data{.StartInterval = 1, .StartState = 1, .MasterParID = ParId::encoder3Position};
+    data.State[1] = {.CamIndex = autLinearCam, .MasterFactor = 1, .SlaveFactor = 1};
+    return data;
+}();
+
+Command autControl(Stage& s)
+{
+    auto& block = s.block(MC_QV_AutControl, {.Deceleration = ramp, .Start = true});
+    const auto prepare = [&s] {
+        perform(s, MC_QV_InitAutData,
+                {.Slave = &s.axis, .StateIndex = 255, .EventIndex = 255, .DataAddress = &followingAutomat});
+    };
+    Command command = after(prepare, commandOf(block, [&s] { return s.model.isMoving(); }));
+    command.outcome = [&block] {
+        constexpr u8 ready = 200; // the step in which the block takes the edges of its inputs
+        const bool answered = block.step == ready && !block.start_due && block.command == 0;
+        const Outcome shown = outcomeOf(block);
+        return shown == done && !answered ? busy : shown;
+    };
+    return undoneWhen([&s] { return !s.model.isMoving(); }, command);
+}
+
+// The same automat, started by the block that only commands it.
+Command autCommand(Stage& s)
+{
+    auto& block = s.block(MC_QV_AutCommand, {.Deceleration = ramp, .Start = true});
+    const auto prepare = [&s] {
+        perform(s, MC_QV_InitAutData,
+                {.Slave = &s.axis, .StateIndex = 255, .EventIndex = 255, .DataAddress = &followingAutomat});
+    };
+    Command command = after(prepare, commandOf(block, [&s] { return s.model.isMoving(); }));
+    command.outcome = [&block] {
+        constexpr u8 valid = 10; // the step in which the block takes the edges of its inputs
+        // It has seen the edge of Start once it was valid, and the drive has answered the list.
+        const bool answered = block.step == valid && block.start_mem && !block.latched[0] && !block.starting;
+        const Outcome shown = outcomeOf(block);
+        return shown == done && !answered ? busy : shown;
+    };
+    return undoneWhen([&s] { return !s.model.isMoving(); }, command);
+}
+
 Command readAutPosition(Stage& s)
 {
     auto& block = s.block(MC_QV_ReadAutPosition);
@@ -1160,6 +1205,8 @@ constexpr Scenario scenarios[] = {
     {"InitAutEvent", initAutEvent},
     {"ResetAutPar", resetAutPar},
     {"ReadAutPosition", readAutPosition, {.sendsLists = false}},
+    {"AutControl", autControl},
+    {"AutCommand", autCommand},
     {"CheckAutCompensation", checkAutCompensation},
     {"InitCyclicRead", initCyclicRead},
     {"CyclicRead", enabledCyclicRead, {.lasts = true}},
