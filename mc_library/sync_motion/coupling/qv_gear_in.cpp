@@ -180,8 +180,17 @@ private:
         return awaitList({samePair, AxisState::geared, Error::syncMoveNotPossible}, onFailure, Step::engaged);
     }
 
+    // A change may have given the automat another master speed.
     Next engaged()
     {
+        fb.Busy = true;
+        if (fb.int_active) {
+            const LockGuard record{axis->lockMcObj};
+            if (!record)
+                return endCall;
+            if (axis.isOwnedBy(id, fb.move_no))
+                noteMasterSpeed(fb.master_max_speed);
+        }
         fb.int_active = true;
         fb.int_update_done = fb.update_mem;
         return Step::inGear;

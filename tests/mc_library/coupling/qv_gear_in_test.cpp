@@ -199,6 +199,18 @@ TEST_F(QvGearIn, ChangesTheRatioOnUpdate)
     EXPECT_EQ(drive.writes(), writes({{527, 2}, {507, 1}, {766, 40000}, {527, 0}, {516, 1}}));
 }
 
+// The shift blocks take the master's speed from the coupling's record.
+TEST_F(QvGearIn, RecordsTheMasterSpeedOfAChange)
+{
+    auto& gear = coupled(*this, qvGear(*this, 1, 1));
+    ASSERT_EQ(recordOf(slave)->coupling.master_max_speed, 100000);
+    gear.MasterMaxVelocity = 2000;
+    gear.Update = true;
+    ASSERT_TRUE(machine.runUntil([&] { return gear.UpdateDone; }, 2s));
+    EXPECT_EQ(drive.writesOf(ParId::autMaxMasterSpeed), writes({{506, 20000}}));
+    EXPECT_EQ(recordOf(slave)->coupling.master_max_speed, 20000);
+}
+
 TEST_F(QvGearIn, ChangesAtOnceWhenTheMasterStands)
 {
     auto& gear = coupled(*this, qvGear(*this, 1, 1));
