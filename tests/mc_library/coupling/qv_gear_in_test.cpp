@@ -400,6 +400,32 @@ TEST_F(QvGearIn, TakesTheJoltTimeOfTheSlaveForNone)
     EXPECT_EQ(drive.writesOf(ParId::autCompJoltTime), writes({{639, 0.125}, {639, 0.125}}));
 }
 
+// An acceleration of 0 enters the gear at the limit of the set that the limit source names; by default that of the
+// axis' own kind.
+TEST_F(QvGearIn, TakesTheAccelerationLimitOfTheLimitSourceForNone)
+{
+    slave.limits.dynamics.accel_pos = 40000;
+    slave.basis_move.dynamics.accel_pos = 30000;
+    struct Case {
+        mc::DynOption source;
+        f32 written;
+    };
+    for (const Case& c : {Case{mc::DynOption::byAxisKind, 40000}, Case{mc::DynOption::basisMove, 30000},
+                          Case{mc::DynOption::limits, 40000}}) {
+        SCOPED_TRACE(int{raw(c.source)});
+        recordOf(slave)->plcopen.dyn_option = c.source;
+        MC_QV_GearIn_typ inputs = qvGear(*this);
+        inputs.Acceleration = 0;
+        auto& gear = machine.block(MC_QV_GearIn, inputs);
+        drive.clearLog();
+        ASSERT_EQ(machine.execute(gear), done);
+        // What the drive has: the limit may also come from the reset of the state.
+        EXPECT_EQ(recordOf(slave)->aut_shadow.states[1].max_accel1, c.written);
+        machine.release(gear);
+        ASSERT_EQ(machine.await(gear), idle);
+    }
+}
+
 TEST_F(QvGearIn, WorksFromASlowTask)
 {
     runMasterAt(1000);
