@@ -241,7 +241,8 @@ private:
 
     void checkAftermath(Fault fault)
     {
-        if (command_.outcome() != busy)
+        const bool holdsWhileDone = command_.outcome() == done && traits_.holdsLockWhileDone != nullptr;
+        if (command_.outcome() != busy && !holdsWhileDone)
             checkNoLockIsHeld();
         *command_.trigger = stop_.Execute = reset_.Execute = false;
         steps(2 * cyclesPerCall_);

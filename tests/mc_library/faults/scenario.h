@@ -67,6 +67,8 @@ struct ScenarioTraits {
     const char* waitsAfterLoss = nullptr;
     // Why random programs do not draw it.
     const char* notDrawn = nullptr;
+    // Why the block, done, holds a lock of the axis until its trigger falls.
+    const char* holdsLockWhileDone = nullptr;
 };
 
 struct Scenario {

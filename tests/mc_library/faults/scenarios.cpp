@@ -395,6 +395,20 @@ Command camIn(Stage& s)
     return coupling(s, commandOf(block, follows(s, 1450)));
 }
 
+// The automat of the geared slave follows the master shifted by the output of the generator that it adds.
+Command phasing(Stage& s)
+{
+    const auto couple = [&s] {
+        run(s, s.master);
+        perform(s, MC_GearIn, {&s.master, &s.axis, 1, 1, ramp});
+    };
+    const auto isShifted = [&s] {
+        const auto output = s.drive.value(s.model.pick(ParId::autAdditiveMaster, ParId::autAdditiveMasterVirtual));
+        return output.as<ParId>() != ParId::none && s.drive.number(output.as<ParId>()) == 20 * driveUnits;
+    };
+    return after(couple, commandOf(s.block(MC_Phasing, {{}, {}, 20, velocity, ramp}), isShifted));
+}
+
 Command uncouple(Stage& s, void (*function)(MC_CamOut_typ*), std::function<void()> couple)
 {
     const auto prepare = [&s, couple = std::move(couple)] {
@@ -1055,6 +1069,10 @@ constexpr Scenario scenarios[] = {
     {"CamIn", camIn, {.hasMaster = true, .lasts = true}},
     {"GearOut", gearOut, {.hasMaster = true}},
     {"CamOut", camOut, {.hasMaster = true}},
+    {"Phasing",
+     phasing,
+     {.hasMaster = true,
+      .holdsLockWhileDone = "the phase shift is the block's until Execute falls, so none replaces it"}},
     {"CamTableSelect", camTableSelect, {.sendsLists = false}},
     {"DownloadCamProfileObj", downloadCamObject, {.sendsLists = false}},
     {"DownloadCamProfileData", downloadCamData},
