@@ -417,6 +417,52 @@ Command camOut(Stage& s)
     });
 }
 
+// A shift of a geared slave, by a value that is new at every start. The drive shows it as the output of the generator
+// that its automat adds; StartShift rises with Enable.
+template <typename Instance>
+Command shift(Stage& s, Instance& block, ParId additive)
+{
+    const auto couple = [&s, &block] {
+        perform(s, MC_GearIn, {&s.master, &s.axis, 1, 1, ramp});
+        block.ShiftValue += 1;
+    };
+    const auto outcome = [&block] {
+        const Outcome shown = outcomeOf(block);
+        return shown == done && !(block.ShiftDone && block.ShiftStarted) ? busy : shown;
+    };
+    const auto isShifted = [&s, &block, additive] {
+        const auto output = s.drive.value(additive).as<ParId>();
+        return isReserved(output) && s.drive.number(output) == block.ShiftValue * driveUnits;
+    };
+    Command command{&block.Enable, outcome, isShifted};
+    command.prepare = couple;
+    command.stimulate = [&block] { block.StartShift = block.Enable; };
+    return command;
+}
+
+Command phasing(Stage& s)
+{
+    auto& block = s.block(MC_QV_Phasing, {.Velocity = velocity, .Acceleration = ramp, .ShiftMode = shiftInTime});
+    return shift(s, block, ParId::autAdditiveMaster);
+}
+
+Command offset(Stage& s)
+{
+    auto& block = s.block(MC_QV_Offset, {.Velocity = velocity, .Acceleration = ramp, .ShiftMode = shiftInTime});
+    return shift(s, block, ParId::autAdditiveSlave);
+}
+
+// The slave stands at 0, within a zone that runs over the end of the interval.
+Command offsetZone(Stage& s)
+{
+    auto& block = s.block(MC_QV_OffsetZone, {.Velocity = velocity,
+                                             .Acceleration = ramp,
+                                             .ZoneStart = 350,
+                                             .ZoneEnd = 100,
+                                             .ZoneInterval = 360});
+    return shift(s, block, ParId::autAdditiveSlave);
+}
+
 constexpr CamProfileData line{100, 100, 1, {{{0, 1}, 100}}};
 
 // `mayHoldIt` says of an entry of the cam table whether the block may have put the cam there.
@@ -1015,6 +1061,13 @@ Command setupIsqRipple(Stage& s)
 
 using enum AxisKind;
 
+constexpr ScenarioTraits shiftTraits{
+    .hasMaster = true,
+    .lasts = true,
+    .waitsForCoupling = "a shift waits while it is enabled for the axis to be coupled again",
+    .holdsWhileWorking = "one block at a time shifts the phase or the offset of an axis, for as long as it is enabled",
+};
+
 constexpr Scenario scenarios[] = {
     {"Power", power, {.sendsLists = false, .lasts = true, .waitsAfterRefusal = "a switch-on has 60 s to succeed"}},
     {"Stop", stop, {.sendsLists = false}},
@@ -1055,6 +1108,9 @@ constexpr Scenario scenarios[] = {
     {"CamIn", camIn, {.hasMaster = true, .lasts = true}},
     {"GearOut", gearOut, {.hasMaster = true}},
     {"CamOut", camOut, {.hasMaster = true}},
+    {"Phasing", phasing, shiftTraits},
+    {"Offset", offset, shiftTraits},
+    {"OffsetZone", offsetZone, shiftTraits},
     {"CamTableSelect", camTableSelect, {.sendsLists = false}},
     {"DownloadCamProfileObj", downloadCamObject, {.sendsLists = false}},
     {"DownloadCamProfileData", downloadCamData},
