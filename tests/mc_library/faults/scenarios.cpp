@@ -396,7 +396,7 @@ Command camIn(Stage& s)
 }
 
 // The automat of the geared slave follows the master shifted by the output of the generator that it adds.
-Command phasing(Stage& s)
+Command plcopenPhasing(Stage& s)
 {
     const auto couple = [&s] {
         run(s, s.master);
@@ -429,6 +429,52 @@ Command camOut(Stage& s)
     return uncouple(s, MC_CamOut, [&s] {
         perform(s, MC_CamIn, {&s.master, &s.axis, 0, 0, 1000, 1000, CamStartMode::direct, linearCamPeriodic});
     });
+}
+
+// A shift of a geared slave, by a value that is new at every start. The drive shows it as the output of the generator
+// that its automat adds; StartShift rises with Enable.
+template <typename Instance>
+Command shift(Stage& s, Instance& block, ParId additive)
+{
+    const auto couple = [&s, &block] {
+        perform(s, MC_GearIn, {&s.master, &s.axis, 1, 1, ramp});
+        block.ShiftValue += 1;
+    };
+    const auto outcome = [&block] {
+        const Outcome shown = outcomeOf(block);
+        return shown == done && !(block.ShiftDone && block.ShiftStarted) ? busy : shown;
+    };
+    const auto isShifted = [&s, &block, additive] {
+        const auto output = s.drive.value(additive).as<ParId>();
+        return isReserved(output) && s.drive.number(output) == block.ShiftValue * driveUnits;
+    };
+    Command command{&block.Enable, outcome, isShifted};
+    command.prepare = couple;
+    command.stimulate = [&block] { block.StartShift = block.Enable; };
+    return command;
+}
+
+Command phasing(Stage& s)
+{
+    auto& block = s.block(MC_QV_Phasing, {.Velocity = velocity, .Acceleration = ramp, .ShiftMode = shiftInTime});
+    return shift(s, block, ParId::autAdditiveMaster);
+}
+
+Command offset(Stage& s)
+{
+    auto& block = s.block(MC_QV_Offset, {.Velocity = velocity, .Acceleration = ramp, .ShiftMode = shiftInTime});
+    return shift(s, block, ParId::autAdditiveSlave);
+}
+
+// The slave stands at 0, within a zone that runs over the end of the interval.
+Command offsetZone(Stage& s)
+{
+    auto& block = s.block(MC_QV_OffsetZone, {.Velocity = velocity,
+                                             .Acceleration = ramp,
+                                             .ZoneStart = 350,
+                                             .ZoneEnd = 100,
+                                             .ZoneInterval = 360});
+    return shift(s, block, ParId::autAdditiveSlave);
 }
 
 constexpr CamProfileData line{100, 100, 1, {{{0, 1}, 100}}};
@@ -1029,6 +1075,13 @@ Command setupIsqRipple(Stage& s)
 
 using enum AxisKind;
 
+constexpr ScenarioTraits shiftTraits{
+    .hasMaster = true,
+    .lasts = true,
+    .waitsForCoupling = "a shift waits while it is enabled for the axis to be coupled again",
+    .holdsWhileWorking = "one block at a time shifts the phase or the offset of an axis, for as long as it is enabled",
+};
+
 constexpr Scenario scenarios[] = {
     {"Power", power, {.sendsLists = false, .lasts = true, .waitsAfterRefusal = "a switch-on has 60 s to succeed"}},
     {"Stop", stop, {.sendsLists = false}},
@@ -1069,10 +1122,12 @@ constexpr Scenario scenarios[] = {
     {"CamIn", camIn, {.hasMaster = true, .lasts = true}},
     {"GearOut", gearOut, {.hasMaster = true}},
     {"CamOut", camOut, {.hasMaster = true}},
-    {"Phasing",
-     phasing,
-     {.hasMaster = true,
-      .holdsLockWhileDone = "the phase shift is the block's until Execute falls, so none replaces it"}},
+    {"Phasing", phasing, shiftTraits},
+    {"Offset", offset, shiftTraits},
+    {"OffsetZone", offsetZone, shiftTraits},
+    {"PLCopenPhasing",
+     plcopenPhasing,
+     {.hasMaster = true, .holdsWhileWorking = "the phase shift is the block's until Execute falls, so none replaces it"}},
     {"CamTableSelect", camTableSelect, {.sendsLists = false}},
     {"DownloadCamProfileObj", downloadCamObject, {.sendsLists = false}},
     {"DownloadCamProfileData", downloadCamData},
