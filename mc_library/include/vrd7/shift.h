@@ -11,10 +11,10 @@
 namespace vrd7 {
 
 // ShiftMode: the low byte is the profile, the high byte where a profile over a master takes it from.
-inline constexpr u16 shiftInTime = 1;          // to the target, under Velocity and Acceleration
-inline constexpr u16 shiftOverMaster = 2;      // the same, at the largest speed of the master
-inline constexpr u16 shiftOverDistance = 3;    // over ProfileDistance of the master
-inline constexpr u16 shiftAtVelocity = 4;      // at Velocity while RunVelocity is TRUE
+inline constexpr u16 shiftInTime = 1;                 // to the target, under Velocity and Acceleration
+inline constexpr u16 shiftOverMaster = 2;             // the same, at the largest speed of the master
+inline constexpr u16 shiftOverDistance = 3;           // over ProfileDistance of the master
+inline constexpr u16 shiftAtVelocity = 4;             // at Velocity while RunVelocity is TRUE
 inline constexpr u16 shiftOverCouplingMaster = 0x100; // with 2 or 3: over the coupling's master, not over the slave
 
 // ShiftType: the bits of how ShiftValue counts.
@@ -35,13 +35,13 @@ inline constexpr u16 shiftKept = 2;     // the shift stays when the coupling end
 // An error after the start shows once the generator has been stopped.
 struct MC_QV_Shift_typ {
     In<AxisRef> Axis;
-    In<f32> ShiftValue;      // master units for a phase shift, units of the axis for an offset
-    In<f32> Velocity;        // units/s: the largest speed of the shift; signed, the speed of shiftAtVelocity
-    In<f32> Acceleration;    // units/s^2
-    In<f32> ProfileDistance; // master units, for shiftOverDistance
-    In<u16> ShiftMode;       // MC_QV_Offset: 1 to 4, 258, 259; MC_QV_Phasing: 1 to 4, always over the coupling master
-    In<u16> ShiftType;       // shiftRelative | shiftKept
-    In<ParId> ShiftParID;    // none: the target comes from ShiftValue; else the drive parameter that gives it
+    In<f32> ShiftValue;        // master units for a phase shift, units of the axis for an offset
+    In<f32> Velocity;          // units/s: the largest speed of the shift; signed, the speed of shiftAtVelocity
+    In<f32> Acceleration;      // units/s^2
+    In<f32> ProfileDistance;   // master units, for shiftOverDistance
+    In<u16> ShiftMode;         // MC_QV_Offset: 1 to 4, 258, 259; MC_QV_Phasing: 1 to 4, always over the coupling master
+    In<u16> ShiftType;         // shiftRelative | shiftKept
+    In<ParId> ShiftParID;      // none: the target comes from ShiftValue; else the drive parameter that gives it
     In<f32> MasterMaxVelocity; // master units/s; 0.5 or less: the master's own largest or present speed
     Out<vrd7::Error> ErrorID;
     Out<f32> ActualShift; // the generator's output, in the units of ShiftValue; 0 while not Valid
@@ -92,7 +92,7 @@ extern "C" void MC_QV_Phasing(MC_QV_Phasing_typ* instance);
 extern "C" void MC_QV_Offset(MC_QV_Offset_typ* instance);
 
 // ShiftMode of MC_QV_OffsetZone: where the zone lies.
-inline constexpr u16 zoneOnAxis = 0;             // on the automat position of the axis itself
+inline constexpr u16 zoneOnAxis = 0;               // on the automat position of the axis itself
 inline constexpr u16 zoneOnCouplingMaster = 0x100; // on the position of the coupling's master
 
 // Shifts the offset of a coupled axis, as MC_QV_Offset does, but only while the master is within a zone of its
@@ -163,5 +163,55 @@ struct MC_QV_OffsetZone_typ {
 };
 
 extern "C" void MC_QV_OffsetZone(MC_QV_OffsetZone_typ* instance);
+
+// Lets the offset of a coupled axis grow at a velocity: the generator runs at the speed that Velocity gives, which the
+// block writes into the cyclic frame in every call, or at that of the drive parameter VelocityParID. With a trigger
+// ParID the drive chooses the speed itself: +speed while the first trigger value is above 0, -speed while the second
+// is, and none while neither or both are; a trigger of none stands for 0. Valid shows while the axis is coupled,
+// InVelocity once the offset grows at the speed. Enable falling stops the generator where it is.
+//
+// Errors: offsetShiftInUse          another block shifts the offset of the axis
+//         inputChangedWhileEnabled  VelocityParID changed
+//         invalidInput              the drive refused a list
+// and those of the drive's function blocks and of the cyclic frame. An error after the start shows once the generator
+// has been stopped.
+struct MC_QV_OffsetVelocity_typ {
+    In<AxisRef> Axis;
+    In<f32> Velocity;     // units/s, signed
+    In<f32> Acceleration; // units/s^2
+    In<ParId> VelocityParID;
+    In<ParId> TriggerParID1, TriggerParID2;
+    Out<vrd7::Error> ErrorID;
+    Out<f32> ActualShift; // the offset; 0 while not Valid
+    Private<AxisRef> axis_latched;
+    Private<f32> velocity, acceleration; // drive units
+    Private<ParId> velocity_par_id, trigger1, trigger2;
+    Private<bool> int_valid, int_busy, int_error;
+    Private<vrd7::Error> int_ErrorID;
+    Private<vrd7::Error> kept_error; // shows once the generator has been stopped
+    Private<Ticket> list_ticket, data_ticket;
+    Private<u16> var_slot, generator_slot, mux_slot, bit_slot, cmp_slot, arith_slot;
+    Private<u8> step, step_after;
+    Private<u16> seen_state; // the axis' state when it was last seen coupled
+    Private<u8> started;     // 0 not yet started, 1 started
+    Private<Ticket> shift_ticket;
+    Private<bool> int_in_velocity;
+    Private<u16> status_off;
+    Private<u8> status_group, status_index;
+    Private<u16> output_off;
+    Private<u8> output_group, output_index;
+    Private<u8> settle_mark;
+    Private<u8> write_slot;
+    Private<bool> write_ready;  // the write slot has been set up since Enable rose
+    Private<f32> last_velocity; // drive units/s, as written last
+    Private<bool> settling;
+    In<bool> Enable;
+    Out<bool> Valid;
+    Out<bool> Busy;
+    Out<bool> Error;
+    Out<bool> InVelocity;
+};
+
+extern "C" void MC_QV_OffsetVelocity(MC_QV_OffsetVelocity_typ* instance);
 
 } // namespace vrd7

@@ -7,6 +7,7 @@
 
 #include "mc_library/core/cyclic/setup.h"
 #include "mc_library/core/resources/drive_fb.h"
+#include "mc_library/sync_motion/shift/mpgen.h"
 #include "mc_library/sync_motion/shift/shift_block.h"
 #include "shared/convert.h"
 
@@ -30,9 +31,6 @@ enum class ShiftStep : u8 {
     awaitAnswer = 150,
     error = errorStep,
 };
-
-// The generator's status as it is read.
-enum class GeneratorStatus : u8 { idle = 0, reached = 1, running = 2 };
 
 inline constexpr u16 zoneMode = 5;
 
@@ -58,7 +56,7 @@ struct ShiftFunction : ShiftBlock<Instance, ShiftStep> {
     using Base::fb;
     using Base::id;
 
-    static constexpr bool isZone = requires(Instance& instance) { instance.ZoneStart; };
+    static constexpr bool isZone = requires(Instance & instance) { instance.ZoneStart; };
 
     // Axis unchanged, and none of ShiftParID, ShiftMode and ShiftType.
     static constexpr Check changeChecks = Check::sameAxis | Check::sameInputA | Check::sameInputB | Check::sameInputC;
@@ -152,8 +150,7 @@ private:
     }
 
     // The profile, and the master it runs over; MC_QV_Phasing always runs over the coupling master.
-    bool chooseProfile()
-        requires(!isZone)
+    bool chooseProfile() requires(!isZone)
     {
         const u16 mode = fb.ShiftMode & 0xFF;
         const u16 base = fb.ShiftMode & 0xFF00;
@@ -493,8 +490,7 @@ private:
     }
 
     // The zone in drive units of its master: start, end and interval.
-    bool addZone(ListBuilder& list)
-        requires isZone
+    bool addZone(ListBuilder& list) requires isZone
     {
         if (!chooseMasterUnits())
             return false;
@@ -523,8 +519,7 @@ private:
     }
 
     // K, the drive units of the zone's master per unit.
-    bool chooseMasterUnits()
-        requires isZone
+    bool chooseMasterUnits() requires isZone
     {
         fb.master_units = 1;
         fb.master_half_unit = 0.5F;
@@ -543,8 +538,7 @@ private:
         return true;
     }
 
-    u32 profileMasterPeriod() const
-        requires isZone
+    u32 profileMasterPeriod() const requires isZone
     {
         if (fb.profile_base == zoneOnAxis)
             return axis->modulo.period;
@@ -554,8 +548,7 @@ private:
         return leader ? leader->modulo.period : 0;
     }
 
-    Next runVelocity()
-        requires(!isZone)
+    Next runVelocity() requires(!isZone)
     {
         if (!fb.Enable) {
             fb.step_after = idleStep;
@@ -577,11 +570,7 @@ private:
         return Step::awaitAnswer;
     }
 
-    Next runVelocity()
-        requires isZone
-    {
-        return Step::watch;
-    }
+    Next runVelocity() requires isZone { return Step::watch; }
 
     Next stop()
     {
@@ -687,7 +676,7 @@ private:
     }
 
     // The zone shift sends a limit only when it has changed; the others send it every time.
-    void addLimit(ListBuilder& list, ParId parId, f32 value, Shadow<f32> OffsetZoneShadow::* shadow) const
+    void addLimit(ListBuilder& list, ParId parId, f32 value, Shadow<f32> OffsetZoneShadow::*shadow) const
     {
         if constexpr (isZone)
             list.addChanged(parId, value, axis->shadows.offset_zone.*shadow);

@@ -13,6 +13,7 @@ std::vector<BlockRow> shiftBlocks()
         row(FbId::qvPhasing, MC_QV_Phasing, shift),
         row(FbId::qvOffset, MC_QV_Offset, shift),
         row(FbId::qvOffsetZone, MC_QV_OffsetZone, {.ShiftValue = 1, .Velocity = 10, .Acceleration = 100, .ZoneEnd = 1}),
+        row(FbId::qvOffsetVelocity, MC_QV_OffsetVelocity, {.Velocity = 10, .Acceleration = 100}),
     };
 }
 

@@ -469,12 +469,49 @@ Command offset(Stage& s)
 // The slave stands at 0, within a zone that runs over the end of the interval.
 Command offsetZone(Stage& s)
 {
-    auto& block = s.block(MC_QV_OffsetZone, {.Velocity = velocity,
-                                             .Acceleration = ramp,
-                                             .ZoneStart = 350,
-                                             .ZoneEnd = 100,
-                                             .ZoneInterval = 360});
+    auto& block =
+        s.block(MC_QV_OffsetZone,
+                {.Velocity = velocity, .Acceleration = ramp, .ZoneStart = 350, .ZoneEnd = 100, .ZoneInterval = 360});
     return shift(s, block, ParId::autAdditiveSlave);
+}
+
+// A parameter of the generator whose output the automat adds to the slave position, if one is linked there.
+std::optional<ParId> ofOffsetGenerator(Stage& s, ParId parameter)
+{
+    const auto output =
+        s.drive.value(s.model.pick(ParId::autAdditiveSlave, ParId::autAdditiveSlaveVirtual)).as<ParId>();
+    if (output == ParId::none)
+        return std::nullopt;
+    return ParId{static_cast<u16>(toNumber(output) - toNumber(ParId::mpgenOutput) + toNumber(parameter))};
+}
+
+// The offset of the geared slave grows at its velocity: the generator runs at that speed.
+Command offsetVelocity(Stage& s)
+{
+    constexpr f32 offsetSpeed = 20;
+    constexpr f64 atSpeed = 3; // its status
+    const auto couple = [&s] {
+        run(s, s.master);
+        perform(s, MC_GearIn, {&s.master, &s.axis, 1, 1, ramp});
+    };
+    const auto runs = [&s] {
+        const std::optional<ParId> source = ofOffsetGenerator(s, ParId::mpgenSpeedSource);
+        const std::optional<ParId> status = ofOffsetGenerator(s, ParId::mpgenStatus);
+        const auto speed = source ? s.drive.value(*source).as<ParId>() : ParId::none;
+        return speed != ParId::none && s.drive.number(speed) == offsetSpeed * driveUnits &&
+               s.drive.number(*status) == atSpeed;
+    };
+    const auto isStopped = [&s] {
+        const std::optional<ParId> mode = ofOffsetGenerator(s, ParId::mpgenMode);
+        return mode && s.drive.number(*mode) == 0;
+    };
+    auto& block = s.block(MC_QV_OffsetVelocity, {.Velocity = offsetSpeed, .Acceleration = ramp});
+    // Valid says only that the slave is coupled.
+    const auto outcome = [&block] {
+        const Outcome shown = outcomeOf(block);
+        return shown == done && !block.InVelocity ? busy : shown;
+    };
+    return undoneWhen(isStopped, after(couple, {&block.Enable, outcome, runs}));
 }
 
 constexpr CamProfileData line{100, 100, 1, {{{0, 1}, 100}}};
@@ -1082,6 +1119,13 @@ constexpr ScenarioTraits shiftTraits{
     .holdsWhileWorking = "one block at a time shifts the phase or the offset of an axis, for as long as it is enabled",
 };
 
+// It writes its speed into the frame.
+constexpr ScenarioTraits offsetVelocityTraits = [] {
+    ScenarioTraits traits = shiftTraits;
+    traits.writesFrame = true;
+    return traits;
+}();
+
 constexpr Scenario scenarios[] = {
     {"Power", power, {.sendsLists = false, .lasts = true, .waitsAfterRefusal = "a switch-on has 60 s to succeed"}},
     {"Stop", stop, {.sendsLists = false}},
@@ -1125,9 +1169,11 @@ constexpr Scenario scenarios[] = {
     {"Phasing", phasing, shiftTraits},
     {"Offset", offset, shiftTraits},
     {"OffsetZone", offsetZone, shiftTraits},
+    {"OffsetVelocity", offsetVelocity, offsetVelocityTraits},
     {"PLCopenPhasing",
      plcopenPhasing,
-     {.hasMaster = true, .holdsWhileWorking = "the phase shift is the block's until Execute falls, so none replaces it"}},
+     {.hasMaster = true,
+      .holdsWhileWorking = "the phase shift is the block's until Execute falls, so none replaces it"}},
     {"CamTableSelect", camTableSelect, {.sendsLists = false}},
     {"DownloadCamProfileObj", downloadCamObject, {.sendsLists = false}},
     {"DownloadCamProfileData", downloadCamData},
