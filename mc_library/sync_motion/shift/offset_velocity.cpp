@@ -15,6 +15,7 @@
 
 #include <vrd7/shift.h>
 
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -117,10 +118,10 @@ private:
         ListTransaction list{axis, fb.list_ticket};
         if (!list)
             return endCall;
-        const ZknSlots claimed = claim();
-        if (claimed.error != Error::none)
+        const ClaimResult claimed = claim();
+        if (claimed.outcome == ClaimOutcome::refused)
             return fail(claimed.error);
-        if (!claimed.found)
+        if (claimed.outcome == ClaimOutcome::busy)
             return endCall;
         wire(list);
         if (isCoupled()) {
@@ -137,26 +138,21 @@ private:
         return Step::awaitAnswer;
     }
 
-    // The instances of the network; the generator is that of all offset blocks. Not found, without an error: the pools
-    // are taken.
-    ZknSlots claim()
+    // The instances of the network, as far as it needs them; the generator is that of all offset blocks.
+    ClaimResult claim()
     {
-        ZknClaims claims{axis, {id}};
-        if (!claims)
-            return {};
+        std::array<ZknClaim, 6> claims{};
+        std::size_t count = 0;
         if (hasVariable())
-            claims.take(ZknType::var, fb.var_slot);
+            claims[count++] = {ZknType::var, 1, {id}, &fb.var_slot};
         if (hasTriggers()) {
-            claims.take(ZknType::cmp, fb.cmp_slot, 2);
-            claims.take(ZknType::bit, fb.bit_slot);
-            claims.take(ZknType::arith, fb.arith_slot);
-            claims.take(ZknType::mux, fb.mux_slot);
+            claims[count++] = {ZknType::cmp, 2, {id}, &fb.cmp_slot};
+            claims[count++] = {ZknType::bit, 1, {id}, &fb.bit_slot};
+            claims[count++] = {ZknType::arith, 1, {id}, &fb.arith_slot};
+            claims[count++] = {ZknType::mux, 1, {id}, &fb.mux_slot};
         }
-        if (claims.error() != Error::none)
-            return {.error = claims.error()};
-        const ZknSlots generator = ZknFindAlloc(axis, {FbId::qvOffset}, ZknType::mpgen);
-        fb.generator_slot = generator.first;
-        return generator;
+        claims[count++] = {ZknType::mpgen, 1, {FbId::qvOffset}, &fb.generator_slot};
+        return claimInstances(axis, std::span{claims}.first(count));
     }
 
     void wire(ListBuilder& list) const

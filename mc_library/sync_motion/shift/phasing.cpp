@@ -84,13 +84,12 @@ private:
         ListTransaction list{axis, fb.list_ticket};
         if (!list)
             return endCall;
-        {
-            ZknClaims claims{axis, {id}};
-            if (!claims)
-                return endCall;
-            if (!claims.take(ZknType::mpgen, fb.generator_slot))
-                return fail(claims.error());
-        }
+        const ZknClaim claim{ZknType::mpgen, 1, {id}, &fb.generator_slot};
+        const ClaimResult claimed = claimInstances(axis, {&claim, 1});
+        if (claimed.outcome == ClaimOutcome::refused)
+            return fail(claimed.error);
+        if (claimed.outcome == ClaimOutcome::busy)
+            return endCall;
         if (!takeCyclicData(axis, fb.cyclic_ticket))
             return endCall;
         const DriveFb generator = this->generator();
