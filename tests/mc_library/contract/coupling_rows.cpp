@@ -17,6 +17,7 @@ std::vector<BlockRow> couplingBlocks()
             {.RatioNumerator = 1, .RatioDenominator = 1, .MasterSyncPosition = 9, .Velocity = 9, .Acceleration = 9}),
         row(FbId::camIn, MC_CamIn, {.MasterScaling = 1, .SlaveScaling = 1, .CamTableID = linearCamPeriodic}),
         row(FbId::phasing, MC_Phasing, {.PhaseShift = 1, .Velocity = 9, .Acceleration = 9}, geared),
+        row(FbId::qvGearIn, MC_QV_GearIn, {.RatioNumerator = 1, .RatioDenominator = 1, .Acceleration = 9}),
     };
 }
 
