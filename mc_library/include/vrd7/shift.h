@@ -11,10 +11,10 @@
 namespace vrd7 {
 
 // ShiftMode: the low byte is the profile, the high byte where a profile over a master takes it from.
-inline constexpr u16 shiftInTime = 1;          // to the target, under Velocity and Acceleration
-inline constexpr u16 shiftOverMaster = 2;      // the same, at the largest speed of the master
-inline constexpr u16 shiftOverDistance = 3;    // over ProfileDistance of the master
-inline constexpr u16 shiftAtVelocity = 4;      // at Velocity while RunVelocity is TRUE
+inline constexpr u16 shiftInTime = 1;                 // to the target, under Velocity and Acceleration
+inline constexpr u16 shiftOverMaster = 2;             // the same, at the largest speed of the master
+inline constexpr u16 shiftOverDistance = 3;           // over ProfileDistance of the master
+inline constexpr u16 shiftAtVelocity = 4;             // at Velocity while RunVelocity is TRUE
 inline constexpr u16 shiftOverCouplingMaster = 0x100; // with 2 or 3: over the coupling's master, not over the slave
 
 // ShiftType: the bits of how ShiftValue counts.
@@ -35,16 +35,16 @@ inline constexpr u16 shiftKept = 2;     // the shift stays when the coupling end
 // An error after the start shows once the generator has been stopped.
 struct MC_QV_Shift_typ {
     In<AxisRef> Axis;
-    In<f32> ShiftValue;      // master units for a phase shift, units of the axis for an offset
-    In<f32> Velocity;        // units/s: the largest speed of the shift; signed, the speed of shiftAtVelocity
-    In<f32> Acceleration;    // units/s^2
-    In<f32> ProfileDistance; // master units, for shiftOverDistance
-    In<u16> ShiftMode;       // MC_QV_Offset: 1 to 4, 258, 259; MC_QV_Phasing: 1 to 4, always over the coupling master
-    In<u16> ShiftType;       // shiftRelative | shiftKept
-    In<ParId> ShiftParID;    // none: the target comes from ShiftValue; else the drive parameter that gives it
+    In<f32> ShiftValue;        // master units for a phase shift, units of the axis for an offset
+    In<f32> Velocity;          // units/s: the largest speed of the shift; signed, the speed of shiftAtVelocity
+    In<f32> Acceleration;      // units/s^2
+    In<f32> ProfileDistance;   // master units, for shiftOverDistance
+    In<u16> ShiftMode;         // MC_QV_Offset: 1 to 4, 258, 259; MC_QV_Phasing: 1 to 4, always over the coupling master
+    In<u16> ShiftType;         // shiftRelative | shiftKept
+    In<ParId> ShiftParID;      // none: the target comes from ShiftValue; else the drive parameter that gives it
     In<f32> MasterMaxVelocity; // master units/s; 0.5 or less: the master's own largest or present speed
     Out<vrd7::Error> ErrorID;
-    Out<f32> ActualShift; // the generator's output, in the units of ShiftValue; 0 while not Valid
+    Out<f32> ActualShift; // the generator's output, in the units of ShiftValue or of ShiftParID; 0 while not Valid
     Private<AxisRef> axis_latched;
     Private<i32> target;           // drive units
     Private<f32> velocity;         // as latched, units/s
@@ -92,7 +92,7 @@ extern "C" void MC_QV_Phasing(MC_QV_Phasing_typ* instance);
 extern "C" void MC_QV_Offset(MC_QV_Offset_typ* instance);
 
 // ShiftMode of MC_QV_OffsetZone: where the zone lies.
-inline constexpr u16 zoneOnAxis = 0;             // on the automat position of the axis itself
+inline constexpr u16 zoneOnAxis = 0;               // on the automat position of the axis itself
 inline constexpr u16 zoneOnCouplingMaster = 0x100; // on the position of the coupling's master
 
 // Shifts the offset of a coupled axis, as MC_QV_Offset does, but only while the master is within a zone of its

@@ -36,6 +36,15 @@ enum class GeneratorStatus : u8 { idle = 0, reached = 1, running = 2 };
 
 inline constexpr u16 zoneMode = 5;
 
+// ShiftMode: the profile in the low byte, the master it runs over in the high byte.
+inline constexpr u16 profileBits = 0x00FF;
+inline constexpr u16 profileBaseBits = 0xFF00;
+
+// The `started` of a shift.
+inline constexpr u8 unprofiled = 0; // the generator has not been given its profile
+inline constexpr u8 profiled = 1;   // it has, and rests or runs to the target it had
+inline constexpr u8 targetSent = 2; // a new target has gone out
+
 inline bool isCoupled(AxisState state)
 {
     return state >= AxisState::geared && state <= AxisState::camAutomat;
@@ -58,7 +67,7 @@ struct ShiftFunction : ShiftBlock<Instance, ShiftStep> {
     using Base::fb;
     using Base::id;
 
-    static constexpr bool isZone = requires(Instance& instance) { instance.ZoneStart; };
+    static constexpr bool isZone = requires(Instance & instance) { instance.ZoneStart; };
 
     // Axis unchanged, and none of ShiftParID, ShiftMode and ShiftType.
     static constexpr Check changeChecks = Check::sameAxis | Check::sameInputA | Check::sameInputB | Check::sameInputC;
@@ -100,7 +109,7 @@ private:
         fb.kept_error = Error::none;
         fb.shift_par_id = ParId::none;
         fb.seen_state = 0;
-        fb.started = 0;
+        fb.started = unprofiled;
         if (!fb.Enable || !this->start())
             return endCall;
         fb.int_busy = true;
@@ -127,9 +136,9 @@ private:
     u16 shiftWord() const
     {
         if constexpr (isZone)
-            return fb.ShiftParID != ParId::none ? 2 : fb.ShiftType;
+            return fb.ShiftParID != ParId::none ? shiftKept : fb.ShiftType;
         else
-            return fb.ShiftParID == ParId::none || (fb.ShiftMode & shiftAtVelocity) != 0 ? fb.ShiftType : 2;
+            return fb.ShiftParID == ParId::none || (fb.ShiftMode & shiftAtVelocity) != 0 ? fb.ShiftType : shiftKept;
     }
 
     bool latchInputs()
@@ -152,11 +161,10 @@ private:
     }
 
     // The profile, and the master it runs over; MC_QV_Phasing always runs over the coupling master.
-    bool chooseProfile()
-        requires(!isZone)
+    bool chooseProfile() requires(!isZone)
     {
-        const u16 mode = fb.ShiftMode & 0xFF;
-        const u16 base = fb.ShiftMode & 0xFF00;
+        const u16 mode = fb.ShiftMode & profileBits;
+        const u16 base = fb.ShiftMode & profileBaseBits;
         fb.profile_mode = mode;
         if (isPhase()) {
             fb.profile_base = shiftOverCouplingMaster;
@@ -254,7 +262,7 @@ private:
         if (!chooseUnits())
             return this->stopThenFail(Error::invalidInput);
         const GeneratorStatus status = generatorStatus();
-        if (status == GeneratorStatus::idle && fb.started == 0) {
+        if (status == GeneratorStatus::idle && fb.started == unprofiled) {
             fb.step_after = raw(Step::watch);
             return Step::parameters;
         }
@@ -262,14 +270,14 @@ private:
         if (status == GeneratorStatus::reached) {
             // Resting at a target that comes from a parameter, or at speed 0, the generator takes new commands at once.
             const bool resting = hasParId() || isSpeedMode();
-            if (resting || (fb.started == 2 && generatorOutput() == fb.target)) {
+            if (resting || (fb.started == targetSent && generatorOutput() == fb.target)) {
                 fb.int_shift_done = true;
-                fb.started = 1;
+                fb.started = profiled;
                 if (!resting)
                     return endCall;
             }
         } else if (status == GeneratorStatus::running) {
-            fb.started = 2;
+            fb.started = targetSent;
             if (hasParId())
                 fb.int_shift_done = false;
         }
@@ -407,8 +415,8 @@ private:
         if constexpr (!isZone)
             if (fb.profile_mode == shiftOverDistance && (fb.shift_latch || hasParId()))
                 list.add(gen[ParId::mpgenMasterDistance], fb.profile_distance);
-        const bool newTarget = !hasParId() && fb.started != 0 && addTargets(list);
-        const bool first = generatorStatus() == GeneratorStatus::idle && fb.started == 0;
+        const bool newTarget = !hasParId() && fb.started != unprofiled && addTargets(list);
+        const bool first = generatorStatus() == GeneratorStatus::idle && fb.started == unprofiled;
         const bool fromOutput = first && !isSpeedMode() && !hasParId();
         i32 start = fb.target;
         if (fromOutput) {
@@ -427,9 +435,9 @@ private:
         if (!list.send(id, {.reserved = true, .heldBack = 1}))
             return endCall;
         if (newTarget)
-            fb.started = 2;
+            fb.started = targetSent;
         if (first)
-            fb.started = 1;
+            fb.started = profiled;
         if (fromOutput)
             fb.target = start;
         return Step::awaitAnswer;
@@ -493,8 +501,7 @@ private:
     }
 
     // The zone in drive units of its master: start, end and interval.
-    bool addZone(ListBuilder& list)
-        requires isZone
+    bool addZone(ListBuilder& list) requires isZone
     {
         if (!chooseMasterUnits())
             return false;
@@ -523,8 +530,7 @@ private:
     }
 
     // K, the drive units of the zone's master per unit.
-    bool chooseMasterUnits()
-        requires isZone
+    bool chooseMasterUnits() requires isZone
     {
         fb.master_units = 1;
         fb.master_half_unit = 0.5F;
@@ -543,8 +549,7 @@ private:
         return true;
     }
 
-    u32 profileMasterPeriod() const
-        requires isZone
+    u32 profileMasterPeriod() const requires isZone
     {
         if (fb.profile_base == zoneOnAxis)
             return axis->modulo.period;
@@ -554,8 +559,7 @@ private:
         return leader ? leader->modulo.period : 0;
     }
 
-    Next runVelocity()
-        requires(!isZone)
+    Next runVelocity() requires(!isZone)
     {
         if (!fb.Enable) {
             fb.step_after = idleStep;
@@ -577,11 +581,7 @@ private:
         return Step::awaitAnswer;
     }
 
-    Next runVelocity()
-        requires isZone
-    {
-        return Step::watch;
-    }
+    Next runVelocity() requires isZone { return Step::watch; }
 
     Next stop()
     {
@@ -626,7 +626,7 @@ private:
     {
         if (generatorStatus() != GeneratorStatus::idle)
             return endCall;
-        fb.started = 0;
+        fb.started = unprofiled;
         return Step::watch;
     }
 
@@ -687,7 +687,7 @@ private:
     }
 
     // The zone shift sends a limit only when it has changed; the others send it every time.
-    void addLimit(ListBuilder& list, ParId parId, f32 value, Shadow<f32> OffsetZoneShadow::* shadow) const
+    void addLimit(ListBuilder& list, ParId parId, f32 value, Shadow<f32> OffsetZoneShadow::*shadow) const
     {
         if constexpr (isZone)
             list.addChanged(parId, value, axis->shadows.offset_zone.*shadow);

@@ -455,11 +455,9 @@ Command offset(Stage& s)
 // The slave stands at 0, within a zone that runs over the end of the interval.
 Command offsetZone(Stage& s)
 {
-    auto& block = s.block(MC_QV_OffsetZone, {.Velocity = velocity,
-                                             .Acceleration = ramp,
-                                             .ZoneStart = 350,
-                                             .ZoneEnd = 100,
-                                             .ZoneInterval = 360});
+    auto& block =
+        s.block(MC_QV_OffsetZone,
+                {.Velocity = velocity, .Acceleration = ramp, .ZoneStart = 350, .ZoneEnd = 100, .ZoneInterval = 360});
     return shift(s, block, ParId::autAdditiveSlave);
 }
 

@@ -75,7 +75,8 @@ TEST_F(OffsetZone, SendsItsLimitsAgainAfterAnotherOffsetBlock)
     drive.clearLog();
     block.ShiftValue = 20;
     ASSERT_TRUE(shift(block));
-    EXPECT_THAT(drive.writes(), ElementsAre(write(instanceOf(FbId::qvOffsetZone, mc::ZknType::var, ParId::var0I32), 200)))
+    EXPECT_THAT(drive.writes(),
+                ElementsAre(write(instanceOf(FbId::qvOffsetZone, mc::ZknType::var, ParId::var0I32), 200)))
         << "only the target has changed";
     EXPECT_EQ(disable(block), idle);
 

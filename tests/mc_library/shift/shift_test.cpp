@@ -101,9 +101,12 @@ TEST_F(ShiftTest, RefusesModesAndTypesItDoesNotKnow)
         Outcome outcome;
     };
     const Case cases[] = {
-        {MC_QV_Phasing, 258, 0, Error::invalidInput}, {MC_QV_Phasing, 5, 0, Error::invalidInput},
-        {MC_QV_Offset, 258, 3, done},                 {MC_QV_Offset, 257, 0, Error::invalidInput},
-        {MC_QV_Offset, 4, 4, Error::invalidInput},    {MC_QV_Offset, 0, 0, Error::invalidInput},
+        {MC_QV_Phasing, 258, 0, Error::invalidInput},
+        {MC_QV_Phasing, 5, 0, Error::invalidInput},
+        {MC_QV_Offset, 258, 3, done},
+        {MC_QV_Offset, 257, 0, Error::invalidInput},
+        {MC_QV_Offset, 4, 4, Error::invalidInput},
+        {MC_QV_Offset, 0, 0, Error::invalidInput},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.mode);
@@ -113,7 +116,8 @@ TEST_F(ShiftTest, RefusesModesAndTypesItDoesNotKnow)
         EXPECT_EQ(enable(block), test.outcome);
         EXPECT_EQ(disable(block), idle);
     }
-    EXPECT_THAT(drive.writesOf(ParId::createInstance), testing::SizeIs(2)) << "only the good mode created its instances";
+    EXPECT_THAT(drive.writesOf(ParId::createInstance), testing::SizeIs(2))
+        << "only the good mode created its instances";
 }
 
 // A shift that is not kept goes back to 0 when the coupling ends; a kept one stays for the next.
