@@ -29,9 +29,11 @@ void Channel::addUnits()
     VRD7_DRIVE_UNIT(addTriggerNetworks);
     VRD7_DRIVE_UNIT(addProfileGenerators);
     VRD7_DRIVE_UNIT(addCurveCompensations);
+    VRD7_DRIVE_UNIT(addLimitCams);
     VRD7_DRIVE_UNIT(addCamsAndSequences);
     VRD7_DRIVE_UNIT(addLatches);
     VRD7_DRIVE_UNIT(addTorqueControl);
+    VRD7_DRIVE_UNIT(addTorqueLimiter);
     VRD7_DRIVE_UNIT(addTraceRecorder);
     VRD7_DRIVE_UNIT(addCamAutomats);
 #undef VRD7_DRIVE_UNIT

@@ -131,11 +131,6 @@ CyclWriteSlot* firstWriteSlot(AxisView axis, Predicate matches)
     return nullptr;
 }
 
-CyclWriteSlot* findWriteSlot(AxisView axis, ParId parId)
-{
-    return firstWriteSlot(axis, [parId](const CyclWriteSlot& slot) { return slot.par_id == parId; });
-}
-
 bool allWriteSlotsInUse(AxisView axis)
 {
     return axis.channel().cyclic.write_cnt >= profileOf(axis).write_slots &&
@@ -190,6 +185,11 @@ void releaseUnconfirmedSlots(AxisView axis)
 }
 
 } // namespace
+
+CyclWriteSlot* findWriteSlot(AxisView axis, ParId parId)
+{
+    return firstWriteSlot(axis, [parId](const CyclWriteSlot& slot) { return slot.par_id == parId; });
+}
 
 // The drive places each value behind those that it knows of. One that it may never have heard of, because its block
 // failed or the network was lost, would shift all later ones.

@@ -55,6 +55,10 @@ struct WritePlace {
     bool valid = false; // the drive takes it already
 };
 
+// The slot that carries the ParID, valid or not; null if none does. A block that sends such a parameter in a list
+// gives the slot the value too, or the next frame overwrites it.
+CyclWriteSlot* findWriteSlot(AxisView axis, ParId parId);
+
 // Shares the slot that has the ParID, takes a freed one or reserves a new one. A source replaces the one that the slot
 // had. Errors: parIdTooLarge, cyclicWriteFull.
 WritePlace CyclicWriteAlloc(AxisView axis, ParId parId, u16 size, const void* src = nullptr);

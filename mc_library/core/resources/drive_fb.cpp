@@ -132,6 +132,44 @@ void DriveFb::markCreated() const
         table_->created[slot_] = true;
 }
 
+ClaimResult claimInstances(AxisView axis, std::span<const ZknClaim> claims)
+{
+    const LockGuard pools{axis.channel().lockMcModZkn};
+    if (!pools)
+        return {ClaimOutcome::busy};
+    for (const ZknClaim& claim : claims) {
+        const ZknSlots slots = ZknFindAlloc(axis, claim.owner, claim.type, claim.count);
+        *claim.first = slots.first;
+        if (slots.error != Error::none)
+            return {ClaimOutcome::refused, slots.error};
+    }
+    return {ClaimOutcome::taken};
+}
+
+void FbValue::addTo(ListBuilder& list, ParId parId) const
+{
+    if (size_ == sizeof(u16))
+        list.add(parId, static_cast<u16>(bits_));
+    else
+        list.add(parId, bits_);
+}
+
+void addNetwork(ListBuilder& list, std::span<const InstanceGroup> groups)
+{
+    for (const InstanceGroup& group : groups) {
+        if (!group.instance.create(list, group.createdBy))
+            continue;
+        for (const FbEntry& entry : group.entries)
+            entry.value.addTo(list, group.instance[entry.parameter]);
+    }
+}
+
+void markCreated(std::span<const InstanceGroup> groups)
+{
+    for (const InstanceGroup& group : groups)
+        group.instance.markCreated();
+}
+
 bool ResetPhaseAndOffsetShift(AxisView axis, ListBuilder& list)
 {
     const LockGuard pools{axis.channel().lockMcModZkn};

@@ -16,6 +16,9 @@
 
 #include "mc_library/core/runtime/list_transaction.h"
 
+#include <bit>
+#include <span>
+
 namespace vrd7::mc {
 
 // With the axis, the key under which slots are held. Blocks share instances by using the same id and no tag.
@@ -92,6 +95,77 @@ public:
 private:
     ZknResource* table_;
     u8 slot_;
+};
+
+// What a block's network claims, as a table: so many instances of a type under an owner, the first of them into the
+// instance record.
+struct ZknClaim {
+    ZknType type;
+    u8 count;
+    ZknOwner owner;
+    u16* first;
+};
+
+enum class ClaimOutcome : u8 {
+    busy,    // another task has the pools: release the locks taken so far and claim again in a later call
+    taken,   // every first instance is in the record
+    refused, // with `error`; the record's first instance of the refused claim is 0, and nothing may be sent
+};
+
+struct ClaimResult {
+    ClaimOutcome outcome;
+    Error error = Error::none;
+};
+
+// Takes the whole table under one hold of lockMcModZkn, which wants the list and the axis record held, as by a
+// ListTransaction. A claim lasts until the drive restarts: a block that claims again with the same key finds it.
+ClaimResult claimInstances(AxisView axis, std::span<const ZknClaim> claims);
+
+// A value that a parameter of an instance takes, in the width of that parameter: a ParID (a source, or a mode), an
+// I4 or an R4 value.
+class FbValue {
+public:
+    constexpr FbValue(ParId source) : bits_{raw(source)}, size_{sizeof(u16)} {}
+    constexpr FbValue(u16 mode) : bits_{mode}, size_{sizeof(u16)} {}
+    constexpr FbValue(i32 value) : bits_{std::bit_cast<u32>(value)}, size_{sizeof(i32)} {}
+    constexpr FbValue(f32 value) : bits_{std::bit_cast<u32>(value)}, size_{sizeof(f32)} {}
+
+    void addTo(ListBuilder& list, ParId parId) const;
+
+private:
+    u32 bits_;
+    u8 size_;
+};
+
+// One entry of an instance group: the parameter of the type, and its value.
+struct FbEntry {
+    ParId parameter;
+    FbValue value;
+};
+
+// An instance with what it is created by and the entries that make it up for good: they go out, behind the create
+// entry, only while the instance has not been created. What changes goes as delta entries against a `Shadow<>` in
+// `DriveShadows`, which a restart of the drive makes unknown together with the instances.
+struct InstanceGroup {
+    DriveFb instance;
+    ParId createdBy;
+    std::span<const FbEntry> entries = {};
+};
+
+// The groups of a network, in the order of the table.
+void addNetwork(ListBuilder& list, std::span<const InstanceGroup> groups);
+
+// When the list that carried them is done.
+void markCreated(std::span<const InstanceGroup> groups);
+
+// A parameter outside the instances, such as an input of the torque limiter, that a block points at one of them. At
+// its end the block gives it back: it points again at what the drive has there of its own.
+struct FbLink {
+    ParId source;   // the parameter, which takes a ParID
+    ParId standard; // what the drive points it at by itself
+
+    void pointAt(ListBuilder& list, ParId value) const { list.add(source, value); }
+    void restore(ListBuilder& list) const { list.add(source, standard); }
 };
 
 // For the list that starts a coupling, which must be sent as `reserved`: takes the targets of the axis' phase and

@@ -92,8 +92,10 @@ private:
             return endCall;
         if (!claims.take(ZknType::var, fb.VarSlot))
             return fail(claims.error());
+        // A limiter that has come into force since the start shares the variables, which the write slot would
+        // overwrite for good.
         const u8 variableBit = isTaken(limiterBit::variable0) ? limiterBit::variable1 : limiterBit::variable0;
-        if (isTaken(variableBit))
+        if (isTaken(variableBit | directionBits()))
             return fail(Error::instanceAlreadyActive);
         variables().create(list, ParId::var0F32);
         if (!list.send(id, {.reserved = true}))

@@ -20,13 +20,8 @@ inline constexpr ZknOwner limiterVariables{FbId::limitLoad};
 
 enum class LimiterMode : u16 { standard = 1, byInputs = 2 };
 
-struct LimiterInput {
-    ParId source;   // takes the ParID of the limit
-    ParId standard; // the drive's own limit
-
-    void pointAt(ListBuilder& list, ParId limit) const { list.add(source, limit); }
-    void restore(ListBuilder& list) const { list.add(source, standard); }
-};
+// Takes the ParID of the limit; its standard is the drive's own limit.
+using LimiterInput = FbLink;
 
 // The limiter's half for one sense of rotation of the motor.
 struct LimiterSide {

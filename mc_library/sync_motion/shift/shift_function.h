@@ -200,19 +200,13 @@ private:
         ListTransaction list{axis, fb.list_ticket};
         if (!list)
             return endCall;
-        {
-            ZknClaims claims{axis, {generatorOwner()}};
-            if (!claims)
-                return endCall;
-            if (!claims.take(ZknType::mpgen, fb.generator_slot))
-                return this->fail(claims.error());
-            if (!hasParId()) {
-                const ZknSlots slots = ZknFindAlloc(axis, {variableOwner()}, ZknType::var);
-                if (!slots.found)
-                    return this->fail(slots.error);
-                fb.var_slot = slots.first;
-            }
-        }
+        const ZknClaim claims[] = {{ZknType::mpgen, 1, {generatorOwner()}, &fb.generator_slot},
+                                   {ZknType::var, 1, {variableOwner()}, &fb.var_slot}};
+        const ClaimResult claimed = claimInstances(axis, std::span{claims}.first(hasParId() ? 1 : 2));
+        if (claimed.outcome == ClaimOutcome::busy)
+            return endCall;
+        if (claimed.outcome == ClaimOutcome::refused)
+            return this->fail(claimed.error);
         const DriveFb gen = generator();
         gen.createAnyway(list, ParId::mpgenMode);
         list.add(gen[ParId::mpgenMode], u16{0});

@@ -215,5 +215,26 @@ TEST_F(DriveFunctionBlocks, ACurveComputesACompensationAndThenGivesItsResultOrRe
     EXPECT_EQ(drive.number(of(ParId::curveCompStatus)), 2);
 }
 
+TEST_F(DriveFunctionBlocks, TheTorqueLimiterTakesItsLimitsFromItsModeAndShowsTheOneReached)
+{
+    const ParId variable = create(ParId::var0F32);
+    EXPECT_EQ(read(ParId::accelTorqueLimitPosSource).as<ParId>(), ParId::maxAccelTorquePos);
+    send(ParId::maxAccelTorquePos, 4);
+    send(ParId::maxAccelTorqueNeg, 6);
+    drive.setValue(ParId::actualTorque, 5);
+    EXPECT_EQ(read(ParId::torqueLimiterStatus).as<u16>(), 0) << "off";
+    send(ParId::torqueLimiterMode, 1);
+    EXPECT_EQ(read(ParId::torqueLimiterStatus).as<u16>(), 0b0001);
+    drive.setValue(ParId::actualTorque, -5);
+    EXPECT_EQ(read(ParId::torqueLimiterStatus).as<u16>(), 0);
+
+    // Linked, the negative input follows the variable.
+    send(ParId::accelTorqueLimitNegSource, raw(variable));
+    send(ParId::torqueLimiterMode, 2);
+    EXPECT_EQ(read(ParId::torqueLimiterStatus).as<u16>(), 0b0010);
+    send(variable, 5.5);
+    EXPECT_EQ(read(ParId::torqueLimiterStatus).as<u16>(), 0);
+}
+
 } // namespace
 } // namespace vrd7::host

@@ -25,6 +25,8 @@ std::vector<BlockRow> rows()
             {.noticesChangedAxis = false, .prepare = startProbe}),
         row(FbId::torqueControl, MC_TorqueControl, {.Torque = 1, .Velocity = 9}, {.noticesChangedAxis = false}),
         row(FbId::limitLoad, MC_LimitLoad, {.Load = 1}),
+        row(FbId::qvLimitLoad, MC_QV_LimitLoad, {.LimitT1Pos = 1}),
+        row(FbId::qvLimitLoadCam, MC_QV_LimitLoadCam, {.CamIndexPos = 1, .InputFactorPos = 1, .OutputFactorPos = 1}),
     };
 }
 

@@ -1,6 +1,7 @@
 #include "host/drive/units/holding_brake.h"
 #include "host/drive/units/setup_runs.h"
 #include "host/drive/units/torque_control.h"
+#include "host/drive/units/torque_limiter.h"
 #include "host/project/cam_module.h"
 #include "host/project/drive_parameters.h"
 #include "mc_library/core/module/mc_list.h"
@@ -347,6 +348,48 @@ Command limitLoad(Stage& s)
     };
     return undoneWhen([sidesLimited] { return sidesLimited() == 0; },
                       commandOf(block, block.Active, [sidesLimited] { return sidesLimited() == 2; }));
+}
+
+// The limits that a drive's torque limiter works with now.
+std::array<std::optional<f64>, 4> limitsInForce(Stage& s)
+{
+    using enum TorqueLimiter::Input;
+    const TorqueLimiter& limiter = s.drive.channel().unit<TorqueLimiter>();
+    return {limiter.limit(accelPos), limiter.limit(decelPos), limiter.limit(accelNeg), limiter.limit(decelNeg)};
+}
+
+Command qvLimitLoad(Stage& s)
+{
+    constexpr f32 limit = 2.25F; // none other uses it, as inForce() knows
+    auto& block =
+        s.block(MC_QV_LimitLoad, {.LimitT1Pos = limit, .LimitT2Pos = limit, .LimitT1Neg = limit, .LimitT2Neg = limit});
+    const auto inForce = [&s] { return std::ranges::count(limitsInForce(s), std::optional<f64>{2.25}); };
+    return undoneWhen([inForce] { return inForce() == 0; },
+                      commandOf(block, block.Active, [inForce] { return inForce() == 4; }));
+}
+
+Command qvLimitLoadCam(Stage& s)
+{
+    auto& block = s.block(MC_QV_LimitLoadCam, {.CamIndexPos = 1,
+                                               .InputFactorPos = 1,
+                                               .OutputFactorPos = 1,
+                                               .CamIndexNeg = 1,
+                                               .InputFactorNeg = 1,
+                                               .OutputFactorNeg = 1});
+    const auto camsLinked = [&s] {
+        return std::ranges::count_if(
+            std::array{ParId::accelTorqueLimitPosSource, ParId::accelTorqueLimitNegSource}, [&s](ParId input) {
+                const auto source = s.drive.value(input).as<ParId>();
+                constexpr u16 slotBits = 7;
+                return (raw(source) & ~slotBits) == raw(instanceParId(ParId::curveResultInInterval, 0));
+            });
+    };
+    const auto inForce = [&s, camsLinked] {
+        return camsLinked() == 2 && s.drive.number(ParId::torqueLimiterMode) == 2;
+    };
+    const auto giveCam = [&s] { s.drive.setBlock(ParId::camData, camBytes({1000, 50, {{1000, {0, 0.05F}}}}), 1); };
+    return after(giveCam,
+                 undoneWhen([camsLinked] { return camsLinked() == 0; }, commandOf(block, block.Active, inForce)));
 }
 
 // Until the loss of a master is noticed, the slave rightly follows the last position that it has heard of.
@@ -1100,6 +1143,8 @@ constexpr Scenario scenarios[] = {
     {"TouchProbe", touchProbe},
     {"TorqueControl", torqueControl, {.lasts = true}},
     {"LimitLoad", limitLoad, {.lasts = true}},
+    {"QvLimitLoad", qvLimitLoad, {.lasts = true}},
+    {"QvLimitLoadCam", qvLimitLoadCam, {.lasts = true}},
     {"GearIn", gearIn, {.hasMaster = true, .lasts = true}},
     {"GearInOnTheFly", changeGear, {.hasMaster = true, .lasts = true}},
     {"GearInPos", gearInPos, {.hasMaster = true, .lasts = true}},

@@ -100,6 +100,55 @@ TEST_F(DriveFbTest, ClaimsHoldThePoolsAndStopAtTheFirstFailure)
     EXPECT_FALSE(ResetPhaseAndOffsetShift(axis, list));
 }
 
+TEST_F(DriveFbTest, ATableOfClaimsIsTakenUnderOneHoldOfThePools)
+{
+    u8 tag = 0;
+    u16 curves = 9;
+    u16 variable = 9;
+    const ZknClaim claims[] = {{ZknType::curve, 2, {FbId::qvLimitLoadCam, &tag}, &curves},
+                               {ZknType::var, 1, {FbId::limitLoad}, &variable}};
+    {
+        const LockGuard pools{axis.channel().lockMcModZkn};
+        EXPECT_EQ(claimInstances(axis, claims).outcome, ClaimOutcome::busy);
+    }
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(claimInstances(axis, claims).outcome, ClaimOutcome::taken);
+        EXPECT_EQ(curves, 6);
+        EXPECT_EQ(variable, 7);
+    }
+    EXPECT_NE(tag, 0);
+
+    const ZknClaim tooMany[] = {{ZknType::var, 1, {FbId::qvLimitLoad}, &variable},
+                                {ZknType::curve, 7, {FbId::qvLimitLoad}, &curves}};
+    const ClaimResult refused = claimInstances(axis, tooMany);
+    EXPECT_EQ(refused.outcome, ClaimOutcome::refused);
+    EXPECT_EQ(refused.error, Error::zknTypeNotAvailable);
+    EXPECT_EQ(curves, 0);
+    EXPECT_EQ(SelectZknResource(axis, ZknType::curve)->used, 2);
+}
+
+TEST_F(DriveFbTest, ANetworkGoesOutOnlyWhileItsInstancesAreNotCreated)
+{
+    const DriveFb cmp{axis, ZknType::cmp, ZknFindAlloc(axis, {FbId::gearIn}, ZknType::cmp).first};
+    const DriveFb arith{axis, ZknType::arith, ZknFindAlloc(axis, {FbId::gearIn}, ZknType::arith).first};
+    const FbEntry cmpEntries[] = {
+        {ParId::cmpMode, u16{5}}, {ParId::cmpInput, arith[ParId::arithResultI32]}, {ParId::cmpThreshold, 2.5F}};
+    const FbEntry arithEntries[] = {{ParId::arithMode, u16{3}}, {ParId::arithInput1, ParId::constantOne}};
+    const InstanceGroup network[] = {{cmp, ParId::cmpMode, cmpEntries}, {arith, ParId::arithMode, arithEntries}};
+    EXPECT_EQ(send([&](ListBuilder& list) { addNetwork(list, network); }), ListOutcome::done);
+    EXPECT_THAT(machine.drive().writes(),
+                ElementsAre(write(ParId{777}, 0x9227), write(ParId{0x9227}, 5), write(ParId{0x9207}, 0x861F),
+                            write(ParId{0x920F}, 2.5), write(ParId{777}, 0x8607), write(ParId{0x8607}, 3),
+                            write(ParId{0x860F}, 310)));
+    markCreated(network);
+    EXPECT_EQ(send([&](ListBuilder& list) {
+                  addNetwork(list, network);
+                  list.add(cmp[ParId::cmpThreshold], 3.5F);
+              }),
+              ListOutcome::done);
+    EXPECT_THAT(machine.drive().writes(), ElementsAre(write(ParId{0x920F}, 3.5)));
+}
+
 TEST_F(DriveFbTest, AnInstanceIsCreatedOnceAndAnewAfterARestartOfTheDrive)
 {
     u8 tag = 0;
