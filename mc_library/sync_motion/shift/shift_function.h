@@ -487,10 +487,10 @@ private:
         if (fb.profile_base != shiftOverCouplingMaster)
             return axis.isReal() ? ParId::autSlavePosition : ParId::autSlavePositionVirtual;
         const CouplingState& coupling = axis->coupling;
-        if (!couplingMaster())
-            return std::nullopt;
         if (coupling.master_par_id != ParId::none && coupling.master == &axis.user())
             return coupling.master_par_id;
+        if (!couplingMaster())
+            return std::nullopt;
         return coupling.aut_master_par_id;
     }
 

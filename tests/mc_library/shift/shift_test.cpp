@@ -199,15 +199,18 @@ TEST_F(ShiftTest, AChangeBeforeTheGeneratorIsCreatedEndsTheBlockAtOnce)
 TEST_F(ShiftTest, AStopThatFailsShowsItsErrorAtOnce)
 {
     couple();
-    auto& phase = machine.block(MC_QV_Phasing, shiftBy(slave, 10));
-    ASSERT_EQ(enable(phase), done);
-    drive.refuse(generator(ParId::mpgenMode, FbId::qvPhasing));
-    phase.Enable = false;
-    EXPECT_EQ(awaitError(phase), Error::invalidInput);
-    drive.behave();
-    EXPECT_THAT(heldLocks(slave), IsEmpty());
-    machine.runCycles(1);
-    EXPECT_EQ(outcomeOf(phase), idle);
+    const auto refuseTheStop = [this](auto& block, FbId owner) {
+        ASSERT_EQ(enable(block), done);
+        drive.refuse(generator(ParId::mpgenMode, owner));
+        block.Enable = false;
+        EXPECT_EQ(awaitError(block), Error::invalidInput);
+        drive.behave();
+        EXPECT_THAT(heldLocks(slave), IsEmpty());
+        machine.runCycles(1);
+        EXPECT_EQ(outcomeOf(block), idle);
+    };
+    refuseTheStop(machine.block(MC_QV_Phasing, shiftBy(slave, 10)), FbId::qvPhasing);
+    refuseTheStop(machine.block(MC_QV_OffsetZone, {.Axis = &slave, .ZoneEnd = 1, .ZoneInterval = 2}), FbId::qvOffset);
 }
 
 TEST_F(ShiftTest, AFailedTargetStopsTheGeneratorBeforeTheErrorShows)
