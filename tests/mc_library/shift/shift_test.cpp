@@ -196,6 +196,28 @@ TEST_F(ShiftTest, AChangeBeforeTheGeneratorIsCreatedEndsTheBlockAtOnce)
     offset.Enable = false;
 }
 
+// So too while its status and output are being set up to be read.
+TEST_F(ShiftTest, AChangeBeforeTheReadsAreSetUpEndsTheBlockAtOnce)
+{
+    couple();
+    auto& offset = machine.block(MC_QV_Offset, shiftBy(slave, 10));
+    Ticket reads = Ticket::none;
+    mc::KeyedLock& cyclicData = recordOf(slave).channel().lockCyclData;
+    ASSERT_TRUE(cyclicData.take(reads));
+    offset.Enable = true;
+    ASSERT_TRUE(machine.runUntil([&] { return !drive.writesOf(ParId::autAdditiveSlave).empty(); }, 1s));
+    machine.runCycles(5);
+    drive.clearLog();
+    offset.ShiftType = shiftRelative;
+    machine.runCycles(1);
+    EXPECT_EQ(outcomeOf(offset), Error::inputChangedWhileEnabled);
+    cyclicData.release(reads);
+    machine.runCycles(5);
+    EXPECT_THAT(drive.writes(), IsEmpty());
+    EXPECT_THAT(heldLocks(slave), IsEmpty());
+    offset.Enable = false;
+}
+
 TEST_F(ShiftTest, AStopThatFailsShowsItsErrorAtOnce)
 {
     couple();
