@@ -63,13 +63,17 @@ struct ncMULTI_AX_TRACE {
     UserRecordHeader header;
     u8 reserved0[16];
     u8 status; // see `traceStatus`; once started, the highest that a drive reports
-    u8 reserved1[3];
+    // Counts, and wraps, the stops that the manager has taken for a trace that ran on this record, from whichever
+    // client and trace object they came. A trace that one of them cut short ends finished, with no data saved.
+    u8 stops;
+    u8 reserved1[2];
     TraceConfiguration config;
     TraceDataObject data_object;
     msg_text_req message;
     NcTestBlock nc_test;
 };
 VRD7_FIELD_AT(ncMULTI_AX_TRACE, status, 92);
+VRD7_FIELD_AT(ncMULTI_AX_TRACE, stops, 93);
 VRD7_FIELD_AT(ncMULTI_AX_TRACE, config.points, 128);
 VRD7_FIELD_AT(ncMULTI_AX_TRACE, data_object.done, 932);
 VRD7_FIELD_AT(ncMULTI_AX_TRACE, data_object.target, 1000);

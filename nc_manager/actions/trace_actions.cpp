@@ -1,6 +1,7 @@
 // The actions on the multi-axis trace objects.
 #include "nc_manager/actions/request.h"
 #include "nc_manager/trace/objects.h"
+#include "shared/hand_over.h"
 
 namespace vrd7::man {
 namespace {
@@ -37,12 +38,18 @@ Status accept_start(const action_request& request)
     return ncOK;
 }
 
+// Also a stop through the other trace object stops the trace that runs.
 Status accept_stop(const action_request& request)
 {
-    mutrc_state& traces = request.object.list().mutrc;
-    if (traces.active != active_trace::none) {
-        traces.stopping = true;
-        traces.upload_at_end = false;
+    nc_list& list = request.object.list();
+    mutrc_state& traces = list.mutrc;
+    if (traces.active == active_trace::none)
+        return ncOK;
+    traces.stopping = true;
+    traces.upload_at_end = false;
+    if (nc_obj* const active = active_trace_object(list)) {
+        u8& stops = trace_record_of(*active).stops;
+        publish(stops, static_cast<u8>(stops + 1));
     }
     return ncOK;
 }

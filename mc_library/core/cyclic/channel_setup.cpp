@@ -59,8 +59,8 @@ void forgetDriveContents(McMod& channel)
         encoder.ext_active = false;
     channel.telegram = {};
     channel.real_obj->load_limit_mask = 0;
-    for (KeyedLock* lock :
-         {&channel.lockCyclData, &channel.lockPowerMeter, &channel.lockPositionSend, &channel.lockPositionReceive})
+    for (KeyedLock* lock : {&channel.lockCyclData, &channel.lockPowerMeter, &channel.lockPositionSend,
+                            &channel.lockPositionReceive, &channel.compensation_sema})
         lock->breakOpen();
 }
 

@@ -39,7 +39,6 @@ struct McList {
     void* p_plAction = nullptr; // null on a platform without POWERLINK
 
     TrcObjLocks trc_obj_locks;
-    u8 par_trace_stops = 0; // counts the stops that blocks have given the multi-axis trace, and wraps
     McObjMsgRecord msg_record;
     ParStructReq par_struct_req{}; // the one request to write a data module
     KeyedLock par_struct_sema;

@@ -63,6 +63,7 @@ struct McMod {
     KeyedLock lockPowerMeter;      // the one power meter
     KeyedLock lockPositionSend;    // `pos_send`; reach these two through AxisView, which knows about CAN
     KeyedLock lockPositionReceive; // `pos_receive`
+    KeyedLock compensation_sema;   // one compensation check of the cam automat at a time
 
     PosSendEntry pos_send[sendChannelCount];
     PosReceiveEntry pos_receive[receiveChannelCount];

@@ -58,6 +58,8 @@ struct ParTrace : TraceCommand<MC_QV_ParTrace_typ, ParTraceStep> {
 private:
     ncMULTI_AX_TRACE& record() const { return *trace().object().record().as<ncMULTI_AX_TRACE>(); }
     u8 status() const { return observe(record().status); }
+    // A stop that this block, another or another client of the manager gave the trace that ran.
+    u8 stopsTaken() const { return observe(record().stops); }
 
     Next begin()
     {
@@ -92,7 +94,7 @@ private:
             return fail(Error::commandNotPossibleNow);
         switch (fb.command_latched) {
         case ParTraceCommand::startAndSave:
-            fb.stops_latched = stopsGiven();
+            fb.stops_latched = stopsTaken();
             return submitted(submitLocked(id, fb.trace_ticket, ncPARAMETER_TRACE, ncSTART_AND_UPLOAD,
                                           [&config](const TracePointers& trace) {
                                               trace.writeDataObject(config.SaveConfig);
@@ -119,7 +121,7 @@ private:
     Next submitStop()
     {
         switch (McNcaction(trace().object(), ncPARAMETER_TRACE, ncSTOP, id)) {
-        case Status::ok: countStop(); return Step::await;
+        case Status::ok: return Step::await;
         case Status::busy: return endCall;
         default: return fail(Error::invalidInput);
         }
@@ -170,7 +172,7 @@ private:
 
     bool endedUnsaved(u8 shown) const
     {
-        return shown == traceStatus::off || (shown == traceStatus::finished && stopsGiven() != fb.stops_latched);
+        return shown == traceStatus::off || (shown == traceStatus::finished && stopsTaken() != fb.stops_latched);
     }
 
     Next awaitFall()

@@ -81,16 +81,6 @@ TraceAnswer GetTraceDatObjStatus(ErrorRecord& shown, FbId id, Ticket& ticket)
     return TraceAnswer::failed;
 }
 
-u8 stopsGiven()
-{
-    return __atomic_load_n(&library.p_mc_list->par_trace_stops, __ATOMIC_ACQUIRE);
-}
-
-void countStop()
-{
-    __atomic_fetch_add(&library.p_mc_list->par_trace_stops, u8{1}, __ATOMIC_RELEASE);
-}
-
 TraceAnswer AckTraceErrors(FbId id)
 {
     const TracePointers trace = TracePointers::of(id);

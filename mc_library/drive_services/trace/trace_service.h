@@ -52,11 +52,6 @@ TraceAnswer GetTraceDatObjStatus(ErrorRecord& shown, FbId id, Ticket& ticket);
 // Acknowledges a message of the trace. Busy while any stays unacknowledged.
 TraceAnswer AckTraceErrors(FbId id);
 
-// The stops that blocks have given the multi-axis trace, counted when the NC manager took them. A trace that a stop
-// has ended is saved by nobody, though it shows that it has finished.
-u8 stopsGiven();
-void countStop();
-
 enum class Submission : u8 { submitted, busy, refused };
 
 // Takes the lock, has `prepare` write the command area, and submits the action. The lock stays taken only when the

@@ -348,4 +348,63 @@ struct MC_QV_ReadAutPosition_typ {
 
 extern "C" void MC_QV_ReadAutPosition(MC_QV_ReadAutPosition_typ* instance);
 
+// Has the slave's drive compute a compensation gear, as a state of the automat could enter its cam through: over the
+// master distance the slave covers the slave distance, from the entrance to the exit gradient and within its limits.
+// Result is the quantity that the drive leaves free: a master distance for modes 1 and 2, in the master's units, a
+// slave distance for modes 3 and 4. Checks of one drive channel run one after the other.
+//
+// Mode: 1 and 2 send the slave distance, 1 and 3 and 4 the master distance, and the drive takes the rest as it stands.
+//
+// Errors: invalidInput               Mode not 1 to 4, a distance beyond 32 bits
+//         compensationExceedsLimits  the drive finds no compensation within the limits
+//         driveError                 the drive refused a parameter
+struct MC_QV_CheckAutCompensation_typ {
+    In<AxisRef> Master; // null: master values are in drive units, and so is a master distance in Result
+    In<AxisRef> Slave;
+    In<i16> Mode;
+    In<f32> MasterMaxVelocity;  // master units/s
+    In<f32> MasterCompDistance; // master units
+    In<f32> SlaveCompDistance;  // slave units
+    In<i32> EntranceGradient;   // the slave's speed over the master's as it enters; 65536 is a ratio of 1
+    In<i32> ExitGradient;       // the same as it leaves
+    In<f32> SlaveMaxVelocity;   // slave units/s; below 0.5 drive units/s: the axis' speed limit
+    In<f32> SlaveMinVelocity;   // slave units/s
+    In<f32> SlaveMaxAccel1;     // slave units/s²; below 0.1 drive units/s²: the axis' acceleration limit
+    In<f32> SlaveMaxAccel2;     // the same, for the second phase
+    Out<vrd7::Error> ErrorID;
+    Out<f32> Result;                       // master or slave units, by Mode
+    Private<AxisRef> units_master_latched; // only its units count, so its drive is not watched
+    Private<AxisRef> axis_latched;
+    Private<bool> exec_mem;
+    Private<bool> int_done;
+    Private<bool> int_busy;
+    Private<bool> int_error;
+    Private<f32> master_max_speed; // master drive units/s once converted
+    Private<f32> master_comp_distance;
+    Private<f32> slave_comp_distance;
+    Private<i32> entrance_gradient;
+    Private<i32> exit_gradient;
+    Private<f32> slave_max_speed; // slave drive units/s once converted
+    Private<f32> slave_min_speed;
+    Private<f32> slave_max_accel1; // slave drive units/s² once converted
+    Private<f32> slave_max_accel2;
+    Private<u16> mode;
+    Private<vrd7::Error> int_ErrorID;
+    Private<f32> int_result;
+    Private<Ticket> list_ticket;
+    Private<Ticket> comp_ticket; // the compensation checks of the slave's channel
+    Private<i16> curve_slot;
+    Private<f32> raw_result;      // drive units, as read
+    Private<i32> master_distance; // drive units
+    Private<i32> slave_distance;
+    Private<u8> step;
+    Private<u8> comp_status; // as read
+    In<bool> Execute;
+    Out<bool> Done;
+    Out<bool> Busy;
+    Out<bool> Error;
+};
+
+extern "C" void MC_QV_CheckAutCompensation(MC_QV_CheckAutCompensation_typ* instance);
+
 } // namespace vrd7

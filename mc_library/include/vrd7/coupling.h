@@ -175,4 +175,69 @@ struct MC_CamIn_typ {
 
 extern "C" void MC_CamIn(MC_CamIn_typ* instance);
 
+// Brings the slave to a ratio of the master's speed, and keeps it there, through a program of the slave's cam automat.
+// Unlike MC_GearIn it ends the coupling itself: when Execute falls it stops the slave, and Busy falls when the slave
+// stands. An edge of Update takes the ratio, the ramps and the options anew, on the fly.
+//
+// Errors: wrongState           the slave is in a state from which the gear cannot start
+//         invalidInput         RatioDenominator below 1, GearOptions or JoltTime out of range, also on Update; or the
+//                              drive refused a list while the slave moved
+//         invalidMasterSpeed   the master is too fast for the ratio to be scaled
+//         driveError           the drive refused the list that ends the coupling
+// An error that arises once the program has been sent, the master's drive lost among them, is shown when the slave has
+// left the gear.
+struct MC_QV_GearIn_typ {
+    In<AxisRef> Master; // may be null with a MasterParID: the slave's drive then has it
+    In<AxisRef> Slave;
+    In<i32> RatioNumerator;   // the slave's part; negative to reverse it
+    In<i32> RatioDenominator; // the master's part, at least 1
+    In<f32> Acceleration;     // units/s^2, at most, while the slave reaches the ratio; 0 for its limit
+    In<f32> Deceleration;     // units/s^2, with which it leaves the gear; 0 for its limit
+    In<f32> JoltTime;         // s, 0 to 10, of those ramps; 0 for the slave's own
+    In<u8> GearOptions;       // 0 to 7; bit 0: the slave takes the ratio without a ramp; bit 1: so does a change of
+                              // it; bit 2: Execute falling lets the automat bring the slave to rest, not a halt
+    Private<u8> reserved1;
+    In<ParId> MasterParID;
+    In<f32> MasterMaxVelocity; // master units/s, or those of MasterParID; 0 for the master's speed limit
+    Out<vrd7::Error> ErrorID;
+    Private<u8> reserved2[2];
+    Private<AxisRef> master_latched, axis_latched;
+    Private<i32> slave_factor, master_factor;
+    Private<f32> acc_drv, dec_drv; // drive units/s^2, as given and after CopyDecelLimit()
+    Private<f32> jolt_time;        // s
+    Private<u8> options_latched;
+    Private<u8> reserved3;
+    Private<ParId> master_par_id_latched;
+    Private<f32> master_max_speed; // drive units/s, or those of the master parameter
+    Private<bool> update_mem;
+    Private<u8> step;
+    Private<bool> int_active, int_in_gear, int_busy, int_aborted, int_error, int_update_done;
+    Private<vrd7::Error> int_ErrorID;
+    Private<Ticket> send_ticket, receive_ticket;
+    Private<u8> send_idx, receive_idx, move_no;
+    Private<Ticket> master_list_ticket, list_ticket;
+    Private<u8> state_group;
+    Private<u16> state_off;
+    Private<Ticket> data_ticket;
+    Private<u8> reserved4;
+    Private<ParId> master_par_id_used; // what the automat follows
+    Private<vrd7::Error> deferred_error;
+    Private<bool> ratio_changed;
+    Private<u8> reserved5;
+    Private<f32> acc_used; // drive units/s^2, the limit in place of 0
+    Private<u8> settle_mark;
+    Private<bool> settling;
+    In<bool> Execute;
+    In<bool> Update;
+    Out<bool> Active; // the block has the slave
+    Out<bool> Busy;
+    Out<bool> CommandAborted;
+    Out<bool> Error;
+    Out<bool> UpdateDone; // the drive has what the last edge of Update asked for
+    Out<bool> InGear;     // the slave has reached the ratio
+    Private<u8> reserved6[2];
+};
+
+extern "C" void MC_QV_GearIn(MC_QV_GearIn_typ* instance);
+
 } // namespace vrd7

@@ -138,7 +138,7 @@ struct MC_QV_ParTrace_typ {
     Private<vrd7::ErrorRecord> int_error_record;
     Private<bool> save_seen; // the trace of a start-and-save has recorded, so that its end brings a save or none
     Private<u8> step;
-    Private<u8> stops_latched; // the count of stops given by blocks when the start went out
+    Private<u8> stops_latched; // the trace record's count of stops when the start went out
     Private<u8> reserved4;
     In<bool> Execute;
     Out<bool> Done;

@@ -100,14 +100,15 @@ struct Coupling : Block<Record, Steps> {
 
     // `mayStart` is asked about the slave's state. The master's speed is noted for the shift blocks.
     template <typename MayStart>
-    Next claim(MayStart mayStart, AxisState pending, f32 masterMaxSpeed, Step next)
+    Next claim(MayStart mayStart, AxisState pending, f32 masterMaxSpeed, Step next,
+               Error refusal = Error::movementNotAllowed)
     {
         fb.Busy = true;
         const LockGuard record{axis->lockMcObj};
         if (!record)
             return endCall;
         if (!mayStart(axis->state_word))
-            return this->fail(Error::movementNotAllowed);
+            return this->fail(refusal);
         if constexpr (VRD7_HAS(fb, prev_move_no))
             fb.prev_move_no = fb.move_no;
         fb.move_no = axis.claim(id, pending);
@@ -182,7 +183,8 @@ struct Coupling : Block<Record, Steps> {
     }
 
     // Waits for an AutomatList and takes the slave over. The list cannot be called back, so a check that fails
-    // meanwhile waits for it too, and then stops what it has started. `onFailure` names the error of a failed list.
+    // meanwhile waits for it too, and then stops what it has started. `onFailure` names the error of a failed list,
+    // or answers the step that follows it.
     template <typename OnFailure>
     Next awaitList(const CouplingAnswer& answer, OnFailure onFailure, Step next)
     {
@@ -194,7 +196,7 @@ struct Coupling : Block<Record, Steps> {
         switch (pollAutomatList(axis, fb.list_ticket)) {
         case ListOutcome::pending: return endCall;
         case ListOutcome::refused: return hasDeferredError() ? this->fail(fb.deferred_error) : loseSlave();
-        case ListOutcome::failed: leaveTorqueControlToCycle(axis); return this->fail(deferredErrorOr(onFailure()));
+        case ListOutcome::failed: leaveTorqueControlToCycle(axis); return afterFailedList(onFailure);
         case ListOutcome::done: break;
         }
         if (axis.confirm(id, fb.move_no, answer.state))
@@ -258,6 +260,13 @@ struct Coupling : Block<Record, Steps> {
         return Step::stop;
     }
 
+    // For the steps of a deferred stop that the block makes itself: a master that is lost meanwhile fails it only once
+    // the slave has stopped.
+    void stopsFirst() { haltsOnError_ = true; }
+
+    bool hasDeferredError() const { return fb.deferred_error != Error::none; }
+    Error deferredErrorOr(Error error) const { return hasDeferredError() ? fb.deferred_error : error; }
+
     // For all stop steps. A new edge waits for their end, or the slave would run on.
     Next stop()
     {
@@ -305,8 +314,14 @@ private:
         return outcome == MasterValueRead::done ? Next{next} : endCall;
     }
 
-    bool hasDeferredError() const { return fb.deferred_error != Error::none; }
-    Error deferredErrorOr(Error error) const { return hasDeferredError() ? fb.deferred_error : error; }
+    template <typename OnFailure>
+    Next afterFailedList(OnFailure onFailure)
+    {
+        if constexpr (std::is_same_v<decltype(onFailure()), Next>)
+            return onFailure();
+        else
+            return this->fail(deferredErrorOr(onFailure()));
+    }
 
     // Within one call.
     bool wasWatching_ = false;

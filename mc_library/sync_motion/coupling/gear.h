@@ -17,7 +17,8 @@ struct Gear : Coupling<Record, Steps> {
     using Base::Base, Base::fb, Base::axis, Base::master, Base::followed;
     using typename Base::Next;
 
-    // Takes `master_max_speed` and the two factors from the inputs, or answers what is wrong with them.
+    // Takes `master_max_speed` and the two factors from the inputs, or answers what is wrong with them. An axis master
+    // is taken to be as fast as its limit, whatever the program says.
     Error latchRatio()
     {
         fb.master_max_speed = followed().rateToDrive(fb.MasterMaxVelocity);
@@ -25,9 +26,14 @@ struct Gear : Coupling<Record, Steps> {
             return Error::invalidMasterSpeed;
         if (fb.RatioDenominator == 0)
             return Error::invalidInput;
-        const f32 fastest = followed().isAxis() ? master.dynamicLimits().speed_pos : fb.master_max_speed;
+        return scaleRatio(followed().isAxis() ? master.dynamicLimits().speed_pos : fb.master_max_speed);
+    }
+
+    // The two factors for a master that runs at most at `masterSpeed`, in drive units a second.
+    Error scaleRatio(f32 masterSpeed)
+    {
         const std::optional<GearFactors> factors =
-            CalculateGearFactors(axis->mc_node->rate_factor, fastest, fb.RatioDenominator, fb.RatioNumerator);
+            CalculateGearFactors(axis->mc_node->rate_factor, masterSpeed, fb.RatioDenominator, fb.RatioNumerator);
         if (!factors)
             return Error::invalidMasterSpeed;
         fb.master_factor = factors->master;

@@ -155,10 +155,7 @@ private:
         return followed().speed() >= standstillSpeed || axis.user().monitor.speed >= standstillSpeed;
     }
 
-    static bool stands(AxisView any)
-    {
-        return any.user().monitor.speed > -standstillSpeed && any.user().monitor.speed < standstillSpeed;
-    }
+    static bool stands(AxisView any) { return isAtRest(any.user().monitor.speed); }
 };
 
 } // namespace

@@ -9,6 +9,11 @@ namespace vrd7::mc {
 // Drive units a second. What is slower counts as standing.
 inline constexpr f32 standstillSpeed = 0.5F;
 
+constexpr bool isAtRest(f32 speed)
+{
+    return speed > -standstillSpeed && speed < standstillSpeed;
+}
+
 // Half away from zero; nothing when it is NaN or beyond 32 bits.
 constexpr std::optional<i32> roundedToWhole(f32 value)
 {

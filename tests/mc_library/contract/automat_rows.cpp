@@ -1,4 +1,5 @@
-// The rows of the blocks that write the automat data of a slave, or read where the automat has set it.
+// The rows of the blocks that write the automat data of a slave, read where the automat has set it, or have its drive
+// check a compensation.
 #include "tests/mc_library/contract/block_row.h"
 
 #include <vrd7/cam_automat.h>
@@ -26,6 +27,10 @@ std::vector<BlockRow> automatBlocks()
         row(FbId::qvInitAutEvent, MC_QV_InitAutEvent, {.StateIndex = 1}),
         row(FbId::qvResetAutPar, MC_QV_ResetAutPar, {.StateIndex = all}, writeOn),
         row(FbId::qvReadAutPosition, MC_QV_ReadAutPosition),
+        // The drive computes with what it was given at the start.
+        row(FbId::qvCheckAutCompensation, MC_QV_CheckAutCompensation,
+            {.Mode = 3, .MasterMaxVelocity = 100, .MasterCompDistance = 10, .SlaveMaxVelocity = 100},
+            {.noticesChangedAxis = false}),
     };
 }
 

@@ -13,6 +13,7 @@ std::vector<BlockRow> couplingBlocks()
         row(FbId::gearInPos, MC_GearInPos,
             {.RatioNumerator = 1, .RatioDenominator = 1, .MasterSyncPosition = 9, .Velocity = 9, .Acceleration = 9}),
         row(FbId::camIn, MC_CamIn, {.MasterScaling = 1, .SlaveScaling = 1, .CamTableID = linearCamPeriodic}),
+        row(FbId::qvGearIn, MC_QV_GearIn, {.RatioNumerator = 1, .RatioDenominator = 1, .Acceleration = 9}),
     };
 }
 

@@ -242,6 +242,26 @@ TEST_F(TraceBlocks, ASecondInstanceWaitsForTheFirstAndNeitherReleasesTheOther)
     EXPECT_EQ(machine.release(first), idle);
 }
 
+// The diagnostics service stops whichever trace runs, and so the trace of a start-and-save ends without a save,
+// though no block of the library has given a stop.
+TEST_F(TraceBlocks, AStopFromOutsideTheLibraryEndsAStartAndSaveAndFreesTheTrace)
+{
+    ParTraceCfg longer = traceConfig();
+    longer.TraceConfiguration.recording_time = 5;
+    auto& first = parTrace(ParTraceCommand::startAndSave, longer);
+    machine.trigger(first);
+    machine.runUntil(
+        [&] { return trace.status >= traceStatus::recording && trace.status < traceStatus::startRequested; });
+    ncMULTI_AX_TRACE& diagnostics = *allocate(alloc::diagnosticsTrace).as<ncMULTI_AX_TRACE>();
+    ASSERT_EQ(machine.submit(&diagnostics, ncPARAMETER_TRACE, ncSTOP), ncOK);
+    machine.runUntil([&] { return trace.status <= traceStatus::finished; });
+
+    auto& save = parTrace(ParTraceCommand::save);
+    EXPECT_EQ(machine.execute(save, 5s), done) << "the trace has come free";
+    EXPECT_EQ(outcomeOf(first), busy) << "until Execute falls";
+    EXPECT_EQ(machine.release(first), idle);
+}
+
 // Two starts wait while a configuration is saved. The second does not take the first one's trace for its own.
 TEST_F(TraceBlocks, AStartThatHasWaitedFindsTheTraceRecording)
 {

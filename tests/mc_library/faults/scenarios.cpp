@@ -426,6 +426,15 @@ Predicate follows(Stage& s, i32 distance)
     };
 }
 
+// A gear that the block ends itself, when Execute falls.
+Command qvGearIn(Stage& s)
+{
+    const auto hasRatio = [&s] { return std::abs(s.model.speed() - 1.5F * driveSpeed) < driveSpeed / 100; };
+    auto& block =
+        s.block(MC_QV_GearIn, {.RatioNumerator = 3, .RatioDenominator = 2, .Acceleration = ramp, .Deceleration = ramp});
+    return coupling(s, undoneWhen(stands(s), commandOf(block, hasRatio)));
+}
+
 Command gearInPos(Stage& s)
 {
     auto& block = s.block(MC_GearInPos, {{}, {}, 1, 1, 160, 20, GearSyncMode::positive, 40, 4 * velocity, ramp});
@@ -892,6 +901,28 @@ Command readAutPosition(Stage& s)
     return after(prepare, commandOf(block, [&block] { return block.value == 1234; }));
 }
 
+// The drive has computed the command that it got since the log was cleared: over 1000 master drive units at 1000 drive
+// units/s, the slave, which may run as fast and accelerate by 2000 drive units/s², covers at most 500.
+Command checkAutCompensation(Stage& s)
+{
+    auto& block = s.block(MC_QV_CheckAutCompensation, {.Mode = 3,
+                                                       .MasterMaxVelocity = 100,
+                                                       .MasterCompDistance = 100,
+                                                       .SlaveMaxVelocity = 100,
+                                                       .SlaveMaxAccel1 = 200,
+                                                       .SlaveMaxAccel2 = 200});
+    return commandOf(block, [&s] {
+        for (unsigned slot = 0; slot < mc::zknSlotCount; ++slot) {
+            const ParId command = instanceParId(ParId::curveCompCommand, slot);
+            const bool commanded = hasCarriedOut(s, write(command, 3))();
+            if (commanded && s.drive.number(instanceParId(ParId::curveCompStatus, slot)) == 0 &&
+                s.drive.number(instanceParId(ParId::curveCompResult, slot)) == 500)
+                return true;
+        }
+        return false;
+    });
+}
+
 Command transferMasterParId(Stage& s)
 {
     auto& block = s.block(MC_QV_InitMasterParIDTransfer, {.MasterParID = sharedParameter});
@@ -1148,6 +1179,7 @@ constexpr Scenario scenarios[] = {
     {"GearIn", gearIn, {.hasMaster = true, .lasts = true}},
     {"GearInOnTheFly", changeGear, {.hasMaster = true, .lasts = true}},
     {"GearInPos", gearInPos, {.hasMaster = true, .lasts = true}},
+    {"QvGearIn", qvGearIn, {.hasMaster = true, .lasts = true}},
     {"CamIn", camIn, {.hasMaster = true, .lasts = true}},
     {"GearOut", gearOut, {.hasMaster = true}},
     {"CamOut", camOut, {.hasMaster = true}},
@@ -1182,6 +1214,7 @@ constexpr Scenario scenarios[] = {
     {"InitAutEvent", initAutEvent},
     {"ResetAutPar", resetAutPar},
     {"ReadAutPosition", readAutPosition, {.sendsLists = false}},
+    {"CheckAutCompensation", checkAutCompensation},
     {"InitCyclicRead", initCyclicRead},
     {"CyclicRead", enabledCyclicRead, {.lasts = true}},
     {"InitCyclicWrite", initCyclicWrite, {.writesFrame = true}},

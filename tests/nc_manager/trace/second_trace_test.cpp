@@ -45,5 +45,20 @@ TEST_F(SecondTrace, AStopInTheCycleOfTheStartCounts)
     awaitEnd();
 }
 
+// A start-and-save that a stop has cut short ends finished and unsaved, and its block can tell so only by this count.
+TEST_F(SecondTrace, TheRecordOfTheTraceThatRunsCountsTheStopsThroughEitherObject)
+{
+    command(ncSTOP);
+    commandOn(second, ncSTOP);
+    EXPECT_EQ(trace.stops, 0) << "no trace ran";
+    command(ncSTART_AND_UPLOAD);
+    commandOn(second, ncSTOP);
+    awaitEnd();
+    EXPECT_EQ(trace.status, traceStatus::finished);
+    EXPECT_EQ(trace.data_object.done, 0);
+    EXPECT_EQ(trace.stops, 1);
+    EXPECT_EQ(second.stops, 0);
+}
+
 } // namespace
 } // namespace vrd7::host
