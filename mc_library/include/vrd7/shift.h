@@ -44,7 +44,7 @@ struct MC_QV_Shift_typ {
     In<ParId> ShiftParID;      // none: the target comes from ShiftValue; else the drive parameter that gives it
     In<f32> MasterMaxVelocity; // master units/s; 0.5 or less: the master's own largest or present speed
     Out<vrd7::Error> ErrorID;
-    Out<f32> ActualShift; // the generator's output, in the units of ShiftValue; 0 while not Valid
+    Out<f32> ActualShift; // the generator's output, in the units of ShiftValue or of ShiftParID; 0 while not Valid
     Private<AxisRef> axis_latched;
     Private<i32> target;           // drive units
     Private<f32> velocity;         // as latched, units/s

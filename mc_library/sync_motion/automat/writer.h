@@ -39,13 +39,21 @@ struct AutomatWriter : Block<Record, Steps> {
     // False: try in the next call. Once the drive has the list, the automat's data are this block's.
     bool sendData(AutomatList& list, ListOptions options = {}) { return list.sendAsOwner(this->id, options); }
 
-    // The same for a list that states the master of the automat.
-    bool sendData(AutomatList& list, const WrittenMaster& written)
+    // The same for a list of data that were written for this master.
+    bool sendData(AutomatList& list, AxisRef writtenFor)
     {
         if (!sendData(list))
             return false;
+        this->axis->coupling.master = writtenFor;
+        return true;
+    }
+
+    // The same for a list that states the master of the automat.
+    bool sendData(AutomatList& list, const WrittenMaster& written)
+    {
+        if (!sendData(list, written.axis))
+            return false;
         CouplingState& coupling = this->axis->coupling;
-        coupling.master = written.axis;
         coupling.master_par_id = written.parId;
         coupling.master_max_speed = written.maxSpeed;
         return true;

@@ -26,13 +26,13 @@ namespace vrd7::mc {
 template <typename Instance, typename Steps>
 struct ShiftBlock : Block<Instance, Steps> {
     using Base = Block<Instance, Steps>;
-    using typename Base::Next;
-    using typename Base::Step;
     using Base::axis;
+    using Base::Base;
     using Base::endCall;
     using Base::fb;
     using Base::id;
-    using Base::Base;
+    using typename Base::Next;
+    using typename Base::Step;
 
     static constexpr NetworkCheck networkCheck = NetworkCheck::beforeSteps;
 

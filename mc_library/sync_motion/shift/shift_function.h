@@ -34,6 +34,15 @@ enum class ShiftStep : u8 {
 
 inline constexpr u16 zoneMode = 5;
 
+// ShiftMode: the profile in the low byte, the master it runs over in the high byte.
+inline constexpr u16 profileBits = 0x00FF;
+inline constexpr u16 profileBaseBits = 0xFF00;
+
+// The `started` of a shift.
+inline constexpr u8 unprofiled = 0; // the generator has not been given its profile
+inline constexpr u8 profiled = 1;   // it has, and rests or runs to the target it had
+inline constexpr u8 targetSent = 2; // a new target has gone out
+
 inline bool isCoupled(AxisState state)
 {
     return state >= AxisState::geared && state <= AxisState::camAutomat;
@@ -98,7 +107,7 @@ private:
         fb.kept_error = Error::none;
         fb.shift_par_id = ParId::none;
         fb.seen_state = 0;
-        fb.started = 0;
+        fb.started = unprofiled;
         if (!fb.Enable || !this->start())
             return endCall;
         fb.int_busy = true;
@@ -125,9 +134,9 @@ private:
     u16 shiftWord() const
     {
         if constexpr (isZone)
-            return fb.ShiftParID != ParId::none ? 2 : fb.ShiftType;
+            return fb.ShiftParID != ParId::none ? shiftKept : fb.ShiftType;
         else
-            return fb.ShiftParID == ParId::none || (fb.ShiftMode & shiftAtVelocity) != 0 ? fb.ShiftType : 2;
+            return fb.ShiftParID == ParId::none || (fb.ShiftMode & shiftAtVelocity) != 0 ? fb.ShiftType : shiftKept;
     }
 
     bool latchInputs()
@@ -152,8 +161,8 @@ private:
     // The profile, and the master it runs over; MC_QV_Phasing always runs over the coupling master.
     bool chooseProfile() requires(!isZone)
     {
-        const u16 mode = fb.ShiftMode & 0xFF;
-        const u16 base = fb.ShiftMode & 0xFF00;
+        const u16 mode = fb.ShiftMode & profileBits;
+        const u16 base = fb.ShiftMode & profileBaseBits;
         fb.profile_mode = mode;
         if (isPhase()) {
             fb.profile_base = shiftOverCouplingMaster;
@@ -189,19 +198,13 @@ private:
         ListTransaction list{axis, fb.list_ticket};
         if (!list)
             return endCall;
-        {
-            ZknClaims claims{axis, {generatorOwner()}};
-            if (!claims)
-                return endCall;
-            if (!claims.take(ZknType::mpgen, fb.generator_slot))
-                return this->fail(claims.error());
-            if (!hasParId()) {
-                const ZknSlots slots = ZknFindAlloc(axis, {variableOwner()}, ZknType::var);
-                if (!slots.found)
-                    return this->fail(slots.error);
-                fb.var_slot = slots.first;
-            }
-        }
+        const ZknClaim claims[] = {{ZknType::mpgen, 1, {generatorOwner()}, &fb.generator_slot},
+                                   {ZknType::var, 1, {variableOwner()}, &fb.var_slot}};
+        const ClaimResult claimed = claimInstances(axis, std::span{claims}.first(hasParId() ? 1 : 2));
+        if (claimed.outcome == ClaimOutcome::busy)
+            return endCall;
+        if (claimed.outcome == ClaimOutcome::refused)
+            return this->fail(claimed.error);
         const DriveFb gen = generator();
         gen.createAnyway(list, ParId::mpgenMode);
         list.add(gen[ParId::mpgenMode], u16{0});
@@ -251,7 +254,7 @@ private:
         if (!chooseUnits())
             return this->stopThenFail(Error::invalidInput);
         const GeneratorStatus status = generatorStatus();
-        if (status == GeneratorStatus::idle && fb.started == 0) {
+        if (status == GeneratorStatus::idle && fb.started == unprofiled) {
             fb.step_after = raw(Step::watch);
             return Step::parameters;
         }
@@ -259,14 +262,14 @@ private:
         if (status == GeneratorStatus::reached) {
             // Resting at a target that comes from a parameter, or at speed 0, the generator takes new commands at once.
             const bool resting = hasParId() || isSpeedMode();
-            if (resting || (fb.started == 2 && generatorOutput() == fb.target)) {
+            if (resting || (fb.started == targetSent && generatorOutput() == fb.target)) {
                 fb.int_shift_done = true;
-                fb.started = 1;
+                fb.started = profiled;
                 if (!resting)
                     return endCall;
             }
         } else if (status == GeneratorStatus::running) {
-            fb.started = 2;
+            fb.started = targetSent;
             if (hasParId())
                 fb.int_shift_done = false;
         }
@@ -404,8 +407,8 @@ private:
         if constexpr (!isZone)
             if (fb.profile_mode == shiftOverDistance && (fb.shift_latch || hasParId()))
                 list.add(gen[ParId::mpgenMasterDistance], fb.profile_distance);
-        const bool newTarget = !hasParId() && fb.started != 0 && addTargets(list);
-        const bool first = generatorStatus() == GeneratorStatus::idle && fb.started == 0;
+        const bool newTarget = !hasParId() && fb.started != unprofiled && addTargets(list);
+        const bool first = generatorStatus() == GeneratorStatus::idle && fb.started == unprofiled;
         const bool fromOutput = first && !isSpeedMode() && !hasParId();
         i32 start = fb.target;
         if (fromOutput) {
@@ -424,9 +427,9 @@ private:
         if (!list.send(id, {.reserved = true, .heldBack = 1}))
             return endCall;
         if (newTarget)
-            fb.started = 2;
+            fb.started = targetSent;
         if (first)
-            fb.started = 1;
+            fb.started = profiled;
         if (fromOutput)
             fb.target = start;
         return Step::awaitAnswer;
@@ -482,10 +485,10 @@ private:
         if (fb.profile_base != shiftOverCouplingMaster)
             return axis.isReal() ? ParId::autSlavePosition : ParId::autSlavePositionVirtual;
         const CouplingState& coupling = axis->coupling;
-        if (!couplingMaster())
-            return std::nullopt;
         if (coupling.master_par_id != ParId::none && coupling.master == &axis.user())
             return coupling.master_par_id;
+        if (!couplingMaster())
+            return std::nullopt;
         return coupling.aut_master_par_id;
     }
 
@@ -615,7 +618,7 @@ private:
     {
         if (generatorStatus() != GeneratorStatus::idle)
             return endCall;
-        fb.started = 0;
+        fb.started = unprofiled;
         return Step::watch;
     }
 

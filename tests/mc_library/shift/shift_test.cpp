@@ -101,9 +101,12 @@ TEST_F(ShiftTest, RefusesModesAndTypesItDoesNotKnow)
         Outcome outcome;
     };
     const Case cases[] = {
-        {MC_QV_Phasing, 258, 0, Error::invalidInput}, {MC_QV_Phasing, 5, 0, Error::invalidInput},
-        {MC_QV_Offset, 258, 3, done},                 {MC_QV_Offset, 257, 0, Error::invalidInput},
-        {MC_QV_Offset, 4, 4, Error::invalidInput},    {MC_QV_Offset, 0, 0, Error::invalidInput},
+        {MC_QV_Phasing, 258, 0, Error::invalidInput},
+        {MC_QV_Phasing, 5, 0, Error::invalidInput},
+        {MC_QV_Offset, 258, 3, done},
+        {MC_QV_Offset, 257, 0, Error::invalidInput},
+        {MC_QV_Offset, 4, 4, Error::invalidInput},
+        {MC_QV_Offset, 0, 0, Error::invalidInput},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.mode);
@@ -113,7 +116,8 @@ TEST_F(ShiftTest, RefusesModesAndTypesItDoesNotKnow)
         EXPECT_EQ(enable(block), test.outcome);
         EXPECT_EQ(disable(block), idle);
     }
-    EXPECT_THAT(drive.writesOf(ParId::createInstance), testing::SizeIs(2)) << "only the good mode created its instances";
+    EXPECT_THAT(drive.writesOf(ParId::createInstance), testing::SizeIs(2))
+        << "only the good mode created its instances";
 }
 
 // A shift that is not kept goes back to 0 when the coupling ends; a kept one stays for the next.
@@ -140,6 +144,155 @@ TEST(Shift, TheEndOfTheCouplingTakesBackAShiftThatIsNotKept)
         rig.machine.runCycles(10);
         EXPECT_EQ(offset.ActualShift, target / 10);
         EXPECT_EQ(rig.disable(offset), idle);
+    }
+}
+
+} // namespace
+} // namespace vrd7::host
+
+namespace vrd7::host {
+namespace {
+
+// An input that changes while the target's list is under way: the list is answered and its lock given back, then the
+// generator is stopped, and only then does the error show.
+TEST_F(ShiftTest, AChangeWhileAListIsUnderWayStopsTheGeneratorWhenTheListIsAnswered)
+{
+    couple();
+    auto& offset = machine.block(MC_QV_Offset, shiftBy(slave, 10));
+    ASSERT_EQ(enable(offset), done);
+    drive.clearLog();
+    offset.StartShift = true;
+    machine.runCycles(1);
+    offset.ShiftType = shiftKept;
+    EXPECT_EQ(awaitError(offset), Error::inputChangedWhileEnabled);
+    const ParId target = instanceOf(FbId::qvOffset, mc::ZknType::var, ParId::var0I32);
+    const std::vector<Write> sent = drive.writes();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), write(generator(ParId::mpgenMode), 0));
+    EXPECT_THAT(sent, testing::Contains(write(target, 100))) << "the list was answered before the stop";
+    EXPECT_THAT(heldLocks(slave), IsEmpty());
+    EXPECT_EQ(recordOf(slave)->offset_shift.state, 0);
+    offset.Enable = false;
+}
+
+// Nothing has been sent yet, so an error while the block waits to create the generator needs no stop.
+TEST_F(ShiftTest, AChangeBeforeTheGeneratorIsCreatedEndsTheBlockAtOnce)
+{
+    couple();
+    auto& offset = machine.block(MC_QV_Offset, shiftBy(slave, 10));
+    Ticket list = Ticket::none;
+    ASSERT_TRUE(recordOf(slave)->lockMcObjParArray.take(list));
+    drive.clearLog();
+    offset.Enable = true;
+    machine.runCycles(3);
+    EXPECT_EQ(outcomeOf(offset), busy);
+    offset.ShiftMode = shiftAtVelocity;
+    machine.runCycles(1);
+    EXPECT_EQ(outcomeOf(offset), Error::inputChangedWhileEnabled);
+    recordOf(slave)->lockMcObjParArray.release(list);
+    machine.runCycles(5);
+    EXPECT_THAT(drive.writes(), IsEmpty());
+    EXPECT_THAT(heldLocks(slave), IsEmpty());
+    offset.Enable = false;
+}
+
+// So too while its status and output are being set up to be read.
+TEST_F(ShiftTest, AChangeBeforeTheReadsAreSetUpEndsTheBlockAtOnce)
+{
+    couple();
+    auto& offset = machine.block(MC_QV_Offset, shiftBy(slave, 10));
+    Ticket reads = Ticket::none;
+    mc::KeyedLock& cyclicData = recordOf(slave).channel().lockCyclData;
+    ASSERT_TRUE(cyclicData.take(reads));
+    offset.Enable = true;
+    ASSERT_TRUE(machine.runUntil([&] { return !drive.writesOf(ParId::autAdditiveSlave).empty(); }, 1s));
+    machine.runCycles(5);
+    drive.clearLog();
+    offset.ShiftType = shiftRelative;
+    machine.runCycles(1);
+    EXPECT_EQ(outcomeOf(offset), Error::inputChangedWhileEnabled);
+    cyclicData.release(reads);
+    machine.runCycles(5);
+    EXPECT_THAT(drive.writes(), IsEmpty());
+    EXPECT_THAT(heldLocks(slave), IsEmpty());
+    offset.Enable = false;
+}
+
+TEST_F(ShiftTest, AStopThatFailsShowsItsErrorAtOnce)
+{
+    couple();
+    const auto refuseTheStop = [this](auto& block, FbId owner) {
+        ASSERT_EQ(enable(block), done);
+        drive.refuse(generator(ParId::mpgenMode, owner));
+        block.Enable = false;
+        EXPECT_EQ(awaitError(block), Error::invalidInput);
+        drive.behave();
+        EXPECT_THAT(heldLocks(slave), IsEmpty());
+        machine.runCycles(1);
+        EXPECT_EQ(outcomeOf(block), idle);
+    };
+    refuseTheStop(machine.block(MC_QV_Phasing, shiftBy(slave, 10)), FbId::qvPhasing);
+    refuseTheStop(machine.block(MC_QV_OffsetZone, {.Axis = &slave, .ZoneEnd = 1, .ZoneInterval = 2}), FbId::qvOffset);
+}
+
+TEST_F(ShiftTest, AFailedTargetStopsTheGeneratorBeforeTheErrorShows)
+{
+    couple();
+    auto& offset = machine.block(MC_QV_Offset, shiftBy(slave, 10));
+    ASSERT_EQ(enable(offset), done);
+    drive.refuse(Requests{instanceOf(FbId::qvOffset, mc::ZknType::var, ParId::var0I32)}.once());
+    drive.clearLog();
+    offset.StartShift = true;
+    EXPECT_EQ(awaitError(offset), Error::invalidInput);
+    EXPECT_EQ(drive.writes().back(), write(generator(ParId::mpgenMode), 0));
+    EXPECT_THAT(heldLocks(slave), IsEmpty());
+    offset.Enable = false;
+}
+
+// A generator that rests at a target of its parameter, or at speed 0, takes the next command.
+TEST_F(ShiftTest, ARestingGeneratorTakesTheNextCommand)
+{
+    couple();
+    MC_QV_Shift_typ inputs = shiftBy(slave, 0);
+    inputs.ShiftParID = spareParameter;
+    auto& offset = machine.block(MC_QV_Offset, inputs);
+    drive.setValue(spareParameter, 200);
+    ASSERT_EQ(enable(offset), done);
+    ASSERT_TRUE(machine.runUntil([&] { return offset.ShiftDone; }, 1s));
+    EXPECT_EQ(offset.ActualShift, 200) << "in units of the parameter";
+    drive.clearLog();
+    ASSERT_TRUE(shift(offset));
+    EXPECT_THAT(drive.writesOf(generator(ParId::mpgenMaxSpeed)), testing::SizeIs(1)) << "the profile went out again";
+    EXPECT_EQ(disable(offset), idle);
+
+    auto& run = machine.block(MC_QV_Offset, shiftBy(slave, 0, shiftAtVelocity));
+    run.Velocity = -50;
+    ASSERT_EQ(enable(run), done);
+    ASSERT_TRUE(machine.runUntil([&] { return run.ShiftDone; }, 1s));
+    const f32 before = run.ActualShift;
+    run.RunVelocity = true;
+    ASSERT_TRUE(machine.runUntil([&] { return run.ActualShift < before - 5; }, 1s));
+    run.RunVelocity = false;
+    ASSERT_TRUE(machine.runUntil([&] { return run.ShiftDone; }, 1s));
+    const f32 stopped = run.ActualShift;
+    machine.runCycles(10);
+    EXPECT_EQ(run.ActualShift, stopped);
+    EXPECT_EQ(disable(run), idle);
+}
+
+// A profile over a master runs over the coupling master with 258, over the automat's own slave position with 2.
+TEST_F(ShiftTest, AProfileOverTheMasterFollowsWhatTheModeNames)
+{
+    couple();
+    const ParId followed = recordOf(slave)->coupling.aut_master_par_id;
+    ASSERT_NE(followed, ParId::none);
+    for (const auto& [mode, source] : {std::pair{u16{258}, followed}, std::pair{u16{2}, ParId::autSlavePosition}}) {
+        SCOPED_TRACE(mode);
+        auto& offset = machine.block(MC_QV_Offset, shiftBy(slave, 1, mode));
+        ASSERT_EQ(enable(offset), done);
+        EXPECT_EQ(lastWrite(generator(ParId::mpgenMasterSource)), raw(source));
+        EXPECT_EQ(lastWrite(generator(ParId::mpgenMode)), 2);
+        EXPECT_EQ(disable(offset), idle);
     }
 }
 
