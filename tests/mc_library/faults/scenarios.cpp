@@ -447,6 +447,20 @@ Command camIn(Stage& s)
     return coupling(s, commandOf(block, follows(s, 1450)));
 }
 
+// The automat of the geared slave follows the master shifted by the output of the generator that it adds.
+Command plcopenPhasing(Stage& s)
+{
+    const auto couple = [&s] {
+        run(s, s.master);
+        perform(s, MC_GearIn, {&s.master, &s.axis, 1, 1, ramp});
+    };
+    const auto isShifted = [&s] {
+        const auto output = s.drive.value(s.model.pick(ParId::autAdditiveMaster, ParId::autAdditiveMasterVirtual));
+        return output.as<ParId>() != ParId::none && s.drive.number(output.as<ParId>()) == 20 * driveUnits;
+    };
+    return after(couple, commandOf(s.block(MC_Phasing, {{}, {}, 20, velocity, ramp}), isShifted));
+}
+
 Command uncouple(Stage& s, void (*function)(MC_CamOut_typ*), std::function<void()> couple)
 {
     const auto prepare = [&s, couple = std::move(couple)] {
@@ -467,6 +481,89 @@ Command camOut(Stage& s)
     return uncouple(s, MC_CamOut, [&s] {
         perform(s, MC_CamIn, {&s.master, &s.axis, 0, 0, 1000, 1000, CamStartMode::direct, linearCamPeriodic});
     });
+}
+
+// A shift of a geared slave, by a value that is new at every start. The drive shows it as the output of the generator
+// that its automat adds; StartShift rises with Enable.
+template <typename Instance>
+Command shift(Stage& s, Instance& block, ParId additive)
+{
+    const auto couple = [&s, &block] {
+        perform(s, MC_GearIn, {&s.master, &s.axis, 1, 1, ramp});
+        block.ShiftValue += 1;
+    };
+    const auto outcome = [&block] {
+        const Outcome shown = outcomeOf(block);
+        return shown == done && !(block.ShiftDone && block.ShiftStarted) ? busy : shown;
+    };
+    const auto isShifted = [&s, &block, additive] {
+        const auto output = s.drive.value(additive).as<ParId>();
+        return isReserved(output) && s.drive.number(output) == block.ShiftValue * driveUnits;
+    };
+    Command command{&block.Enable, outcome, isShifted};
+    command.prepare = couple;
+    command.stimulate = [&block] { block.StartShift = block.Enable; };
+    return command;
+}
+
+Command phasing(Stage& s)
+{
+    auto& block = s.block(MC_QV_Phasing, {.Velocity = velocity, .Acceleration = ramp, .ShiftMode = shiftInTime});
+    return shift(s, block, ParId::autAdditiveMaster);
+}
+
+Command offset(Stage& s)
+{
+    auto& block = s.block(MC_QV_Offset, {.Velocity = velocity, .Acceleration = ramp, .ShiftMode = shiftInTime});
+    return shift(s, block, ParId::autAdditiveSlave);
+}
+
+// The slave stands at 0, within a zone that runs over the end of the interval.
+Command offsetZone(Stage& s)
+{
+    auto& block =
+        s.block(MC_QV_OffsetZone,
+                {.Velocity = velocity, .Acceleration = ramp, .ZoneStart = 350, .ZoneEnd = 100, .ZoneInterval = 360});
+    return shift(s, block, ParId::autAdditiveSlave);
+}
+
+// A parameter of the generator whose output the automat adds to the slave position, if one is linked there.
+std::optional<ParId> ofOffsetGenerator(Stage& s, ParId parameter)
+{
+    const auto output =
+        s.drive.value(s.model.pick(ParId::autAdditiveSlave, ParId::autAdditiveSlaveVirtual)).as<ParId>();
+    if (output == ParId::none)
+        return std::nullopt;
+    return ParId{static_cast<u16>(toNumber(output) - toNumber(ParId::mpgenOutput) + toNumber(parameter))};
+}
+
+// The offset of the geared slave grows at its velocity: the generator runs at that speed.
+Command offsetVelocity(Stage& s)
+{
+    constexpr f32 offsetSpeed = 20;
+    constexpr f64 atSpeed = 3; // its status
+    const auto couple = [&s] {
+        run(s, s.master);
+        perform(s, MC_GearIn, {&s.master, &s.axis, 1, 1, ramp});
+    };
+    const auto runs = [&s] {
+        const std::optional<ParId> source = ofOffsetGenerator(s, ParId::mpgenSpeedSource);
+        const std::optional<ParId> status = ofOffsetGenerator(s, ParId::mpgenStatus);
+        const auto speed = source ? s.drive.value(*source).as<ParId>() : ParId::none;
+        return speed != ParId::none && s.drive.number(speed) == offsetSpeed * driveUnits &&
+               s.drive.number(*status) == atSpeed;
+    };
+    const auto isStopped = [&s] {
+        const std::optional<ParId> mode = ofOffsetGenerator(s, ParId::mpgenMode);
+        return mode && s.drive.number(*mode) == 0;
+    };
+    auto& block = s.block(MC_QV_OffsetVelocity, {.Velocity = offsetSpeed, .Acceleration = ramp});
+    // Valid says only that the slave is coupled.
+    const auto outcome = [&block] {
+        const Outcome shown = outcomeOf(block);
+        return shown == done && !block.InVelocity ? busy : shown;
+    };
+    return undoneWhen(isStopped, after(couple, {&block.Enable, outcome, runs}));
 }
 
 constexpr CamProfileData line{100, 100, 1, {{{0, 1}, 100}}};
@@ -1134,6 +1231,20 @@ Command setupIsqRipple(Stage& s)
 
 using enum AxisKind;
 
+constexpr ScenarioTraits shiftTraits{
+    .hasMaster = true,
+    .lasts = true,
+    .waitsForCoupling = "a shift waits while it is enabled for the axis to be coupled again",
+    .holdsWhileWorking = "one block at a time shifts the phase or the offset of an axis, for as long as it is enabled",
+};
+
+// It writes its speed into the frame.
+constexpr ScenarioTraits offsetVelocityTraits = [] {
+    ScenarioTraits traits = shiftTraits;
+    traits.writesFrame = true;
+    return traits;
+}();
+
 constexpr Scenario scenarios[] = {
     {"Power", power, {.sendsLists = false, .lasts = true, .waitsAfterRefusal = "a switch-on has 60 s to succeed"}},
     {"Stop", stop, {.sendsLists = false}},
@@ -1177,6 +1288,14 @@ constexpr Scenario scenarios[] = {
     {"CamIn", camIn, {.hasMaster = true, .lasts = true}},
     {"GearOut", gearOut, {.hasMaster = true}},
     {"CamOut", camOut, {.hasMaster = true}},
+    {"Phasing", phasing, shiftTraits},
+    {"Offset", offset, shiftTraits},
+    {"OffsetZone", offsetZone, shiftTraits},
+    {"OffsetVelocity", offsetVelocity, offsetVelocityTraits},
+    {"PLCopenPhasing",
+     plcopenPhasing,
+     {.hasMaster = true,
+      .holdsWhileWorking = "the phase shift is the block's until Execute falls, so none replaces it"}},
     {"CamTableSelect", camTableSelect, {.sendsLists = false}},
     {"DownloadCamProfileObj", downloadCamObject, {.sendsLists = false}},
     {"DownloadCamProfileData", downloadCamData},
