@@ -88,6 +88,7 @@ struct nc_command {
     command_state state = command_state::none;
     bool placed = false; // its request is out
     bool moves = false;  // it holds the movement slot for a start
+    bool withdraws = false; // it stops the axis again after its start, see end_start()
     u8 step = 0;         // of the list or the idle-task work under way
     u8 phase = 0;        // of a command that consists of several of those
     u16 subject = 0;
