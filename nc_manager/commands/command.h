@@ -88,11 +88,14 @@ struct nc_command {
     command_state state = command_state::none;
     bool placed = false; // its request is out
     bool moves = false;  // it holds the movement slot for a start
-    bool withdraws = false; // it stops the axis again after its start, see end_start()
     u8 step = 0;         // of the list or the idle-task work under way
     u8 phase = 0;        // of a command that consists of several of those
     u16 subject = 0;
     u16 value = 0; // the action as a rule
+
+    // The drive may have carried out the start after its own stop after a fault: the command stops the axis again
+    // before it ends (end_start()).
+    bool withdraws = false;
 
     // Setup commands: the word that holds the address of the record with the setup area.
     Addr32<void>* setup_link = nullptr;

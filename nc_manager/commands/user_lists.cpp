@@ -2,8 +2,8 @@
 
 #include "nc_manager/commands/list_entries.h"
 #include "nc_manager/commands/list_runner.h"
-#include "nc_manager/commands/moves.h"
 #include "nc_manager/commands/movement_slot.h"
+#include "nc_manager/commands/moves.h"
 #include "nc_manager/errors/error_records.h"
 #include "nc_manager/net_cyc/stream.h"
 #include "shared/actions.h"
