@@ -554,6 +554,22 @@ TEST(RandomProgram, StopsAStartThatTheDriveCarriesOutAfterItsStopAfterAFault)
     }
 }
 
+// A drive initialised anew drops the parameter write of a slow block, and the axis' own initialisation then writes and
+// is answered through the same fields before the block looks again.
+TEST(RandomProgram, KnowsThatAParameterWriteWasDroppedByANetworkInitialisation)
+{
+    const PlantAxis* const linear = &plantAxes[0];
+    const PlantAxis* const virtualAxis = &plantAxes[1];
+    const Program program{.road = ListRoad::ncTask,
+                          .slowClass = 4,
+                          .roles = {{&scenarioNamed("WriteParID"), virtualAxis, virtualAxis, 4},
+                                    {&scenarioNamed("NetworkInit"), linear, linear, 4}},
+                          .events = {{4, Event::rise, 0}, {13, Event::rise, 1}},
+                          .encore = 0};
+    if (const std::optional<Finding> finding = perform(program))
+        ADD_FAILURE() << finding->what << "\n" << toString(program) << finding->situation;
+}
+
 TEST(TwoBlocks, ASlowOneDoesNotTakeTheMoveAfterAStopForItsOwn)
 {
     McMachine machine;
