@@ -1,4 +1,5 @@
 // The block that writes a slave's automat, runs it and shows what it does, against the drive's automat.
+#include "host/project/cam_module.h"
 #include "tests/mc_library/coupling/fixture.h"
 
 namespace vrd7::host {
@@ -119,6 +120,28 @@ TEST_F(AutControl, WritesTheCommonPartStatesAndEventsAndNotesTheMasterOnAcceptan
     drive.clearLog();
     initData();
     EXPECT_THAT(drive.writes(), Contains(write(ParId::autMaxMasterSpeed, 1000)));
+}
+
+// State 1 runs the cam of entry 5 of the drive's table, y = x^2 / 2000 over 1000 drive units of the master.
+TEST_F(AutControl, ShowsTheCamTypeOfACamOfTheTableAndMovesTheSlaveAlongIt)
+{
+    constexpr u16 entry = 5;
+    drive.setBlock(ParId::camData, camBytes({1000, 500, {{1000, {0, 0, 0.0005F}}}}), entry);
+    data.State[1].CamIndex = entry;
+    data.State[1].SlaveFactor = 1;
+    enable();
+    EXPECT_EQ(control.ActualCamType, 0);
+    initData();
+    start();
+    EXPECT_EQ(control.ActualStateIndex, 1);
+    EXPECT_NE(control.ActualCamType, 0);
+    const i32 before = slave.monitor.position;
+    moveMasterBy(50);
+    EXPECT_NEAR(slave.monitor.position - before, 125, 1);
+
+    pulse(&MC_QV_AutControl_typ::Signal1);
+    EXPECT_EQ(control.ActualStateIndex, 2);
+    EXPECT_EQ(control.ActualCamType, 0);
 }
 
 TEST_F(AutControl, RestartsWhereTheHaltLeftIt)
