@@ -144,6 +144,22 @@ TEST_F(AutControl, ShowsTheCamTypeOfACamOfTheTableAndMovesTheSlaveAlongIt)
     EXPECT_EQ(control.ActualCamType, 0);
 }
 
+// The master is on another drive: Enable that falls while the transfer of its position is set up ends the block with
+// no lock held, the master's and the position transfer's included.
+TEST_F(AutControl, EndsWithNoLockHeldWhenEnableFallsDuringTheLink)
+{
+    enable();
+    control.InitData = true;
+    constexpr u8 firstLinkStep = 2;
+    constexpr u8 lastLinkStep = 5;
+    machine.runUntil([this] { return control.step >= firstLinkStep && control.step <= lastLinkStep; }, 1s);
+    ASSERT_GE(control.step, firstLinkStep);
+    control.Enable = control.InitData = false;
+    machine.runUntil([this] { return outcomeOf(control) == idle; }, 2s);
+    EXPECT_EQ(outcomeOf(control), idle);
+    EXPECT_FALSE(control.Error);
+}
+
 TEST_F(AutControl, RestartsWhereTheHaltLeftIt)
 {
     enable();
