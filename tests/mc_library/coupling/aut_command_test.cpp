@@ -1,4 +1,5 @@
 // The block that commands the automat of a slave and shows its status, against the drive's automat.
+#include "host/project/cam_module.h"
 #include "tests/mc_library/coupling/fixture.h"
 
 namespace vrd7::host {
@@ -119,6 +120,32 @@ TEST_F(AutCommand, RestartsWhereTheHaltLeftItAndEndsIt)
     awaitStandstill();
     EXPECT_THAT(drive.writes(), ElementsAreArray(writes({{1009, 10000}, {502, 261}})));
     EXPECT_TRUE(command.Valid && !command.AutActive && !command.AutStandby);
+}
+
+// State 1 runs the cam of entry 5 of the drive's table, y = x^2 / 2000 over 1000 drive units of the master.
+TEST_F(AutCommand, ShowsACamOfTheTableAndMovesTheSlaveAlongIt)
+{
+    constexpr u16 entry = 5;
+    drive.setBlock(ParId::camData, camBytes({1000, 500, {{1000, {0, 0, 0.0005F}}}}), entry);
+    data.State[1].CamIndex = entry;
+    data.State[1].SlaveFactor = 1;
+    writeData();
+    enable();
+    start();
+    EXPECT_TRUE(command.CamActive && !command.NoCam);
+    EXPECT_EQ(command.ActualCamIndex, entry);
+    EXPECT_EQ(command.ActualStateIndex, 1);
+    const i32 before = slave.monitor.position;
+    moveMasterBy(50);
+    EXPECT_NEAR(slave.monitor.position - before, 125, 1);
+    moveMasterBy(50);
+    EXPECT_NEAR(slave.monitor.position - before, 500, 1);
+
+    // Signal 1 leads on to the straight line of state 2, which is no cam of the table.
+    pulse({&MC_QV_AutCommand_typ::SetSignal1});
+    EXPECT_EQ(command.ActualStateIndex, 2);
+    EXPECT_TRUE(command.NoCam && !command.CamActive);
+    EXPECT_EQ(command.ActualCamIndex, autLinearCam);
 }
 
 TEST_F(AutCommand, StartsOnceValidWhenStartIsHeldAsEnableRises)

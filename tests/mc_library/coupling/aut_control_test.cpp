@@ -1,4 +1,5 @@
 // The block that writes a slave's automat, runs it and shows what it does, against the drive's automat.
+#include "host/project/cam_module.h"
 #include "tests/mc_library/coupling/fixture.h"
 
 namespace vrd7::host {
@@ -119,6 +120,44 @@ TEST_F(AutControl, WritesTheCommonPartStatesAndEventsAndNotesTheMasterOnAcceptan
     drive.clearLog();
     initData();
     EXPECT_THAT(drive.writes(), Contains(write(ParId::autMaxMasterSpeed, 1000)));
+}
+
+// State 1 runs the cam of entry 5 of the drive's table, y = x^2 / 2000 over 1000 drive units of the master.
+TEST_F(AutControl, ShowsTheCamTypeOfACamOfTheTableAndMovesTheSlaveAlongIt)
+{
+    constexpr u16 entry = 5;
+    drive.setBlock(ParId::camData, camBytes({1000, 500, {{1000, {0, 0, 0.0005F}}}}), entry);
+    data.State[1].CamIndex = entry;
+    data.State[1].SlaveFactor = 1;
+    enable();
+    EXPECT_EQ(control.ActualCamType, 0);
+    initData();
+    start();
+    EXPECT_EQ(control.ActualStateIndex, 1);
+    EXPECT_NE(control.ActualCamType, 0);
+    const i32 before = slave.monitor.position;
+    moveMasterBy(50);
+    EXPECT_NEAR(slave.monitor.position - before, 125, 1);
+
+    pulse(&MC_QV_AutControl_typ::Signal1);
+    EXPECT_EQ(control.ActualStateIndex, 2);
+    EXPECT_EQ(control.ActualCamType, 0);
+}
+
+// The master is on another drive: Enable that falls while the transfer of its position is set up ends the block with
+// no lock held, the master's and the position transfer's included.
+TEST_F(AutControl, EndsWithNoLockHeldWhenEnableFallsDuringTheLink)
+{
+    enable();
+    control.InitData = true;
+    constexpr u8 firstLinkStep = 2;
+    constexpr u8 lastLinkStep = 5;
+    machine.runUntil([this] { return control.step >= firstLinkStep && control.step <= lastLinkStep; }, 1s);
+    ASSERT_GE(control.step, firstLinkStep);
+    control.Enable = control.InitData = false;
+    machine.runUntil([this] { return outcomeOf(control) == idle; }, 2s);
+    EXPECT_EQ(outcomeOf(control), idle);
+    EXPECT_FALSE(control.Error);
 }
 
 TEST_F(AutControl, RestartsWhereTheHaltLeftIt)
