@@ -460,6 +460,56 @@ TEST_F(AutomatWriters, ThePartWritersSendTheirOwnLists)
     EXPECT_EQ(machine.execute(MC_QV_InitAutEvent, event), Error::invalidInput);
 }
 
+// Positions in drive units, or only rounded for a master parameter; speeds and accelerations scaled, not rounded; whole
+// numbers as they stand, the jolt time too, which the drive reads as the bits of its seconds.
+TEST_F(AutomatWriters, AStateGoesOutWithItsLimitsInTheOrderOfTheDrive)
+{
+    MC_QV_InitAutState_typ state{.Master = &master,
+                                 .Slave = &slave,
+                                 .StateIndex = 2,
+                                 .CamIndex = 5,
+                                 .MasterFactor = 3,
+                                 .SlaveFactor = 4,
+                                 .RepeatCount = 6,
+                                 .CompMode = AutCompensation::toSpeed,
+                                 .MasterCompDistance = 1.5F,
+                                 .SlaveCompDistance = -2,
+                                 .ExtendedCompLimits = 1,
+                                 .MinMasterCompDistance = 0.25F,
+                                 .MinSlaveCompDistance = -1,
+                                 .MaxSlaveCompDistance = 1,
+                                 .SlaveMinVelocity = 0.5F,
+                                 .SlaveMaxVelocity = 20,
+                                 .SlaveMaxAccel1 = 100,
+                                 .SlaveMaxAccel2 = 0.05F,
+                                 .SlaveJoltTime = std::bit_cast<u32>(0.25F)};
+    ASSERT_EQ(machine.execute(MC_QV_InitAutState, state), done);
+    // clang-format off
+    EXPECT_THAT(automatWrites(drive), ElementsAreArray(writes({
+        {507, 2}, {637, 0}, {522, 6}, {509, 5}, {519, 3}, {520, 4}, {510, 39}, {511, 15}, {512, -20}, {1077, 0},
+        {523, 3}, {607, -10}, {609, 10}, {613, 5}, {764, 200}, {766, 1000}, {768, 0.05F * 10}, {639, 0.25}})));
+    // clang-format on
+
+    state.Master = nullptr;
+    state.MasterParID = spareParameter;
+    state.MinMasterCompDistance = -2.5F;
+    state.RepeatCountInit = 1;
+    state.ExtendedCompLimits = 0;
+    drive.clearLog();
+    ASSERT_EQ(machine.execute(MC_QV_InitAutState, state), done);
+    EXPECT_THAT(automatWrites(drive), ElementsAreArray(writes({{507, 2},
+                                                               {637, toNumber(spareParameter)},
+                                                               {522, 6},
+                                                               {521, 1},
+                                                               {509, 5},
+                                                               {519, 3},
+                                                               {520, 4},
+                                                               {510, 39},
+                                                               {511, 2},
+                                                               {512, -20},
+                                                               {1077, 0}})));
+}
+
 TEST_F(AutomatWriters, AResetBringsDriveAndShadowBackToTheDefaults)
 {
     ASSERT_EQ(machine.execute(initData()), done);
