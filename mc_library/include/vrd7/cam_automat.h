@@ -229,7 +229,7 @@ struct MC_QV_InitAutState_typ {
     In<f32> SlaveMaxVelocity;
     In<f32> SlaveMaxAccel1; // slave units/s^2
     In<f32> SlaveMaxAccel2;
-    In<u32> SlaveJoltTime;
+    In<u32> SlaveJoltTime; // goes to the drive as it stands: the four bytes of AutStateData::JoltTime
     In<ParId> MasterParID; // the state's own master; not none: master values are drive units
     Out<vrd7::Error> ErrorID;
     Private<AxisRef> master_latched;

@@ -230,7 +230,8 @@ private:
         list.add(ids.autCompMaxSpeed, fb.max_speed);
         list.add(ids.autCompMaxAccel1, fb.max_accel1);
         list.add(ids.autCompMaxAccel2, fb.max_accel2);
-        list.add(ids.autCompJoltTime, static_cast<f32>(fb.jolt_time));
+        // A whole number, which goes as it stands, as the jolt time of a data set does: the drive takes its four bytes.
+        list.add(ids.autCompJoltTime, fb.jolt_time);
     }
 };
 

@@ -271,6 +271,31 @@ TEST_F(AutomatWriters, ADataSetInSmallListsWritesEveryStateAndOnlyThePartsAskedF
     EXPECT_THAT(automatWrites(drive), ElementsAreArray(writes({{507, 4}, {519, 9}})));
 }
 
+// Every value forced, in every state with all its limits and five events: each list still has room for what it takes.
+TEST_F(AutomatWriters, AFullDataSetGoesOutInListsThatHoldIt)
+{
+    for (u8 index = 0; index < autStateCount; ++index) {
+        AutStateData& state = data.State[index];
+        if (index > 0) {
+            state = data.State[1];
+            state.UseLimits = 1;
+            state.RepeatCountInit = 2;
+        }
+        for (u8 event = 0; event < autEventCount; ++event)
+            state.Event[event] = {AutEventType::signal1, AutEventAttribute::atOnce, 1, u8(index % 14 + 1)};
+    }
+    MC_QV_InitAutData_typ& init = initData();
+    init.ForceWrite = 1;
+    init.ParLock = 2;
+    for (int command = 0; command < 2; ++command) {
+        ASSERT_EQ(command == 0 ? machine.execute(init) : again(init), done);
+        for (u8 index = 1; index < autStateCount; ++index) {
+            EXPECT_EQ(axis->aut_shadow.states[index].limits_written, 1) << int{index};
+            EXPECT_EQ(axis->aut_shadow.states[index].events[4].next_state, index % 14 + 1) << int{index};
+        }
+    }
+}
+
 TEST_F(AutomatWriters, BadInputGivesItsErrorAndSendsNothing)
 {
     const auto withInputs = [this](auto change) {
@@ -435,6 +460,56 @@ TEST_F(AutomatWriters, ThePartWritersSendTheirOwnLists)
     EXPECT_EQ(machine.execute(MC_QV_InitAutEvent, event), Error::invalidInput);
 }
 
+// Positions in drive units, or only rounded for a master parameter; speeds and accelerations scaled, not rounded; whole
+// numbers as they stand, the jolt time too, which the drive reads as the bits of its seconds.
+TEST_F(AutomatWriters, AStateGoesOutWithItsLimitsInTheOrderOfTheDrive)
+{
+    MC_QV_InitAutState_typ state{.Master = &master,
+                                 .Slave = &slave,
+                                 .StateIndex = 2,
+                                 .CamIndex = 5,
+                                 .MasterFactor = 3,
+                                 .SlaveFactor = 4,
+                                 .RepeatCount = 6,
+                                 .CompMode = AutCompensation::toSpeed,
+                                 .MasterCompDistance = 1.5F,
+                                 .SlaveCompDistance = -2,
+                                 .ExtendedCompLimits = 1,
+                                 .MinMasterCompDistance = 0.25F,
+                                 .MinSlaveCompDistance = -1,
+                                 .MaxSlaveCompDistance = 1,
+                                 .SlaveMinVelocity = 0.5F,
+                                 .SlaveMaxVelocity = 20,
+                                 .SlaveMaxAccel1 = 100,
+                                 .SlaveMaxAccel2 = 0.05F,
+                                 .SlaveJoltTime = std::bit_cast<u32>(0.25F)};
+    ASSERT_EQ(machine.execute(MC_QV_InitAutState, state), done);
+    // clang-format off
+    EXPECT_THAT(automatWrites(drive), ElementsAreArray(writes({
+        {507, 2}, {637, 0}, {522, 6}, {509, 5}, {519, 3}, {520, 4}, {510, 39}, {511, 15}, {512, -20}, {1077, 0},
+        {523, 3}, {607, -10}, {609, 10}, {613, 5}, {764, 200}, {766, 1000}, {768, 0.05F * 10}, {639, 0.25}})));
+    // clang-format on
+
+    state.Master = nullptr;
+    state.MasterParID = spareParameter;
+    state.MinMasterCompDistance = -2.5F;
+    state.RepeatCountInit = 1;
+    state.ExtendedCompLimits = 0;
+    drive.clearLog();
+    ASSERT_EQ(machine.execute(MC_QV_InitAutState, state), done);
+    EXPECT_THAT(automatWrites(drive), ElementsAreArray(writes({{507, 2},
+                                                               {637, toNumber(spareParameter)},
+                                                               {522, 6},
+                                                               {521, 1},
+                                                               {509, 5},
+                                                               {519, 3},
+                                                               {520, 4},
+                                                               {510, 39},
+                                                               {511, 2},
+                                                               {512, -20},
+                                                               {1077, 0}})));
+}
+
 TEST_F(AutomatWriters, AResetBringsDriveAndShadowBackToTheDefaults)
 {
     ASSERT_EQ(machine.execute(initData()), done);
@@ -532,6 +607,49 @@ TEST_F(AutomatPosition, IsReadInUnitsWithinThePeriodOfTheAxis)
     // A virtual axis has no such parameter.
     VRD7AXIS_typ& virtualAxis = machine.readyAxis("Virtual");
     EXPECT_EQ(machine.execute(MC_QV_ReadAutPosition, {.Axis = &virtualAxis}), Error::driveError);
+}
+
+// Both axes have a period of 360 units, 3600 drive units.
+struct PeriodicAutomat : CouplingTest {
+    PeriodicAutomat() : CouplingTest{3600} {}
+};
+
+// The automat starts when the master next comes to the start: its start position counts from the period in which the
+// master stands, and lies ahead of it. A master parameter has no period.
+TEST_F(PeriodicAutomat, TheStartPositionOfTheCommonPartLiesAheadOfAMasterAxis)
+{
+    moveMasterBy(900);
+    ASSERT_EQ(recordOf(master)->modulo.period_offset, 7200);
+    ASSERT_EQ(master.monitor.position, 9000);
+    struct Case {
+        f32 start;
+        ParId masterParId;
+        f64 sent;
+    };
+    for (const Case& c : {Case{100, ParId::none, 11800},
+                          {200, ParId::none, 9200},
+                          {180, ParId::none, 9000},
+                          {100, spareParameter, 100}}) {
+        MC_QV_InitAutPar_typ common{
+            .Master = &master, .Slave = &slave, .StartPosition = c.start, .MasterParID = c.masterParId};
+        drive.clearLog();
+        ASSERT_EQ(machine.execute(MC_QV_InitAutPar, common), done) << c.start;
+        EXPECT_EQ(drive.writesOf(ParId::autStartPosition), writes({{504, c.sent}})) << c.start;
+    }
+}
+
+// From the start of the period in which the slave stands.
+TEST_F(PeriodicAutomat, TheSetPositionIsReadWithinThePeriodOfTheSlave)
+{
+    ASSERT_EQ(machine.execute(MC_MoveAdditive, moveBy(slave, 900)), done);
+    ASSERT_EQ(recordOf(slave)->modulo.period_offset, 7200);
+    MC_QV_ReadAutPosition_typ& reader = machine.block(MC_QV_ReadAutPosition, {.Axis = &slave});
+    for (const auto& [set, expected] : {std::pair{7300, 10.0F}, {7100, 350.0F}, {3600, 360.0F}, {16900, 250.0F}}) {
+        drive.channel().parameters.pin(ParId::autSetPosition, Value::of(i32{set}));
+        machine.release(reader);
+        ASSERT_EQ(machine.execute(reader), done);
+        EXPECT_FLOAT_EQ(reader.Position, expected) << set;
+    }
 }
 
 } // namespace
