@@ -83,13 +83,18 @@ void CamInNetwork::add(ListBuilder& list, const CamInNetworkValues& values) cons
     CamInNetworkShadow& sent = slave_->shadows.cam_in;
     list.addChanged(a0_[ParId::arithInput1], values.master, sent.master_source);
     list.addChanged(a1_[ParId::arithFactor2], -values.leadInDistance, sent.lead_in_factor);
-    list.addChanged(c0_[ParId::cmpThreshold], values.exitPosition, sent.exit_threshold);
+    addExitPosition(list, values.exitPosition);
     list.add(v0_[ParId::var0U8], camInExitSignal);
 }
 
 void CamInNetwork::addLeadIn(ListBuilder& list, f32 leadInDistance) const
 {
     list.addForced(a1_[ParId::arithFactor2], -leadInDistance, slave_->shadows.cam_in.lead_in_factor.value);
+}
+
+void CamInNetwork::addExitPosition(ListBuilder& list, f32 exitPosition) const
+{
+    list.addChanged(c0_[ParId::cmpThreshold], exitPosition, slave_->shadows.cam_in.exit_threshold);
 }
 
 void CamInNetwork::markCreated() const

@@ -52,6 +52,8 @@ public:
     ParId exitRequest() const;
     // For an update: A1's factor goes out also when its shadow holds it.
     void addLeadIn(ListBuilder& list, f32 leadInDistance) const;
+    // For an update, against its shadow.
+    void addExitPosition(ListBuilder& list, f32 exitPosition) const;
 
 private:
     std::array<InstanceGroup, 9> groups() const;
