@@ -1,5 +1,7 @@
 #include "mc_library/drive_fb_apps/cam_coupling/cam_in_program.h"
 
+#include "shared/actions.h"
+
 namespace vrd7::mc {
 namespace {
 
@@ -69,7 +71,46 @@ void addLeadOutValues(AutomatList& list, const CamInProgram& program, bool compe
     list.set(slaveDistance(program.leadOutSlaveDistance));
 }
 
+// What the commands signal. The program waits for the start on the first signal and leaves the cam on the second; in
+// modes 7 and 11 the cam ends on the fourth.
+constexpr AutSignals startSignal = AutSignals::first;
+constexpr AutSignals exitSignal = AutSignals::second;
+constexpr AutSignals endSignal = AutSignals::fourth;
+
 } // namespace
+
+void addCamInExit(AutomatList& list, u16 mode, bool exitByNetwork, const CamInNetwork& network)
+{
+    if (mode == 7) {
+        list.resetSignals(allBut(endSignal));
+        list.setSignals(endSignal);
+        return;
+    }
+    if (exitByNetwork && camIn::leadsOut(mode))
+        list.add(network.exitRequest(), i32{1});
+    list.resetSignals(allBut(exitSignal));
+    list.setSignals(exitSignal);
+}
+
+void addCamInRestart(AutomatList& list)
+{
+    list.command(ncRESTART);
+}
+
+void addCamInStart(AutomatList& list, u16 mode, i32 distance, bool exitByNetwork, bool coupled,
+                   const CamInNetwork& network)
+{
+    if (!camIn::startsInCam(mode)) {
+        list.resetSignals(allBut(startSignal));
+        list.setSignals(startSignal);
+    }
+    list.common({startDistance(distance)});
+    // An exit that an earlier run left armed.
+    if (exitByNetwork)
+        list.add(network.exitRequest(), i32{0});
+    if (!coupled)
+        list.command(ncSTART);
+}
 
 void addCamInProgram(AutomatList& list, const CamInProgram& program)
 {

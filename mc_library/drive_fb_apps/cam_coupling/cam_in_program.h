@@ -80,4 +80,13 @@ void addCamInProgram(AutomatList& list, const CamInProgram& program);
 bool addCamInUpdate(AutomatList& list, const CamInProgram& program, bool idle, const CamInNetwork& network,
                     const CamInNetworkValues& values);
 
+// The commands, one to a list. `exitByNetwork`: an exit position above 0 and no exit cam, so that in the modes that
+// lead out the network sets the exit signal there.
+void addCamInExit(AutomatList& list, u16 mode, bool exitByNetwork, const CamInNetwork& network);
+void addCamInRestart(AutomatList& list);
+// `distance`: the master's place within the cam at the start; `coupled`: the automat leads the slave already, and
+// takes the signals without a new start.
+void addCamInStart(AutomatList& list, u16 mode, i32 distance, bool exitByNetwork, bool coupled,
+                   const CamInNetwork& network);
+
 } // namespace vrd7::mc

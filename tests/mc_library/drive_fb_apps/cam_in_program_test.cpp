@@ -10,7 +10,8 @@ using testing::IsEmpty;
 
 struct CamInProgramTest : testing::Test {
     // Builds a list in the NC task, sends it unless the builder says no, and answers what the drive received.
-    std::vector<Write> sendList(const std::function<bool(AutomatList&)>& build)
+    std::vector<Write> sendList(const std::function<bool(AutomatList&)>& build,
+                                ListOutcome expected = ListOutcome::done)
     {
         Ticket ticket = Ticket::none;
         machine.drive().clearLog();
@@ -26,7 +27,7 @@ struct CamInProgramTest : testing::Test {
         if (!sent)
             return {};
         machine.runUntil([&] { return listOutcome(axis) != ListOutcome::pending; });
-        EXPECT_EQ(pollAutomatList(axis, ticket), ListOutcome::done);
+        EXPECT_EQ(pollAutomatList(axis, ticket), expected);
         std::vector<Write> automat;
         for (const Write& written : machine.drive().writes())
             automat.push_back(written);
@@ -249,6 +250,56 @@ TEST_F(CamInProgramTest, AnUpdateOfACouplingThatLeadsOutWithoutAnExitCamAlwaysSe
     inputs.exit = CamInCam{7, 1, 1};
     program(inputs);
     EXPECT_THAT(update(inputs, false), IsEmpty());
+}
+
+TEST_F(CamInProgramTest, EachCommandSignalsWhatItsModeAsks)
+{
+    program(inputs);
+    createNetwork();
+    const u16 request = raw(of(ParId::var0I32, var));
+    using Entries = std::vector<std::pair<u16, f64>>;
+    // The controller is off: the drive takes the signals, but refuses to start or restart the automat.
+    const auto command = [&](const std::function<void(AutomatList&, const CamInNetwork&)>& add,
+                             ListOutcome outcome = ListOutcome::done) {
+        return numbers(sendList(
+            [&](AutomatList& list) {
+                add(list, CamInNetwork{axis, instances});
+                return true;
+            },
+            outcome));
+    };
+    constexpr ListOutcome refused = ListOutcome::failed;
+    const struct {
+        u16 mode;
+        bool byNetwork;
+        Entries entries;
+    } exits[] = {{7, true, {{518, 7}, {516, 8}}},
+                 {0, true, {{518, 13}, {516, 2}}},
+                 {4, false, {{518, 13}, {516, 2}}},
+                 {6, true, {{request, 1}, {518, 13}, {516, 2}}},
+                 {11, true, {{request, 1}, {518, 13}, {516, 2}}}};
+    for (const auto& exit : exits)
+        EXPECT_EQ(command([&](AutomatList& list, const CamInNetwork& network) {
+                      addCamInExit(list, exit.mode, exit.byNetwork, network);
+                  }),
+                  exit.entries)
+            << exit.mode;
+    EXPECT_EQ(command([](AutomatList& list, const CamInNetwork&) { addCamInRestart(list); }, refused),
+              (Entries{{502, 273}}));
+
+    // The distance goes against its shadow: the same one again is not sent.
+    EXPECT_EQ(command([](AutomatList& list,
+                         const CamInNetwork& network) { addCamInStart(list, 0, 250, false, false, network); },
+                      refused),
+              (Entries{{518, 14}, {516, 1}, {549, 250}, {502, 260}}));
+    EXPECT_EQ(command([](AutomatList& list, const CamInNetwork& network) {
+                  addCamInStart(list, 7, 250, true, true, network);
+              }),
+              (Entries{{request, 0}}));
+    EXPECT_EQ(command([](AutomatList& list,
+                         const CamInNetwork& network) { addCamInStart(list, 11, 30, false, false, network); },
+                      refused),
+              (Entries{{549, 30}, {502, 260}}));
 }
 
 } // namespace
