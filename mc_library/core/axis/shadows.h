@@ -41,6 +41,19 @@ struct CamInNetworkShadow {
     Shadow<f32> exit_threshold;
 };
 
+// The limits and the zone of the offset generator as the zone shift sent them. Other offset blocks write the limits
+// without shadows, so the zone shift forgets these when it takes the generator over.
+struct OffsetZoneShadow {
+    Shadow<f32> max_master_speed;
+    Shadow<f32> max_accel;
+    Shadow<f32> max_speed;
+    Shadow<f32> zone_start;
+    Shadow<f32> zone_end;
+    Shadow<i32> zone_interval;
+
+    void forget() { *this = {}; }
+};
+
 // The shadows that a restart of the drive makes unknown. Blocks add theirs here.
 struct DriveShadows {
     Shadow<u8> period_direction;
@@ -49,6 +62,7 @@ struct DriveShadows {
     Shadow<f32> enable_decel_neg;
     TorqueCtrlShadow torque_control;
     CamInNetworkShadow cam_in;
+    OffsetZoneShadow offset_zone;
 };
 
 struct AutEventShadow {

@@ -113,9 +113,15 @@ struct Coupling : Block<Record, Steps> {
             fb.prev_move_no = fb.move_no;
         fb.move_no = axis.claim(id, pending);
         axis->coupling.master_par_id = fb.master_par_id_latched;
+        noteMasterSpeed(masterMaxSpeed);
+        return next;
+    }
+
+    // Into the coupling's record, under lockMcObj.
+    void noteMasterSpeed(f32 masterMaxSpeed)
+    {
         const bool atLeastStanding = followed().isAxis() || masterMaxSpeed > standstillSpeed;
         axis->coupling.master_max_speed = atLeastStanding ? masterMaxSpeed : standstillSpeed;
-        return next;
     }
 
     // For all link steps.
