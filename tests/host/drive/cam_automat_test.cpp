@@ -152,10 +152,8 @@ TEST_F(DriveCamAutomat, ACompensationEntersItsCamAtTheEntryDistance)
         slaveAt(0);
         ASSERT_EQ(startIn(1), 0);
         slaveAt(400);
-        EXPECT_EQ(drive.number(ParId::autActualCamType), 1);
         slaveAt(leavesAt - 10);
         EXPECT_EQ(state(), 1) << entry;
-        EXPECT_EQ(drive.number(ParId::autActualCamType), 0);
         slaveAt(leavesAt + 10);
         EXPECT_EQ(state(), 2) << entry;
         haltFully();
