@@ -204,6 +204,7 @@ private:
         if (compensating && where == Place::atEnd && state_.cam != AutomatState::compensationOnly) {
             leaveCurve();
             begin(Phase::cam, camOfState());
+            beginAt(entryPoint());
             return true;
         }
         for (const AutomatEvent& event : state_.events) {
@@ -276,8 +277,16 @@ private:
         const bool hasCam = state_.cam != AutomatState::compensationOnly;
         if (!cam || (hasCam && (atItsEnd || state_.compensation == AutomatState::noCompensation)))
             return begin(Phase::cam, cam);
-        beginCompensation(cam->at(0).slope);
+        beginCompensation(cam->at(entryPointOf(*cam)).slope);
     }
+
+    // Where a compensation leads into the cam: so far into it, within one pass.
+    i64 entryPointOf(const CamCurve& cam) const
+    {
+        const i64 length = cam.length();
+        return length > 0 ? state_.entryDistance - floorDivide(state_.entryDistance, length) * length : 0;
+    }
+    i64 entryPoint() const { return entryPointOf(curve_); }
 
     void beginCompensation(f64 targetSlope)
     {

@@ -34,6 +34,13 @@ struct TorqueCtrlShadow {
     Shadow<f32> acceleration;
 };
 
+// What the changing entries of the extended cam coupling's network were last sent.
+struct CamInNetworkShadow {
+    Shadow<ParId> master_source;
+    Shadow<f32> lead_in_factor; // of the master's place within the cam, while the automat leads in
+    Shadow<f32> exit_threshold;
+};
+
 // The limits and the zone of the offset generator as the zone shift sent them. Other offset blocks write the limits
 // without shadows, so the zone shift forgets these when it takes the generator over.
 struct OffsetZoneShadow {
@@ -54,6 +61,7 @@ struct DriveShadows {
     Shadow<f32> enable_decel_pos;
     Shadow<f32> enable_decel_neg;
     TorqueCtrlShadow torque_control;
+    CamInNetworkShadow cam_in;
     OffsetZoneShadow offset_zone;
 };
 
