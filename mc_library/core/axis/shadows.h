@@ -34,6 +34,14 @@ struct TorqueCtrlShadow {
     Shadow<f32> acceleration;
 };
 
+// What the network of a dwell cam coupling wires anew at each switch-on, for the values that may differ.
+struct DwellNetworkShadow {
+    Shadow<ParId> master_source;
+    Shadow<f32> exit_threshold; // the lead-out position, drive units
+    Shadow<ParId> exit_source;
+    Shadow<ParId> start_source;
+};
+
 // The shadows that a restart of the drive makes unknown. Blocks add theirs here.
 struct DriveShadows {
     Shadow<u8> period_direction;
@@ -41,6 +49,8 @@ struct DriveShadows {
     Shadow<f32> enable_decel_pos;
     Shadow<f32> enable_decel_neg;
     TorqueCtrlShadow torque_control;
+    DwellNetworkShadow cam_dwell;
+    DwellNetworkShadow auto_cam_dwell;
 };
 
 struct AutEventShadow {

@@ -113,9 +113,15 @@ struct Coupling : Block<Record, Steps> {
             fb.prev_move_no = fb.move_no;
         fb.move_no = axis.claim(id, pending);
         axis->coupling.master_par_id = fb.master_par_id_latched;
+        noteMasterSpeed(masterMaxSpeed);
+        return next;
+    }
+
+    // For the shift blocks, at the claim and at a change of the coupling that the block owns.
+    void noteMasterSpeed(f32 masterMaxSpeed) const
+    {
         const bool atLeastStanding = followed().isAxis() || masterMaxSpeed > standstillSpeed;
         axis->coupling.master_max_speed = atLeastStanding ? masterMaxSpeed : standstillSpeed;
-        return next;
     }
 
     // For all link steps.

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "mc_library/core/runtime/block.h"
-#include "mc_library/core/runtime/list_transaction.h"
+#include "mc_library/core/resources/drive_fb.h"
 
 namespace vrd7::mc {
 
@@ -19,6 +19,7 @@ struct StopCouplingRec {
     StopStep step;
     Ticket& list_ticket;
     u8 move_no;
+    std::span<const FbEntry> own = {}; // what the halt list carries besides, such as a reset of the block's instances
 };
 
 enum class StopResult : u16 {
