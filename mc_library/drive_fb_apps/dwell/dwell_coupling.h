@@ -379,7 +379,7 @@ private:
         return endCall;
     }
 
-    // The halt takes back the requests that the drive has not yet acted on.
+    // The halt takes back the requests that the drive has not yet acted on. Busy stays while the slave moves.
     Next halt()
     {
         fb.Busy = true;
@@ -390,7 +390,8 @@ private:
         const StopAnswer answer = StopCoupling({axis, StopStep{fb.step}, fb.list_ticket, fb.move_no, resets}, id);
         switch (answer.result) {
         case StopResult::busy: return nextCall(StopSteps::in<Step>(answer.next));
-        case StopResult::failed: return this->fail(this->deferredErrorOr(Error::driveError));
+        // A stop must not be lost: the halt goes out again while the block's coupling still moves the slave.
+        case StopResult::failed: return nextCall(StopSteps::in<Step>(StopStep::sendHalt));
         case StopResult::stopped: break;
         }
         return this->hasDeferredError() ? this->fail(fb.deferred_error) : Next{Step::idle};
