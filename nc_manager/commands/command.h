@@ -93,6 +93,10 @@ struct nc_command {
     u16 subject = 0;
     u16 value = 0; // the action as a rule
 
+    // The drive may have carried out the start after its own stop after a fault: the command stops the axis again
+    // before it ends (end_start()).
+    bool withdraws = false;
+
     // Setup commands: the word that holds the address of the record with the setup area.
     Addr32<void>* setup_link = nullptr;
     // Why the idle task could not do its part. It writes this first, and then publishes the next `step`.

@@ -47,6 +47,11 @@ progress exchange(nc_obj& axis, const par_request& request)
     return round_trip(axis, axis.cmd, request);
 }
 
+progress exchange_regardless(nc_obj& axis, const par_request& request)
+{
+    return round_trip(axis, axis.cmd, request);
+}
+
 progress hprio_exchange(nc_obj& axis, const par_request& request)
 {
     return round_trip(axis, axis.hprio, request);

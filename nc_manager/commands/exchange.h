@@ -35,6 +35,9 @@ std::optional<progress> obstacle_to_request(nc_obj& axis);
 // One round trip of the normal command. `request` counts in the step that places it.
 progress exchange(nc_obj& axis, const par_request& request);
 
+// One round trip of the normal command that nothing holds back, for one that finishes what the drive has begun.
+progress exchange_regardless(nc_obj& axis, const par_request& request);
+
 // One round trip of the high-priority command.
 progress hprio_exchange(nc_obj& axis, const par_request& request);
 

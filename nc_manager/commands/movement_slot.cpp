@@ -16,11 +16,13 @@ void movement_slot::accept_start(AxisMove shown)
     set(record_.mv_start);
 }
 
-void movement_slot::started()
+bool movement_slot::started()
 {
+    const bool overtaken_by_drive = !has(record_.mv_start) && !stop_pending();
     if (may_start())
         set(record_.mv_done);
     clear(record_.mv_start);
+    return overtaken_by_drive;
 }
 
 // Once a stop has overtaken the start, the slot and what the axis shows are the stop's.

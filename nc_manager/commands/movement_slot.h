@@ -29,10 +29,12 @@ public:
         }
     }
 
-    // A start: accepted, perhaps sent while may_start() holds, then ended in one of the two ways.
+    // A start: accepted, perhaps sent while may_start() holds, then ended in one of the two ways. started() answers
+    // whether the drive's own stop after a fault overtook the start after it was sent: the drive may have carried the
+    // start out after that stop, and no stop follows it.
     void accept_start(AxisMove shown);
     bool may_start() const { return has(record_.mv_start) && !stop_pending(); }
-    void started();
+    [[nodiscard]] bool started();
     void not_started();
 
     // A stop or halt.

@@ -101,13 +101,18 @@ bool is_quickstop(const StopConfig& config)
     return (raw(config.mode) & raw(StopMode::quickstop)) != 0;
 }
 
+par_request stop_by_record(const nc_obj& axis)
+{
+    return par_write(for_axis(axis, ParId::stopWithConfig, ParId::stopWithConfigVirtual), axis.axis().stop.index);
+}
+
 par_request stop_request(const nc_obj& axis)
 {
     const StopConfig& config = axis.cfg().stop;
     if (axis.hprio.state == command_state::halt)
         return par_write(ParId::haltWithMoveDecel);
     if (config.mode == StopMode::stopEntry)
-        return par_write(for_axis(axis, ParId::stopWithConfig, ParId::stopWithConfigVirtual), axis.axis().stop.index);
+        return stop_by_record(axis);
     if (axis.is_real_axis() && is_quickstop(config))
         return par_write(ParId::quickstop);
     return par_write(for_axis(axis, ParId::stopWithDecel, ParId::stopWithDecelVirtual), config.decel);
@@ -120,14 +125,31 @@ command_state group_of_start(command_state start)
     return start == command_state::start_homing ? command_state::homing_init : command_state::basis_move_init;
 }
 
+progress end_start(nc_obj& axis)
+{
+    nc_command& cmd = axis.cmd;
+    if (!cmd.withdraws) {
+        cmd.withdraws = movement_slot{axis}.started();
+        if (!cmd.withdraws)
+            return progress::done;
+    }
+    if (const progress stop = exchange_regardless(axis, stop_by_record(axis)); under_way(stop))
+        return stop;
+    cmd.withdraws = false;
+    return progress::done;
+}
+
 step_result cmd_move(nc_obj& axis)
 {
+    if (axis.cmd.withdraws)
+        return as_step(end_start(axis));
     const progress start = send_start(axis);
     if (start == progress::done) {
         if (axis.cmd.state == command_state::start_homing)
             homing_started(axis);
-        movement_slot{axis}.started();
-    } else if (!under_way(start)) {
+        return as_step(end_start(axis));
+    }
+    if (!under_way(start)) {
         if (axis.cmd.state == command_state::start_homing)
             publish(axis.cfg().homing_status_request, HomingStatusRequest::notStarted);
         movement_slot{axis}.not_started();

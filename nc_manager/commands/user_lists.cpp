@@ -3,6 +3,7 @@
 #include "nc_manager/commands/list_entries.h"
 #include "nc_manager/commands/list_runner.h"
 #include "nc_manager/commands/movement_slot.h"
+#include "nc_manager/commands/moves.h"
 #include "nc_manager/errors/error_records.h"
 #include "nc_manager/net_cyc/stream.h"
 #include "shared/actions.h"
@@ -132,9 +133,9 @@ step_result report(nc_obj& axis, progress state)
 
 step_result cmd_par_list_init(nc_obj& axis)
 {
-    const progress state = write_entries(axis);
+    progress state = axis.cmd.withdraws ? progress::done : write_entries(axis);
     if (axis.cmd.moves && state == progress::done)
-        movement_slot{axis}.started();
+        state = end_start(axis);
     else if (axis.cmd.moves && !under_way(state))
         movement_slot{axis}.not_started();
     return report(axis, state);

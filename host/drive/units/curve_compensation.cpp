@@ -50,21 +50,25 @@ struct Compensation {
     f64 longest(f64 seconds) const { return extremeDistance(seconds, highest, 1); }
     f64 shortest(f64 seconds) const { return extremeDistance(seconds, lowest, -1); }
 
-    bool reaches(f64 distance, f64 seconds) const
+    // Within `slack` drive units.
+    bool reaches(f64 distance, f64 seconds, f64 slack) const
     {
-        return isPossibleWithin(seconds) && distance <= longest(seconds) + 0.5 && distance >= shortest(seconds) - 0.5;
+        return isPossibleWithin(seconds) && distance <= longest(seconds) + slack &&
+               distance >= shortest(seconds) - slack;
     }
 
-    // The shortest time in which the distance can be covered, if one below `longest` does.
+    // The shortest time in which the distance can be covered, if one below `most` does. Half a unit short counts as
+    // covered at `most`, but the time is that of the whole distance, or a result would come out a unit short.
     std::optional<f64> shortestTime(f64 distance, f64 most) const
     {
+        constexpr f64 halfUnit = 0.5;
         f64 low = accel > 0 ? std::abs(exit - entry) / accel : 0;
-        if (!reaches(distance, most))
+        if (!reaches(distance, most, halfUnit))
             return std::nullopt;
         f64 high = most;
         for (int round = 0; round < 200; ++round) {
             const f64 middle = (low + high) / 2;
-            (reaches(distance, middle) ? high : low) = middle;
+            (reaches(distance, middle, 0) ? high : low) = middle;
         }
         return high;
     }

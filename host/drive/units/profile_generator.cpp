@@ -95,6 +95,9 @@ private:
         if (source == ParId::none)
             return 0;
         const auto now = static_cast<i32>(static_cast<u32>(static_cast<i64>(std::llround(parameters_.number(source)))));
+        // The zone lies within the interval of the master's own position, not of its travel.
+        if (!masterRead_)
+            masterPosition_ = now;
         const i32 travel = masterRead_ ? wrappingSub(now, *masterRead_) : 0;
         masterRead_ = now;
         masterPosition_ += travel;

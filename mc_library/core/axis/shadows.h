@@ -42,6 +42,19 @@ struct DwellNetworkShadow {
     Shadow<ParId> start_source;
 };
 
+// The limits and the zone of the offset generator as the zone shift sent them. Other offset blocks write the limits
+// without shadows, so the zone shift forgets these when it takes the generator over.
+struct OffsetZoneShadow {
+    Shadow<f32> max_master_speed;
+    Shadow<f32> max_accel;
+    Shadow<f32> max_speed;
+    Shadow<f32> zone_start;
+    Shadow<f32> zone_end;
+    Shadow<i32> zone_interval;
+
+    void forget() { *this = {}; }
+};
+
 // The shadows that a restart of the drive makes unknown. Blocks add theirs here.
 struct DriveShadows {
     Shadow<u8> period_direction;
@@ -51,6 +64,7 @@ struct DriveShadows {
     TorqueCtrlShadow torque_control;
     DwellNetworkShadow cam_dwell;
     DwellNetworkShadow auto_cam_dwell;
+    OffsetZoneShadow offset_zone;
 };
 
 struct AutEventShadow {

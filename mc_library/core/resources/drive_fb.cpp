@@ -29,8 +29,10 @@ bool holds(const ZknResource& table, int slot, AxisView axis, ZknOwner owner)
 void ResetShift(AxisView axis, FbId id, ListBuilder& list)
 {
     ShiftState& shift = shiftOf(axis, id);
+    // A generator whose creation the drive refused has no target to reset.
     const ZknSlots generator = ZknFind(axis, {id}, ZknType::mpgen);
-    const bool resets = generator.found && (!shift.isRunning() || shift.unsynced);
+    const bool exists = generator.found && DriveFb{axis, ZknType::mpgen, generator.first}.isCreated();
+    const bool resets = exists && (!shift.isRunning() || shift.unsynced);
     list.setWhenSent(shift.reset, resets);
     if (!resets)
         return;

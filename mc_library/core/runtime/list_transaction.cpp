@@ -102,12 +102,13 @@ bool ListBuilder::sendProgramsList(const ParListHeader& list, u16 action, FbId i
     return sent_;
 }
 
-ListTransaction::ListTransaction(AxisView axis, Ticket& ticket) : ListBuilder{axis}, ticket_{ticket}
+ListTransaction::ListTransaction(AxisView axis, Ticket& ticket, ListLock lock)
+    : ListBuilder{axis}, ticket_{ticket}, kept_{lock == ListLock::kept}
 {
-    if (!takeParList(axis, ticket))
+    if (!(kept_ ? keepParList(axis, ticket) : takeParList(axis, ticket)))
         return;
     open_ = axis->lockMcObj.take();
-    if (!open_)
+    if (!open_ && !kept_)
         releaseParList(axis, ticket);
 }
 
@@ -116,7 +117,7 @@ ListTransaction::~ListTransaction()
     if (!open_)
         return;
     axis_->lockMcObj.release();
-    if (!sent_)
+    if (!sent_ && !kept_)
         releaseParList(axis_, ticket_);
 }
 
@@ -132,6 +133,14 @@ bool takeParList(AxisView axis, Ticket& ticket, DuringSetup duringSetup)
         return true;
     releaseParList(axis, ticket);
     return false;
+}
+
+bool keepParList(AxisView axis, Ticket& ticket)
+{
+    if (axis->setup_sema.isHeld() || !axis->lockMcObjParArray.retake(ticket))
+        return false;
+    axis->movement_listed = false;
+    return isFree(axis->par_list.header);
 }
 
 ListOutcome listOutcome(AxisView axis)

@@ -119,11 +119,15 @@ private:
     bool overflowed_ = false;
 };
 
+// Whether a block gives the list up with each list, or keeps it from its first list of a command to the answer to its
+// last, which it then releases itself, so that no other block's list comes between.
+enum class ListLock : bool { perList, kept };
+
 // Takes the list and the axis record, or neither. The record stays locked to the end of the scope, so that a movement
-// can claim the axis; the list stays locked, under the ticket, if it was sent.
+// can claim the axis; the list stays locked, under the ticket, if it was sent, or if it is kept.
 class ListTransaction : public ListBuilder {
 public:
-    ListTransaction(AxisView axis, Ticket& ticket);
+    ListTransaction(AxisView axis, Ticket& ticket, ListLock lock = ListLock::perList);
     ListTransaction(const ListTransaction&) = delete;
     ListTransaction& operator=(const ListTransaction&) = delete;
     ~ListTransaction();
@@ -133,6 +137,7 @@ public:
 private:
     Ticket& ticket_;
     bool open_ = false;
+    bool kept_;
 };
 
 enum class DuringSetup : bool { wait, goAhead };
@@ -140,6 +145,9 @@ enum class DuringSetup : bool { wait, goAhead };
 // Takes the list lock alone, as for a single parameter. False while a list is under way, somebody holds the lock or a
 // setup run holds the axis.
 bool takeParList(AxisView axis, Ticket& ticket, DuringSetup duringSetup = DuringSetup::wait);
+
+// The same for a block that may hold the lock already, under its ticket, and keeps it whether the list is free or not.
+bool keepParList(AxisView axis, Ticket& ticket);
 
 inline void releaseParList(AxisView axis, Ticket& ticket)
 {

@@ -54,6 +54,11 @@ Answer parameterAnswer(AxisView axis)
     return answer != AxisService::failed && answer == toNumber(service.par_id) ? Answer::done : Answer::failed;
 }
 
+Answer parameterAnswer(AxisView axis, ParId requested)
+{
+    return observe(axis.user().service.par_id) == requested ? parameterAnswer(axis) : Answer::failed;
+}
+
 Status GetParIDInfo(nc_list_head& manager, ParIdInfoRequest& request, FbId id)
 {
     if (library.p_McNcaction_pParStruct == nullptr)

@@ -40,6 +40,10 @@ enum class Answer : u8 { pending, done, failed };
 
 // How the last request stands. After a failure the reason is in the axis' error records.
 Answer parameterAnswer(AxisView axis);
+// The same for the caller's own request of `requested`. When the drive is initialised anew, the NC manager drops the
+// request, and the axis' initialisation may have written and been answered through the same fields before the caller
+// looks again: a request that is no longer there has failed.
+Answer parameterAnswer(AxisView axis, ParId requested);
 
 // The data type and the length of a ParID, without an axis. The answer is in the request when the call returns.
 Status GetParIDInfo(nc_list_head& manager, ParIdInfoRequest& request, FbId id);

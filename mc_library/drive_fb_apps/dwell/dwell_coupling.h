@@ -301,7 +301,6 @@ private:
             fb.update_mem = true;
             if (const Error error = self().latchInputs(); error != Error::none)
                 return this->failAfterStop(error);
-            this->noteMasterSpeed(fb.master_max_speed);
             chosen = Step::update;
         }
         if (!chosen && fb.Start && !fb.start_mem) {
@@ -359,6 +358,7 @@ private:
         AutomatList list{axis, fb.list_ticket};
         if (!list)
             return endCall;
+        this->noteMasterSpeed(fb.master_max_speed);
         list.beginOnlineChange(fb.dwell_in_force > 0 ? AutParLock::onTransition : AutParLock::onUnlock);
         list.common({aut::maxMasterSpeed(this->followed().maxSpeedForAutomat(fb.master_max_speed))});
         self().addChanges(list);

@@ -1,8 +1,11 @@
+#include "mc_library/core/module/mc_list.h"
 #include "mc_library/core/runtime/block.h"
 #include "mc_library/core/runtime/nc_action.h"
 #include "shared/hand_over.h"
 
 #include <vrd7/drive_state.h>
+
+#include <algorithm>
 
 namespace vrd7::mc {
 namespace {
@@ -26,6 +29,28 @@ const NetworkRequest* requestFor(NetworkCommand command, bool onManager)
         if (request.command == command && (onManager ? request.onManager : request.onAxis))
             return &request;
     return nullptr;
+}
+
+bool isOnDrive(const McNode& drive, const McMod& channel)
+{
+    return std::ranges::any_of(drive.channels, [&channel](const McMod& own) { return &own == &channel; });
+}
+
+// A drive goes on with its movements while it is initialised anew, whereas the library starts its axes anew in
+// ErrorStop, out of which MC_Reset would bring them to Standstill. The axes of the drive of `axis`, or of all drives
+// when there is none, must therefore stand.
+bool movesAnAxis(AxisView axis)
+{
+    for (const McNode& drive : library.p_mc_list->nodes) {
+        if (axis && !isOnDrive(drive, axis.channel()))
+            continue;
+        for (McMod& channel : drive.channels) {
+            const auto moves = [](McObj& obj) { return obj.nc_obj != nullptr && AxisView{obj}.isMoving(); };
+            if (!channel.mc_disabled && std::ranges::any_of(channel.axes(), moves))
+                return true;
+        }
+    }
+    return false;
 }
 
 enum class NetworkInitStep : u8 { idle, submit = 10, await = 20, done = 30, error = errorStep };
@@ -61,6 +86,8 @@ private:
     Next submit()
     {
         fb.Busy = true;
+        if (fb.command_latched != NetworkCommand::restart && movesAnAxis(axis))
+            return fail(Error::wrongState);
         const NetworkRequest& request = *requestFor(fb.command_latched, object.isManager());
         switch (McNcaction(object, ncNETWORK_CONTROL, request.action, id)) {
         case Status::ok: return Step::await;

@@ -92,7 +92,7 @@ private:
     {
         if (!keepWorking())
             return endCall;
-        switch (parameterAnswer(axis)) {
+        switch (parameterAnswer(axis, fb.par_id_latched)) {
         case Answer::pending: return endCall;
         case Answer::failed: return fail(Error::driveError);
         case Answer::done: break;

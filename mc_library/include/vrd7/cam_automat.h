@@ -351,6 +351,177 @@ struct MC_QV_ReadAutPosition_typ {
 
 extern "C" void MC_QV_ReadAutPosition(MC_QV_ReadAutPosition_typ* instance);
 
+// The blocks below run the automat that the blocks above, or MC_QV_AutControl itself, have written: they start,
+// restart and end it, halt the slave, set and reset the automat's four signals and its parameter lock, and show what it
+// does. While the automat runs under them the slave is in SynchronizedMotion. They do not start an automat whose data
+// a coupling has written last (automatNotInitialized).
+
+// Runs the automat of a slave while Enable is TRUE: resets its signals and opens its parameter lock once, then takes
+// the edges of its inputs. InitData writes the data set at DataAddress, and gets the master's position to the slave's
+// drive; Start and Restart start the automat anew or go on where a halt has left it (a real axis only), Stop halts
+// the slave with Deceleration; the edges of the signals set and reset them, and a changed ParLock is written. When
+// Enable falls, or an error comes while the automat runs, the slave is halted, and the block waits until it stands.
+//
+// Errors: invalidAxis           master and slave cannot be linked
+//         movementNotAllowed    a coupling holds the slave; the command is not possible in the slave's state; a
+//                               Restart of a virtual axis
+//         invalidInput          the reserved field not 0, a value beyond 32 bits; the drive refused data
+//         driveError            the drive refused a command; the slave is in ErrorStop
+//         wrongState            a signal or the lock while a coupling holds the slave
+//         simultaneousCommands  edges of commands that exclude each other
+//         invalidDataAddress    InitData without a data set
+//         abortedByOtherBlock   another movement took the slave; Start or Restart while it stops
+//         automatNotInitialized
+struct MC_QV_AutControl_typ {
+    In<AxisRef> Slave;
+    In<u8> ParLock;       // 0 to 2, as for MC_QV_InitAutData
+    In<f32> Deceleration; // units/s^2, of every halt
+    In<Addr32<const AutData>> DataAddress;
+    Out<vrd7::Error> ErrorID;
+    Out<u8> ActualStateIndex;
+    Out<u8> ActualCamType; // 0: the state couples through no cam of the cam table
+    Private<AxisRef> axis_latched;
+    Private<u8> par_lock_written;
+    Private<Ticket> data_ticket;
+    Private<f32> deceleration; // drive units/s^2
+    Private<AutData> data;     // as InitData found it
+    Private<AxisRef> master_latched;
+    Private<vrd7::Error> int_ErrorID;
+    Private<vrd7::Error> deferred_error; // shows once the slave has been halted
+    Private<u8> set_mask;
+    Private<u8> reset_mask;
+    Private<u16> command; // of "Cam automat: Command", 0 for none
+    Private<u8> state;    // the next to be written
+    Private<u16> status_off;
+    Private<Ticket> send_ticket;
+    Private<u16> state_off;
+    Private<u8> reserved1;
+    Private<u16> cam_type_off;
+    Private<u8> reserved2;
+    Private<Ticket> master_list_ticket;
+    Private<u8> send_idx;
+    Private<u8> receive_idx;
+    Private<u8> step;
+    Private<Ticket> list_ticket;
+    Private<u8> move_no;
+    Private<Ticket> receive_ticket;
+    In<bool> Enable;
+    In<bool> Signal1;
+    In<bool> Signal2;
+    In<bool> Signal3;
+    In<bool> Signal4;
+    In<bool> Start;
+    In<bool> Stop;
+    In<bool> Restart;
+    In<bool> InitData;
+    Out<bool> Valid;
+    Out<bool> Busy;
+    Out<bool> Error;
+    Out<bool> DataInitialized;
+    Private<bool> active; // the automat runs, by the status last read
+    Private<bool> par_lock_due;
+    Private<bool> signal_mem[4];
+    Private<bool> start_mem;
+    Private<bool> start_due;
+    Private<bool> stop_mem;
+    Private<bool> stop_due;
+    Private<bool> restart_mem;
+    Private<bool> restart_due;
+    Private<bool> init_mem;
+    Private<bool> init_due;
+    Private<bool> int_error;
+    Private<bool> reads_ready;
+    Private<bool> int_busy;
+};
+
+extern "C" void MC_QV_AutControl(MC_QV_AutControl_typ* instance);
+
+// Commands the automat of a slave while Enable is TRUE, and shows its status: the drive packs that into one value of a
+// BIT instance, which all instances of the block on the channel share. The edges of Start, Restart and EndAutomat
+// start the automat anew, go on where a halt has left it (from Standstill only) and end it; Stop halts the slave with
+// Deceleration, and so does EndAutomat while the automat runs, and Enable falling. SetParLock writes ParLock. Another
+// movement of the slave shows as CommandAborted.
+//
+// Errors: axisChanged           Slave was changed
+//         invalidInput          ParLock above 2; the drive refused the BIT instance
+//         driveError            the drive refused a command; the slave is in ErrorStop
+//         wrongState            the command is not possible in the slave's state
+//         simultaneousCommands  edges of commands that exclude each other
+//         automatNotInitialized
+struct MC_QV_AutCommand_typ {
+    In<AxisRef> Slave;
+    In<f32> Deceleration; // units/s^2, of every halt
+    In<u8> ParLock;       // 0 to 2, taken at the edge of SetParLock
+    Out<vrd7::Error> ErrorID;
+    Out<u8> ActualStateIndex;
+    Out<u16> ActualCamIndex; // of the cam table
+    Private<AxisRef> axis_latched;
+    Private<bool> start_mem;
+    Private<bool> stop_mem;
+    Private<bool> restart_mem;
+    Private<f32> deceleration; // drive units/s^2
+    Private<bool> end_mem;
+    Private<bool> set_signal_mem[4];
+    Private<bool> reset_signal_mem[4];
+    Private<bool> par_lock_mem;
+    Private<u8> par_lock;
+    Private<bool> int_valid;
+    Private<bool> int_busy;
+    Private<bool> int_aborted;
+    Private<bool> int_error;
+    Private<bool> active;
+    Private<vrd7::Error> int_ErrorID;
+    Private<bool> standby;
+    Private<bool> lock_done;
+    Private<u8> state_index;
+    Private<bool> no_cam;
+    Private<u16> cam_index;
+    Private<bool> cam_active;
+    Private<u8> step;
+    Private<bool> latched[13]; // by AutCommandInput
+    Private<i16> bit_slot;
+    Private<Ticket> list_ticket;
+    Private<Ticket> data_ticket;
+    Private<u32> packed; // status, state index and cam type, a byte each
+    Private<u16> packed_off;
+    Private<u8> reserved1[2];
+    Private<u16> cam_index_off;
+    Private<u8> set_mask;
+    Private<u8> reset_mask;
+    Private<bool> lock_pending;
+    Private<u8> status;
+    Private<u8> cam_type;
+    Private<u8> move_no;
+    Private<bool> starting;              // the list under way starts or restarts the automat
+    Private<bool> watching;              // the automat runs under this instance
+    Private<vrd7::Error> deferred_error; // shows once the slave has been halted
+    In<bool> Enable;
+    In<bool> Start;
+    In<bool> Stop;
+    In<bool> Restart;
+    In<bool> EndAutomat;
+    In<bool> SetSignal1;
+    In<bool> SetSignal2;
+    In<bool> SetSignal3;
+    In<bool> SetSignal4;
+    In<bool> ResetSignal1;
+    In<bool> ResetSignal2;
+    In<bool> ResetSignal3;
+    In<bool> ResetSignal4;
+    In<bool> SetParLock;
+    Out<bool> Valid;
+    Out<bool> Busy;
+    Out<bool> CommandAborted;
+    Out<bool> Error;
+    Out<bool> AutActive;   // status 3: it runs
+    Out<bool> AutStandby;  // status 1: halted, and a Restart goes on from there
+    Out<bool> ParLockDone; // until SetParLock falls
+    Out<bool> NoCam;       // the automat is not idle, and its state couples through no cam of the cam table
+    Out<bool> CamActive;   // the same through a cam of the cam table
+};
+
+extern "C" void MC_QV_AutCommand(MC_QV_AutCommand_typ* instance);
+
 // Has the slave's drive compute a compensation gear, as a state of the automat could enter its cam through: over the
 // master distance the slave covers the slave distance, from the entrance to the exit gradient and within its limits.
 // Result is the quantity that the drive leaves free: a master distance for modes 1 and 2, in the master's units, a

@@ -175,6 +175,42 @@ struct MC_CamIn_typ {
 
 extern "C" void MC_CamIn(MC_CamIn_typ* instance);
 
+// Shifts the phase of a slave that is geared or cammed to its master: the drive adds a shift, which runs from where it
+// stands to PhaseShift under the given limits, to the master position that the slave follows. The shift is absolute and
+// stays in force, also beyond the coupling, until another one replaces it. Done shows when the drive has reached it;
+// the block shifts the phase of its slave alone until Execute falls, and never reports CommandAborted.
+//
+// Errors: movementNotAllowed  the slave is not geared or cammed
+//         phaseShiftInUse     another block shifts the phase of the slave
+//         cyclicReadFull      the drive's status cannot be read in the cyclic frame
+//         invalidInput        an input is out of range, or the drive refused the shift
+struct MC_Phasing_typ {
+    In<AxisRef> Master;
+    In<AxisRef> Slave;
+    In<f32> PhaseShift;   // master units
+    In<f32> Velocity;     // master units/s, at most
+    In<f32> Acceleration; // master units/s^2
+    Out<vrd7::Error> ErrorID;
+    Private<AxisRef> master_latched, axis_latched;
+    Private<i32> shift_drv;
+    Private<f32> vel_drv, acc_drv;
+    Private<vrd7::Error> int_ErrorID;
+    Private<u16> generator_slot, status_off;
+    Private<bool> read_is_new; // the list tells the drive of the status read
+    Private<Ticket> list_ticket;
+    Private<u8> settle_mark, step;
+    Private<Ticket> shift_ticket;
+    In<bool> Execute;
+    Out<bool> Done;
+    Out<bool> Busy;
+    Out<bool> CommandAborted;
+    Out<bool> Error;
+    Private<bool> exec_mem, int_done, int_aborted, int_error, settling;
+    Private<Ticket> cyclic_ticket; // the channel's cyclic data, from placing the status read until the drive has it
+};
+
+extern "C" void MC_Phasing(MC_Phasing_typ* instance);
+
 // Brings the slave to a ratio of the master's speed, and keeps it there, through a program of the slave's cam automat.
 // Unlike MC_GearIn it ends the coupling itself: when Execute falls it stops the slave, and Busy falls when the slave
 // stands. An edge of Update takes the ratio, the ramps and the options anew, on the fly.

@@ -126,6 +126,7 @@ enum class NetworkCommand : u16 {
 //         invalidInput           a command that is none, or not for this object; the manager refused it
 //         driveError             the initialisation ended without success; the axis' error records say why
 //         commandNotPossibleNow  a restart of a drive, or while the network, that is initialised already
+//         wrongState             an initialisation while an axis of the drive, or of any drive for 0xFFFFFFFF, moves
 struct MC_QV_NetworkInit_typ {
     In<AxisRef> Axis; // 0xFFFFFFFF for the manager object
     In<NetworkCommand> Command;

@@ -22,6 +22,7 @@
 #include <vrd7/par_id.h>
 #include <vrd7/parameter_sets.h>
 #include <vrd7/setup.h>
+#include <vrd7/shift.h>
 #include <vrd7/torque.h>
 #include <vrd7/touch_probe.h>
 #include <vrd7/trace.h>

@@ -18,7 +18,7 @@ bool isFixedWhileRunning(ParId McParIdTab::*parId)
 
 } // namespace
 
-AutomatList::AutomatList(AxisView slave, Ticket& ticket) : ListTransaction{slave, ticket}
+AutomatList::AutomatList(AxisView slave, Ticket& ticket, ListLock lock) : ListTransaction{slave, ticket, lock}
 {
     if (!*this)
         return;
@@ -210,7 +210,7 @@ bool AutomatList::sendAsOwner(FbId id, ListOptions options)
     return true;
 }
 
-ListOutcome pollAutomatList(AxisView slave, Ticket& ticket)
+ListOutcome pollAutomatList(AxisView slave, Ticket& ticket, ListLock lock)
 {
     const ListOutcome outcome = listOutcome(slave);
     if (outcome == ListOutcome::pending)
@@ -218,7 +218,8 @@ ListOutcome pollAutomatList(AxisView slave, Ticket& ticket)
     if (outcome == ListOutcome::done && slave->coupling.aut_valid_when_done)
         slave->coupling.aut_shadow_invalid = false;
     slave->coupling.aut_valid_when_done = false;
-    releaseParList(slave, ticket);
+    if (lock == ListLock::perList || outcome != ListOutcome::done)
+        releaseParList(slave, ticket);
     return outcome;
 }
 

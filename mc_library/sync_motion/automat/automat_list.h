@@ -38,7 +38,7 @@ inline constexpr ListOptions automatStart{.movement = true, .reserved = true};
 
 class AutomatList : public ListTransaction {
 public:
-    AutomatList(AxisView slave, Ticket& ticket);
+    AutomatList(AxisView slave, Ticket& ticket, ListLock lock = ListLock::perList);
 
     // The head of a coupling's program: resets the shifts, and takes the automat over. False: try in the next call.
     bool beginProgram(FbId id, AutomatUse use);
@@ -103,7 +103,8 @@ private:
 };
 
 // pollList() for an AutomatList: when one that resets data or changes them online is done, the shadow is valid again.
-ListOutcome pollAutomatList(AxisView slave, Ticket& ticket);
+// A kept list stays with the block when it is done.
+ListOutcome pollAutomatList(AxisView slave, Ticket& ticket, ListLock lock = ListLock::perList);
 
 // The output of a generator by which a shift block moves the master or the slave.
 bool isShiftLink(ParId parId);

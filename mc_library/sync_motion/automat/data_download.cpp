@@ -48,7 +48,8 @@ struct InitAutData : AutomatWriter<MC_QV_InitAutData_typ, InitAutDataStep> {
         case Step::idle: return fb.Execute ? begin() : endCall;
         case Step::reset: return newEdge() ? Step::idle : reset();
         case Step::awaitReset: return awaitReset();
-        case Step::write: return newEdge() ? Step::idle : write();
+        // Once the data have begun to go, they go to the end: a new edge counts when the command has ended.
+        case Step::write: return write();
         case Step::awaitList: return awaitList();
         case Step::ended: return holdResult();
         case Step::error: return holdError();
@@ -94,8 +95,9 @@ private:
         if (const Error error = DataSetWriter::check(fb.data, master, axis); error != Error::none)
             return fail(error);
 
-        // So is what a reset that failed has left: the shadow becomes valid again with a reset that succeeds.
-        fb.reset_due = !ours || axis->coupling.aut_shadow_invalid;
+        // So is what a reset that failed has left: the shadow becomes valid again with a reset that succeeds, but a
+        // running automat is not reset under the slave. Its values go out in full instead.
+        fb.reset_due = !ours || (axis->coupling.aut_shadow_invalid && !axis.isIn(AxisState::camAutomat));
         fb.common_par = fb.CommonPar;
         fb.state_index = fb.StateIndex;
         fb.event_index = fb.EventIndex;
@@ -130,23 +132,29 @@ private:
         return require(CheckFunctMulti(pair(), flags)) ? linkMaster(*this, Step::reset) : endCall;
     }
 
-    // Another kind of block wrote the data last: the drive starts from its defaults.
+    // The lists of one data set follow each other on the list, which no other block has in between.
+    AutomatList nextList() { return AutomatList{axis, fb.list_ticket, ListLock::kept}; }
+
+    // Another kind of block wrote the data last: the drive starts from its defaults. A coupling or the automat may have
+    // been started while the master was being linked: they are not reset under the slave.
     Next reset()
     {
         if (!fb.reset_due)
             return Step::write;
-        AutomatList list{axis, fb.list_ticket};
-        if (!list)
+        AutomatList list = nextList();
+        if (!list || !beginData(list))
             return endCall;
+        if (axis.isIn(AxisState::camAutomat))
+            return fail(Error::couplingActive);
         list.resetCommon();
         for (u8 state = 0; state < autStateCount; ++state)
             list.resetState(state);
-        return sendData(list) ? nextCall(Step::awaitReset) : endCall;
+        return sendData(list, fb.master_latched) ? nextCall(Step::awaitReset) : endCall;
     }
 
     Next awaitReset()
     {
-        switch (pollAutomatList(axis, fb.list_ticket)) {
+        switch (pollAutomatList(axis, fb.list_ticket, ListLock::kept)) {
         case ListOutcome::pending: return endCall;
         case ListOutcome::done: fb.reset_due = false; return Step::write;
         case ListOutcome::failed:
@@ -164,7 +172,7 @@ private:
 
     Next write()
     {
-        AutomatList list{axis, fb.list_ticket};
+        AutomatList list = nextList();
         if (!list || !beginData(list))
             return endCall;
         if (fb.force_write)
@@ -197,9 +205,9 @@ private:
             if (!complete)
                 return endCall;
             report(TraceEvent::blockDone);
-            return finish(Step::ended);
+            return finishData();
         }
-        const bool sent = withCommon ? sendData(list, writtenMaster()) : sendData(list);
+        const bool sent = withCommon ? sendData(list, writtenMaster()) : sendData(list, fb.master_latched);
         if (!sent)
             return endCall;
         keep(at);
@@ -269,9 +277,15 @@ private:
         at.event = firstOfState();
     }
 
+    Next finishData()
+    {
+        releaseParList(axis, fb.list_ticket);
+        return finish(Step::ended);
+    }
+
     Next awaitList()
     {
-        switch (pollAutomatList(axis, fb.list_ticket)) {
+        switch (pollAutomatList(axis, fb.list_ticket, ListLock::kept)) {
         case ListOutcome::pending: return endCall;
         case ListOutcome::done: break;
         case ListOutcome::failed:
@@ -282,7 +296,7 @@ private:
                 limitsRestored(axis, state);
         fb.defaults_listed = 0;
         fb.states_this_call = 0;
-        return fb.state == written ? finish(Step::ended) : Next{Step::write};
+        return fb.state == written ? finishData() : Next{Step::write};
     }
 };
 

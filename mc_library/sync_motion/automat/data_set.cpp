@@ -33,11 +33,11 @@ void DataSetWriter::addCommonPart(ParId source)
 void DataSetWriter::addStart(MasterView master)
 {
     const bool whole = (data_.StartMode & AutData::wholeStartPosition) != 0;
-    const i32 interval = checked(master.toDrive(data_.StartInterval));
-    valid_ = valid_ && interval >= 0;
+    const std::optional<u32> interval = truncated<u32>(intervalToDrive(master, data_.StartInterval));
+    valid_ = valid_ && interval;
     list_.common({masterStart(whole ? data_.StartPositionWhole : checked(master.toDrive(data_.StartPosition))),
                   startMode(static_cast<u8>(data_.StartMode & ~AutData::wholeStartPosition)),
-                  startInterval(static_cast<u32>(interval))});
+                  startInterval(interval.value_or(0))});
 
     i32 relative[autRelativeStartCount];
     for (u8 index = 0; index < autRelativeStartCount; ++index)
@@ -143,8 +143,7 @@ Error DataSetWriter::check(const AutData& data, AxisView master, AxisView slave)
                             data.State[0].MasterParID != ParId::none ? data.State[0].MasterParID : data.MasterParID};
     if ((data.StartMode & AutData::wholeStartPosition) == 0)
         convertible(common.toDrive(data.StartPosition));
-    const std::optional<i32> interval = common.toDrive(data.StartInterval);
-    valid = valid && interval && *interval >= 0;
+    valid = valid && truncated<u32>(intervalToDrive(common, data.StartInterval));
     for (const f32 position : data.RelativeStartPosition)
         convertible(common.toDrive(position));
     convertible(common.toDrive(data.StartDistance));
@@ -171,6 +170,13 @@ Error DataSetWriter::check(const AutData& data, AxisView master, AxisView slave)
 void limitsRestored(AxisView slave, u8 state)
 {
     slave->aut_shadow.states[state].limits_written = 0;
+}
+
+f64 intervalToDrive(MasterView master, f32 interval)
+{
+    const ModuloRec& units = master.axis->modulo;
+    return master.isAxis() ? (interval + units.half_inv_units) * static_cast<f32>(units.units)
+                           : static_cast<f64>(interval) + 0.5;
 }
 
 } // namespace vrd7::mc

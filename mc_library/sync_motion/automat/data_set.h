@@ -55,4 +55,8 @@ private:
 // A data set's state whose limits went back to the defaults with a list that is now done.
 void limitsRestored(AxisView slave, u8 state);
 
+// A start interval in the drive units of the master, (x + h) * u, or x + 0.5 for a master parameter: the parameter
+// takes it truncated to 32 bits without a sign.
+f64 intervalToDrive(MasterView master, f32 interval);
+
 } // namespace vrd7::mc

@@ -3,6 +3,7 @@
 // have linked; the next data set therefore begins with a reset.
 #include "mc_library/drive_services/network/master_link.h"
 #include "mc_library/drive_services/parameters/par_id_access.h"
+#include "mc_library/sync_motion/automat/data_set.h"
 #include "mc_library/sync_motion/automat/writer.h"
 
 #include <cmath>
@@ -29,16 +30,12 @@ bool latchMasterOf(B& block)
 }
 
 // An interval that comes to less than a unit is one; one beyond 32 bits is an error.
-std::optional<u32> intervalToDrive(AxisView master, ParId parId, f32 interval)
+std::optional<u32> startIntervalOf(MasterView master, f32 interval)
 {
-    const ModuloRec& units = master->modulo;
-    const f32 value =
-        parId != ParId::none ? interval + 0.5F : (interval + units.half_inv_units) * static_cast<f32>(units.units);
+    const f64 value = intervalToDrive(master, interval);
     if (std::isnan(value))
         return std::nullopt;
-    if (value < 1.0F)
-        return 1U;
-    return truncated<u32>(value);
+    return value < 1.0 ? 1U : truncated<u32>(value);
 }
 
 enum class InitAutParStep : u8 {
@@ -85,7 +82,7 @@ private:
         const ParId parId = fb.MasterParID;
         const std::optional<i32> start = masterToDrive(master, parId, fb.StartPosition);
         const std::optional<i32> distance = masterToDrive(master, parId, fb.CamStartDistance);
-        const std::optional<u32> interval = intervalToDrive(master, parId, fb.StartInterval);
+        const std::optional<u32> interval = startIntervalOf(MasterView{master, parId}, fb.StartInterval);
         const f32 speed =
             parId != ParId::none ? fb.MasterMaxVelocity : master->modulo.rateToDrive(fb.MasterMaxVelocity);
         if (!start || !distance || !interval || std::isnan(speed)) {
@@ -159,8 +156,6 @@ private:
     {
         if (!start() || !latchMasterOf(*this))
             return endCall;
-        if (fb.ExtendedCompLimits > 1)
-            return fail(Error::invalidInput);
         const ModuloRec& slave = axis->modulo;
         const std::optional<i32> distances[] = {
             masterToDrive(master, fb.MasterParID, fb.MasterCompDistance),
@@ -200,6 +195,8 @@ private:
         AutomatList list{axis, fb.list_ticket};
         if (!list || !beginData(list))
             return endCall;
+        if (fb.extended_limits > 1)
+            return fail(Error::invalidInput);
         const McParIdTab& ids = axis.parIds();
         // What the running automat cannot take is left out.
         const bool running = axis.isIn(AxisState::camAutomat);
@@ -294,7 +291,8 @@ struct ResetAutPar : AutomatWriter<MC_QV_ResetAutPar_typ, ResetAutParStep> {
     {
         switch (step) {
         case Step::idle: return fb.Execute ? begin() : endCall;
-        case Step::awaitInit: return awaitInit() ? Step::send : endCall;
+        // An initialisation that failed is this block's error, which is entered like any other.
+        case Step::awaitInit: return require(initDone(axis)) ? Step::send : endCall;
         case Step::send: return send();
         case Step::awaitList: return finishOnAnswer(Step::ended);
         case Step::ended: return holdResult();
@@ -319,12 +317,14 @@ private:
         return Step::awaitInit;
     }
 
-    // The shadow holds the defaults from here on, whatever the drive answers.
+    // The shadow holds the defaults from here on, whatever the drive answers, and the data are this block's, also if
+    // the list does not go in this call.
     Next send()
     {
         AutomatList list{axis, fb.list_ticket};
         if (!list)
             return endCall;
+        axis->coupling.aut_data_owner = id;
         if (fb.common_par == 0)
             list.resetCommon();
         for (u8 state = 0; state < autStateCount; ++state)

@@ -16,6 +16,15 @@ struct WrittenMaster {
     f32 maxSpeed = 0.0F;       // in the drive units of the master
 };
 
+// Once the drive has a list that names the automat's master.
+inline void noteWrittenMaster(AxisView slave, const WrittenMaster& written)
+{
+    CouplingState& coupling = slave->coupling;
+    coupling.master = written.axis;
+    coupling.master_par_id = written.parId;
+    coupling.master_max_speed = written.maxSpeed;
+}
+
 template <typename Record, typename Steps>
 struct AutomatWriter : Block<Record, Steps> {
     using Base = Block<Record, Steps>;
@@ -39,15 +48,21 @@ struct AutomatWriter : Block<Record, Steps> {
     // False: try in the next call. Once the drive has the list, the automat's data are this block's.
     bool sendData(AutomatList& list, ListOptions options = {}) { return list.sendAsOwner(this->id, options); }
 
-    // The same for a list that states the master of the automat.
-    bool sendData(AutomatList& list, const WrittenMaster& written)
+    // The same for a list of data that were written for this master.
+    bool sendData(AutomatList& list, AxisRef writtenFor)
     {
         if (!sendData(list))
             return false;
-        CouplingState& coupling = this->axis->coupling;
-        coupling.master = written.axis;
-        coupling.master_par_id = written.parId;
-        coupling.master_max_speed = written.maxSpeed;
+        this->axis->coupling.master = writtenFor;
+        return true;
+    }
+
+    // The same for a list that states the master of the automat.
+    bool sendData(AutomatList& list, const WrittenMaster& written)
+    {
+        if (!sendData(list, written.axis))
+            return false;
+        noteWrittenMaster(this->axis, written);
         return true;
     }
 

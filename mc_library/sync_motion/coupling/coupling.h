@@ -117,8 +117,8 @@ struct Coupling : Block<Record, Steps> {
         return next;
     }
 
-    // For the shift blocks, at the claim and at a change of the coupling that the block owns.
-    void noteMasterSpeed(f32 masterMaxSpeed) const
+    // Into the coupling's record, under lockMcObj.
+    void noteMasterSpeed(f32 masterMaxSpeed)
     {
         const bool atLeastStanding = followed().isAxis() || masterMaxSpeed > standstillSpeed;
         axis->coupling.master_max_speed = atLeastStanding ? masterMaxSpeed : standstillSpeed;

@@ -23,6 +23,20 @@ constexpr AutSignals enterAnew = AutSignals::first;
 constexpr AutSignals engageNow = AutSignals::second;
 constexpr AutSignals leave = AutSignals::third;
 
+// An acceleration as good as 0 enters the gear at the limit of the set that the limit source names. Unlike the other
+// moving blocks, the default source takes that of the axis' own kind.
+f32 enteringAcceleration(AxisView axis, f32 acceleration)
+{
+    if (acceleration > negligibleRamp)
+        return acceleration;
+    switch (axis->plcopen.dyn_option) {
+    case DynOption::limits: return axis.user().limits.dynamics.accel_pos;
+    case DynOption::basisMove: return axis.user().basis_move.dynamics.accel_pos;
+    case DynOption::byAxisKind: return axis.dynamicLimits().accel_pos;
+    }
+    return acceleration;
+}
+
 enum class QvGearInStep : u8 {
     idle,
     claim,
@@ -104,7 +118,7 @@ private:
         fb.options_latched = fb.GearOptions;
         fb.jolt_time = fb.JoltTime == 0.0F ? axis.user().limits.jolt_time : fb.JoltTime;
         fb.acc_drv = axis->modulo.rateToDrive(fb.Acceleration);
-        fb.acc_used = dynamicsFor(axis, 0.0F, fb.acc_drv, 0.0F).accel_pos;
+        fb.acc_used = enteringAcceleration(axis, fb.acc_drv);
         fb.dec_drv = axis->modulo.rateToDrive(fb.Deceleration);
         CopyDecelLimit(axis, fb.dec_drv);
         return Error::none;
@@ -180,8 +194,17 @@ private:
         return awaitList({samePair, AxisState::geared, Error::syncMoveNotPossible}, onFailure, Step::engaged);
     }
 
+    // A change may have given the automat another master speed.
     Next engaged()
     {
+        fb.Busy = true;
+        if (fb.int_active) {
+            const LockGuard record{axis->lockMcObj};
+            if (!record)
+                return endCall;
+            if (axis.isOwnedBy(id, fb.move_no))
+                noteMasterSpeed(fb.master_max_speed);
+        }
         fb.int_active = true;
         fb.int_update_done = fb.update_mem;
         return Step::inGear;

@@ -205,7 +205,7 @@ TEST_F(DriveFunctionBlocks, ACurveComputesACompensationAndThenGivesItsResultOrRe
         EXPECT_EQ(drive.number(of(ParId::curveCompStatus)), computing);
         run(5);
         EXPECT_EQ(drive.number(of(ParId::curveCompStatus)), c.result ? done : 2) << c.command;
-        EXPECT_NEAR(drive.number(of(ParId::curveCompResult)), c.result.value_or(0), 1) << c.command;
+        EXPECT_EQ(drive.number(of(ParId::curveCompResult)), c.result.value_or(0)) << c.command;
     }
 
     // The slave cannot leave at twice the master's speed when it may run only as fast as the master.

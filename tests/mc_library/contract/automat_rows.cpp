@@ -27,6 +27,8 @@ std::vector<BlockRow> automatBlocks()
         row(FbId::qvInitAutEvent, MC_QV_InitAutEvent, {.StateIndex = 1}),
         row(FbId::qvResetAutPar, MC_QV_ResetAutPar, {.StateIndex = all}, writeOn),
         row(FbId::qvReadAutPosition, MC_QV_ReadAutPosition),
+        row(FbId::qvAutControl, MC_QV_AutControl, {.Deceleration = 100, .DataAddress = &data}),
+        row(FbId::qvAutCommand, MC_QV_AutCommand, {.Deceleration = 100}),
         // The drive computes with what it was given at the start.
         row(FbId::qvCheckAutCompensation, MC_QV_CheckAutCompensation,
             {.Mode = 3, .MasterMaxVelocity = 100, .MasterCompDistance = 10, .SlaveMaxVelocity = 100},

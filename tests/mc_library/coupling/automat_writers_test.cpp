@@ -1,6 +1,7 @@
 // The blocks that write a program's automat data, reset them, and read where the automat has set the slave.
 #include "mc_library/core/resources/pools.h"
 #include "tests/mc_library/coupling/fixture.h"
+#include "tests/support/traced_values.h"
 
 namespace vrd7::host {
 namespace {
@@ -122,6 +123,128 @@ TEST_F(AutomatWriters, AfterARefusedResetTheDataSetGoesOutInFull)
     EXPECT_THAT(automatWrites(drive), IsEmpty());
 }
 
+TEST_F(AutomatWriters, ARunningAutomatIsNeverReset)
+{
+    MC_QV_InitAutData_typ& init = initData();
+    drive.refuse(Requests{ParId::autReset}.after(3).once());
+    EXPECT_EQ(machine.execute(init), Error::invalidInput);
+    ASSERT_EQ(axis->coupling.aut_data_owner, FbId::qvInitAutData);
+
+    // Nobody knows what the drive holds, but the automat runs on it: all that may change online goes, as it stands.
+    axis->state_word = AxisState::camAutomat;
+    ASSERT_EQ(again(init), done);
+    std::vector<Write> sent = automatWrites(drive);
+    EXPECT_THAT(sent, Not(Contains(testing::Field(&Write::parId, ParId::autReset))));
+    EXPECT_THAT(sent, Not(Contains(testing::Field(&Write::parId, ParId::autCompMode))));
+    EXPECT_THAT(sent, testing::IsSupersetOf(writes({{505, 360}, {507, 1}, {509, autLinearCam}, {519, 1}})));
+
+    // Data of another kind of block ask for a reset, which the automat, started meanwhile, does not get either.
+    axis->state_word = AxisState::standstill;
+    MC_QV_InitAutState_typ state{.Master = &master, .Slave = &slave, .StateIndex = 3, .CamIndex = 1};
+    ASSERT_EQ(machine.execute(MC_QV_InitAutState, state), done);
+    drive.clearLog();
+    machine.trigger(init);
+    axis->state_word = AxisState::camAutomat;
+    EXPECT_EQ(machine.await(init), Error::couplingActive);
+    EXPECT_THAT(automatWrites(drive), IsEmpty());
+    axis->state_word = AxisState::standstill;
+}
+
+// The reset and the lists of the data set come one after the other, and other blocks' lists only after the last.
+TEST_F(AutomatWriters, ADataSetKeepsTheListFromItsFirstListToItsLast)
+{
+    MC_QV_InitAutState_typ state{.Master = &master, .Slave = &slave, .StateIndex = 3, .CamIndex = 1};
+    ASSERT_EQ(machine.execute(MC_QV_InitAutState, state), done);
+    MC_QV_InitAutEvent_typ& event = machine.block(
+        MC_QV_InitAutEvent,
+        {.Slave = &slave, .StateIndex = 1, .EventIndex = 3, .EventType = AutEventType::signal2, .NextState = 2});
+    MC_QV_InitAutData_typ& init = initData();
+    init.StatesPerCall = 1;
+    drive.clearLog();
+    machine.trigger(init);
+    ASSERT_TRUE(machine.runUntil([this] { return axis->coupling.aut_data_owner == FbId::qvInitAutData; }));
+    // The axis record is taken until the reset is done, so that the data set cannot go on at once.
+    ASSERT_TRUE(axis->lockMcObj.take());
+    machine.trigger(event);
+    ASSERT_TRUE(machine.runUntil([this] { return axis->par_list.header.done != 0; }));
+    machine.runCycles(2);
+    axis->lockMcObj.release();
+    EXPECT_EQ(machine.await(init), done);
+    EXPECT_EQ(machine.await(event), done);
+
+    const std::vector<Write> sent = automatWrites(drive);
+    ASSERT_GT(sent.size(), 6U);
+    EXPECT_THAT(std::vector(sent.end() - 6, sent.end()),
+                ElementsAreArray(writes({{507, 1}, {508, 3}, {513, 92}, {514, 0}, {528, 0}, {515, 2}})));
+    EXPECT_EQ(axis->coupling.aut_data_owner, FbId::qvInitAutEvent);
+}
+
+// A new edge while the data are on their way counts once they are all there, so that the drive's lock is open again.
+TEST_F(AutomatWriters, ADataSetUnderWayIsWrittenToItsEndBeforeARestart)
+{
+    for (u8 index = 3; index < autStateCount; ++index)
+        data.State[index] = data.State[1];
+    MC_QV_InitAutData_typ& init = initData();
+    init.ParLock = 2;
+    init.StatesPerCall = 1;
+    machine.trigger(init);
+    ASSERT_TRUE(machine.runUntil([this] { return drive.number(ParId::autParLock) == 2; }));
+    machine.release(init);
+    init.ParLock = 0;
+    machine.trigger(init);
+    ASSERT_TRUE(machine.runUntil([&init] { return init.Done; }));
+    EXPECT_EQ(machine.await(init), done);
+    std::vector<Write> locks;
+    for (const Write& one : automatWrites(drive))
+        if (one.parId == ParId::autParLock)
+            locks.push_back(one);
+    EXPECT_THAT(locks, ElementsAreArray(writes({{527, 2}, {527, 0}})));
+    for (u8 index = 1; index < autStateCount; ++index)
+        EXPECT_EQ(axis->aut_shadow.states[index].cam_index, autLinearCam) << int{index};
+}
+
+// A list of states alone says who the master is; its parameter and speed go with the common part only.
+TEST_F(AutomatWriters, EveryListOfADataSetRecordsTheMaster)
+{
+    VRD7AXIS_typ& other = machine.readyAxis("Other");
+    MC_QV_InitAutPar_typ common{.Master = &other, .Slave = &slave, .MasterMaxVelocity = 7};
+    ASSERT_EQ(machine.execute(MC_QV_InitAutPar, common), done);
+    ASSERT_EQ(axis->coupling.master, &other);
+    const mc::CouplingState before = axis->coupling;
+    MC_QV_InitAutData_typ& states = initData();
+    states.CommonPar = 253;
+    ASSERT_EQ(machine.execute(states), done);
+    EXPECT_EQ(axis->coupling.master, &master);
+    EXPECT_EQ(axis->coupling.master_par_id, before.master_par_id);
+    EXPECT_EQ(axis->coupling.master_max_speed, before.master_max_speed);
+}
+
+// (x + h) * u to 32 bits without a sign, or rounded for a master parameter.
+TEST_F(AutomatWriters, TheStartIntervalHasTheWholeRangeOfItsParameter)
+{
+    struct Case {
+        f32 interval;
+        ParId masterParId;
+        Outcome outcome;
+        f64 sent;
+    };
+    const Case cases[] = {{3e8F, ParId::none, done, 3e9},
+                          {3.5e9F, spareParameter, done, 3.5e9},
+                          {5e8F, ParId::none, Error::invalidInput, 0},
+                          {5e9F, spareParameter, Error::invalidInput, 0}};
+    for (const Case& c : cases) {
+        data.StartInterval = c.interval;
+        data.MasterParID = c.masterParId;
+        drive.clearLog();
+        MC_QV_InitAutData_typ& init = initData();
+        ASSERT_EQ(machine.execute(init), c.outcome) << c.interval;
+        if (c.outcome == done) {
+            EXPECT_THAT(automatWrites(drive), Contains(write(ParId::autStartInterval, c.sent))) << c.interval;
+        }
+        machine.release(init);
+    }
+}
+
 TEST_F(AutomatWriters, ADataSetInSmallListsWritesEveryStateAndOnlyThePartsAskedFor)
 {
     for (u8 index = 3; index < autStateCount; ++index)
@@ -203,6 +326,9 @@ TEST_F(AutomatWriters, NoneWritesWhileACouplingRunsAndNoneFalsifiesItsMaster)
         .Master = &master, .Slave = &slave, .MasterMaxVelocity = 7, .MasterParID = spareParameter};
     EXPECT_EQ(machine.execute(MC_QV_InitAutPar, common), Error::couplingActive);
     EXPECT_EQ(machine.execute(MC_QV_InitAutState, {.Master = &master, .Slave = &slave}), Error::couplingActive);
+    // The limits are looked at only when the list could go.
+    EXPECT_EQ(machine.execute(MC_QV_InitAutState, {.Master = &master, .Slave = &slave, .ExtendedCompLimits = 2}),
+              Error::couplingActive);
     EXPECT_EQ(machine.execute(MC_QV_InitAutEvent, {.Slave = &slave}), Error::couplingActive);
     EXPECT_EQ(machine.execute(MC_QV_ResetAutPar, {.Axis = &slave, .StateIndex = all}), Error::wrongState);
     EXPECT_THAT(automatWrites(drive), IsEmpty());
@@ -331,6 +457,35 @@ TEST_F(AutomatWriters, AResetBringsDriveAndShadowBackToTheDefaults)
     ASSERT_EQ(machine.execute(MC_QV_ResetAutPar, {.Axis = &slave, .CommonPar = 253, .StateIndex = 2}), done);
     EXPECT_THAT(automatWrites(drive), ElementsAre(write(ParId::autReset, 2)));
     EXPECT_EQ(axis->aut_shadow.states[1].master_factor, 1);
+}
+
+// It is so from the moment it has the list, as the drive's data are then no longer those of the last writer.
+TEST_F(AutomatWriters, AResetMakesItsBlockTheOwnerOfTheDataAlsoWhenTheManagerIsBusy)
+{
+    ASSERT_EQ(machine.execute(initData()), done);
+    MC_QV_ResetAutPar_typ& reset = machine.block(MC_QV_ResetAutPar, {.Axis = &slave, .StateIndex = all});
+    drive.clearLog();
+    axis->nc_obj->obj_flags = nc_obj_head::takenByNcTest;
+    machine.trigger(reset);
+    machine.runCycles(5);
+    EXPECT_EQ(outcomeOf(reset), busy);
+    EXPECT_EQ(axis->coupling.aut_data_owner, FbId::qvResetAutPar);
+    machine.release(reset);
+    axis->nc_obj->obj_flags = 0;
+    EXPECT_THAT(automatWrites(drive), IsEmpty());
+    ASSERT_EQ(machine.execute(initData()), done);
+    EXPECT_EQ(automatWrites(drive).front(), write(ParId::autReset, 255));
+}
+
+TEST_F(AutomatWriters, AResetOnAnAxisWhoseInitialisationFailedEntersTheError)
+{
+    const mc::InitState before = axis->init_state;
+    axis->init_state = mc::InitState{raw(Error::driveError)};
+    EXPECT_EQ(machine.execute(MC_QV_ResetAutPar, {.Axis = &slave, .StateIndex = all}), Error::driveError);
+    axis->init_state = before;
+    EXPECT_THAT(tracedValues(TraceEvent::blockError),
+                ElementsAre(u32{raw(FbId::qvResetAutPar)} | u32{raw(Error::driveError)} << 16));
+    EXPECT_THAT(automatWrites(drive), IsEmpty());
 }
 
 // Started at the drive, as the automat blocks would: the slave follows the master of another drive at twice its pace.

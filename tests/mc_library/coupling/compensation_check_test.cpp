@@ -91,8 +91,7 @@ TEST_F(CompensationCheck, EachModeWritesItsDistancesAndShowsTheDrivesResultInThe
         drive.clearLog();
         MC_QV_CheckAutCompensation_typ& block = check(c.mode, c.masterDistance, c.slaveDistance);
         ASSERT_EQ(machine.execute(block), done);
-        // The drive may find a master distance one drive unit shorter, as it counts half a unit as covered.
-        EXPECT_NEAR(block.Result, c.result, 0.011);
+        EXPECT_FLOAT_EQ(block.Result, c.result);
         std::vector<Write> expected = {write(ParId::createInstance, toNumber(ofCurve(ParId::curveMode)))};
         if (c.masterWritten)
             expected.push_back(write(ofCurve(ParId::curveCompMasterDistance), *c.masterWritten));
@@ -126,7 +125,7 @@ TEST_F(CompensationCheck, WithoutAMasterItsValuesAreDriveUnitsAndItsDistanceIsRo
         EXPECT_THAT(curveWrites(), Contains(write(ofCurve(ParId::curveCompMaxMasterSpeed), 1000)));
         if (c.written == 2000) {
             ASSERT_TRUE(block.Done);
-            EXPECT_NEAR(block.Result, 1000, 1); // drive units, as the drive gave it
+            EXPECT_EQ(block.Result, 1000); // drive units, as the drive gave it
         }
         machine.release(block);
     }
@@ -184,7 +183,7 @@ TEST_F(CompensationCheck, ACompensationBeyondTheLimitsIsAnErrorAndTheNextCheckRu
     machine.release(block);
     block.MasterCompDistance = 20;
     EXPECT_EQ(machine.execute(block), done);
-    EXPECT_NEAR(block.Result, 10, 0.011);
+    EXPECT_FLOAT_EQ(block.Result, 10);
 }
 
 TEST_F(CompensationCheck, ARefusedParameterIsADriveErrorAndLeavesNoLock)
@@ -222,7 +221,7 @@ TEST_F(CompensationCheck, ChecksOnOneChannelRunOneAfterTheOther)
     EXPECT_EQ(outcomeOf(longest), done);
     EXPECT_EQ(outcomeOf(shortest), done);
     EXPECT_EQ(longest.Result, 50);
-    EXPECT_NEAR(shortest.Result, 10, 0.011);
+    EXPECT_FLOAT_EQ(shortest.Result, 10);
     EXPECT_EQ(drive.writesOf(ofCurve(ParId::curveCompCommand)).size(), 2U);
 }
 

@@ -247,6 +247,8 @@ TEST_F(GearIn, ResetsTheShiftsBeforeItStarts)
         list.send(FbId::qvOffset, {.reserved = true});
     });
     ASSERT_TRUE(machine.runUntil([&] { return pollList(axis, ticket) == mc::ListOutcome::done; }));
+    for (const u8 slot : {6, 7})
+        mc::DriveFb{axis, mc::ZknType::mpgen, slot}.markCreated();
 
     ASSERT_EQ(machine.execute(MC_GearIn, gear()), done);
     const std::vector<Write> sent = writesFrom(0x8C0E);

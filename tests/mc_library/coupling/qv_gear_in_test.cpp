@@ -199,6 +199,18 @@ TEST_F(QvGearIn, ChangesTheRatioOnUpdate)
     EXPECT_EQ(drive.writes(), writes({{527, 2}, {507, 1}, {766, 40000}, {527, 0}, {516, 1}}));
 }
 
+// The shift blocks take the master's speed from the coupling's record.
+TEST_F(QvGearIn, RecordsTheMasterSpeedOfAChange)
+{
+    auto& gear = coupled(*this, qvGear(*this, 1, 1));
+    ASSERT_EQ(recordOf(slave)->coupling.master_max_speed, 100000);
+    gear.MasterMaxVelocity = 2000;
+    gear.Update = true;
+    ASSERT_TRUE(machine.runUntil([&] { return gear.UpdateDone; }, 2s));
+    EXPECT_EQ(drive.writesOf(ParId::autMaxMasterSpeed), writes({{506, 20000}}));
+    EXPECT_EQ(recordOf(slave)->coupling.master_max_speed, 20000);
+}
+
 TEST_F(QvGearIn, ChangesAtOnceWhenTheMasterStands)
 {
     auto& gear = coupled(*this, qvGear(*this, 1, 1));
@@ -386,6 +398,32 @@ TEST_F(QvGearIn, TakesTheJoltTimeOfTheSlaveForNone)
     auto& gear = machine.block(MC_QV_GearIn, qvGear(*this));
     ASSERT_EQ(machine.execute(gear), done);
     EXPECT_EQ(drive.writesOf(ParId::autCompJoltTime), writes({{639, 0.125}, {639, 0.125}}));
+}
+
+// An acceleration of 0 enters the gear at the limit of the set that the limit source names; by default that of the
+// axis' own kind.
+TEST_F(QvGearIn, TakesTheAccelerationLimitOfTheLimitSourceForNone)
+{
+    slave.limits.dynamics.accel_pos = 40000;
+    slave.basis_move.dynamics.accel_pos = 30000;
+    struct Case {
+        mc::DynOption source;
+        f32 written;
+    };
+    for (const Case& c : {Case{mc::DynOption::byAxisKind, 40000}, Case{mc::DynOption::basisMove, 30000},
+                          Case{mc::DynOption::limits, 40000}}) {
+        SCOPED_TRACE(int{raw(c.source)});
+        recordOf(slave)->plcopen.dyn_option = c.source;
+        MC_QV_GearIn_typ inputs = qvGear(*this);
+        inputs.Acceleration = 0;
+        auto& gear = machine.block(MC_QV_GearIn, inputs);
+        drive.clearLog();
+        ASSERT_EQ(machine.execute(gear), done);
+        // What the drive has: the limit may also come from the reset of the state.
+        EXPECT_EQ(recordOf(slave)->aut_shadow.states[1].max_accel1, c.written);
+        machine.release(gear);
+        ASSERT_EQ(machine.await(gear), idle);
+    }
 }
 
 TEST_F(QvGearIn, WorksFromASlowTask)

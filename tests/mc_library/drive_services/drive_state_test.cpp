@@ -2,6 +2,7 @@
 #include "tests/support/mc_machine.h"
 
 #include <vrd7/drive_state.h>
+#include <vrd7/move.h>
 
 namespace vrd7::host {
 namespace {
@@ -268,6 +269,40 @@ TEST(NetworkInit, RefusesWhatIsNotForItsObjectAndSendsNothing)
                    });
     EXPECT_EQ(axis.network.init, 1);
     EXPECT_EQ(machine.netGlobal().network.init, 1);
+}
+
+// A drive goes on moving while it is initialised anew, but the library starts its axes anew in ErrorStop, and MC_Reset
+// would then show them standing. So an initialisation waits for the axes that it takes off the network to stand.
+TEST(NetworkInit, RefusesWhileAnAxisThatItTakesOffTheNetworkMoves)
+{
+    struct Case {
+        const char* moving;
+        const char* target; // null for the manager object
+        NetworkCommand command;
+        Outcome outcome;
+    };
+    constexpr Case cases[] = {
+        {"Virtual", "Axis", NetworkCommand::init, Error::wrongState}, // on the same drive channel
+        {"Other", "Axis", NetworkCommand::init, done},
+        {"Other", nullptr, NetworkCommand::init, Error::wrongState},
+        {"Other", nullptr, NetworkCommand::initAll, Error::wrongState},
+    };
+    for (const auto& [moving, target, command, outcome] : cases) {
+        SCOPED_TRACE(std::string{moving} + " moves, " + (target ? target : "all") + " initialised");
+        McMachine machine{{.drives = {{.node = 1, .axes = {{.name = "Axis"}, {.name = "Virtual", .type = ncV_AXIS}}},
+                                      {.node = 2, .axes = {{.name = "Other"}}}}}};
+        for (const char* name : {"Axis", "Virtual", "Other"})
+            machine.readyAxis(name);
+        VRD7AXIS_typ& mover = machine.axis(moving);
+        auto& move = machine.block(MC_MoveVelocity,
+                                   {.Axis = &mover, .Velocity = 100, .Acceleration = 1e4F, .Deceleration = 1e4F});
+        ASSERT_EQ(machine.execute(move), done);
+        auto& init = machine.block(MC_QV_NetworkInit,
+                                   {.Axis = target ? AxisRef{&machine.axis(target)} : manager, .Command = command});
+        EXPECT_EQ(machine.execute(init), outcome);
+        EXPECT_EQ(mover.network.init, 1) << "the moving axis stays on the network";
+        EXPECT_EQ(stateOf(mover), AxisState::continuousMotion);
+    }
 }
 
 TEST(NetworkInit, WaitsForADriveThatIsAway)

@@ -229,7 +229,11 @@ private:
         }
         steps(latency + cyclesPerCall_);
         const bool mayWaitForLoss = losesDrive(fault) && traits_.waitsAfterLoss != nullptr;
-        promise(stepUntil([this] { return hasSettled(); }) || mayWait(fault) || mayWaitForLoss,
+        const auto mayWaitForCoupling = [this] {
+            const AxisState state = stateOf(stage_.axis);
+            return traits_.waitsForCoupling != nullptr && (state < AxisState::geared || state > AxisState::camAutomat);
+        };
+        promise(stepUntil([this] { return hasSettled(); }) || mayWait(fault) || mayWaitForLoss || mayWaitForCoupling(),
                 command_.outcome() == done ? "the block goes on reporting work that has ceased"
                                            : "the block stays busy");
         if (fault == Fault::stop) {
@@ -241,7 +245,7 @@ private:
 
     void checkAftermath(Fault fault)
     {
-        if (command_.outcome() != busy)
+        if (command_.outcome() != busy && !(command_.outcome() == done && traits_.holdsWhileWorking != nullptr))
             checkNoLockIsHeld();
         *command_.trigger = stop_.Execute = reset_.Execute = false;
         steps(2 * cyclesPerCall_);

@@ -531,6 +531,45 @@ TEST(RandomProgram, PowersAnAxisOnlyWhenItsSetupRunIsOver)
         ADD_FAILURE() << finding->what << "\n" << toString(program) << finding->situation;
 }
 
+// The drive carries out the start of a virtual axis late, after its own stop after a fault, which has ended by then:
+// the axis must not go on moving after the reset.
+TEST(RandomProgram, StopsAStartThatTheDriveCarriesOutAfterItsStopAfterAFault)
+{
+    const PlantAxis* const virtualAxis = &plantAxes[1];
+    constexpr u32 startRequest = 6; // behind the speed and the four ramps
+    for (u32 faultAt = 0; faultAt < 20; ++faultAt) {
+        const Program program{.road = ListRoad::roundTrips,
+                              .slowClass = 2,
+                              .roles = {{&scenarioNamed("MoveVelocity"), virtualAxis, virtualAxis, 1},
+                                        {&scenarioNamed("Reset"), virtualAxis, virtualAxis, 1}},
+                              .events = {{0, Event::slowAnswer, 0, startRequest},
+                                         {0, Event::rise, 0},
+                                         {faultAt, Event::driveFault, 0},
+                                         {faultAt + 8, Event::rise, 1}},
+                              .encore = 0};
+        if (const std::optional<Finding> finding = perform(program)) {
+            ADD_FAILURE() << finding->what << "\n" << toString(program) << finding->situation;
+            break;
+        }
+    }
+}
+
+// A drive initialised anew drops the parameter write of a slow block, and the axis' own initialisation then writes and
+// is answered through the same fields before the block looks again.
+TEST(RandomProgram, KnowsThatAParameterWriteWasDroppedByANetworkInitialisation)
+{
+    const PlantAxis* const linear = &plantAxes[0];
+    const PlantAxis* const virtualAxis = &plantAxes[1];
+    const Program program{.road = ListRoad::ncTask,
+                          .slowClass = 4,
+                          .roles = {{&scenarioNamed("WriteParID"), virtualAxis, virtualAxis, 4},
+                                    {&scenarioNamed("NetworkInit"), linear, linear, 4}},
+                          .events = {{4, Event::rise, 0}, {13, Event::rise, 1}},
+                          .encore = 0};
+    if (const std::optional<Finding> finding = perform(program))
+        ADD_FAILURE() << finding->what << "\n" << toString(program) << finding->situation;
+}
+
 TEST(TwoBlocks, ASlowOneDoesNotTakeTheMoveAfterAStopForItsOwn)
 {
     McMachine machine;

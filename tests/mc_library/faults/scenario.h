@@ -65,6 +65,10 @@ struct ScenarioTraits {
     bool hasVirtualEncoder = false;
     // Why the block may stay Busy for longer than a command takes when its drive is lost; it must end all the same.
     const char* waitsAfterLoss = nullptr;
+    // Why the block may stay Busy without its work while a fault has left the axis uncoupled.
+    const char* waitsForCoupling = nullptr;
+    // Why the block holds a lock of the axis for as long as it shows its work.
+    const char* holdsWhileWorking = nullptr;
     // Why random programs do not draw it.
     const char* notDrawn = nullptr;
 };

@@ -465,6 +465,20 @@ Command camIn(Stage& s)
     return coupling(s, commandOf(block, follows(s, 1450)));
 }
 
+// The automat of the geared slave follows the master shifted by the output of the generator that it adds.
+Command plcopenPhasing(Stage& s)
+{
+    const auto couple = [&s] {
+        run(s, s.master);
+        perform(s, MC_GearIn, {&s.master, &s.axis, 1, 1, ramp});
+    };
+    const auto isShifted = [&s] {
+        const auto output = s.drive.value(s.model.pick(ParId::autAdditiveMaster, ParId::autAdditiveMasterVirtual));
+        return output.as<ParId>() != ParId::none && s.drive.number(output.as<ParId>()) == 20 * driveUnits;
+    };
+    return after(couple, commandOf(s.block(MC_Phasing, {{}, {}, 20, velocity, ramp}), isShifted));
+}
+
 Command uncouple(Stage& s, void (*function)(MC_CamOut_typ*), std::function<void()> couple)
 {
     const auto prepare = [&s, couple = std::move(couple)] {
@@ -485,6 +499,89 @@ Command camOut(Stage& s)
     return uncouple(s, MC_CamOut, [&s] {
         perform(s, MC_CamIn, {&s.master, &s.axis, 0, 0, 1000, 1000, CamStartMode::direct, linearCamPeriodic});
     });
+}
+
+// A shift of a geared slave, by a value that is new at every start. The drive shows it as the output of the generator
+// that its automat adds; StartShift rises with Enable.
+template <typename Instance>
+Command shift(Stage& s, Instance& block, ParId additive)
+{
+    const auto couple = [&s, &block] {
+        perform(s, MC_GearIn, {&s.master, &s.axis, 1, 1, ramp});
+        block.ShiftValue += 1;
+    };
+    const auto outcome = [&block] {
+        const Outcome shown = outcomeOf(block);
+        return shown == done && !(block.ShiftDone && block.ShiftStarted) ? busy : shown;
+    };
+    const auto isShifted = [&s, &block, additive] {
+        const auto output = s.drive.value(additive).as<ParId>();
+        return isReserved(output) && s.drive.number(output) == block.ShiftValue * driveUnits;
+    };
+    Command command{&block.Enable, outcome, isShifted};
+    command.prepare = couple;
+    command.stimulate = [&block] { block.StartShift = block.Enable; };
+    return command;
+}
+
+Command phasing(Stage& s)
+{
+    auto& block = s.block(MC_QV_Phasing, {.Velocity = velocity, .Acceleration = ramp, .ShiftMode = shiftInTime});
+    return shift(s, block, ParId::autAdditiveMaster);
+}
+
+Command offset(Stage& s)
+{
+    auto& block = s.block(MC_QV_Offset, {.Velocity = velocity, .Acceleration = ramp, .ShiftMode = shiftInTime});
+    return shift(s, block, ParId::autAdditiveSlave);
+}
+
+// The slave stands at 0, within a zone that runs over the end of the interval.
+Command offsetZone(Stage& s)
+{
+    auto& block =
+        s.block(MC_QV_OffsetZone,
+                {.Velocity = velocity, .Acceleration = ramp, .ZoneStart = 350, .ZoneEnd = 100, .ZoneInterval = 360});
+    return shift(s, block, ParId::autAdditiveSlave);
+}
+
+// A parameter of the generator whose output the automat adds to the slave position, if one is linked there.
+std::optional<ParId> ofOffsetGenerator(Stage& s, ParId parameter)
+{
+    const auto output =
+        s.drive.value(s.model.pick(ParId::autAdditiveSlave, ParId::autAdditiveSlaveVirtual)).as<ParId>();
+    if (output == ParId::none)
+        return std::nullopt;
+    return ParId{static_cast<u16>(toNumber(output) - toNumber(ParId::mpgenOutput) + toNumber(parameter))};
+}
+
+// The offset of the geared slave grows at its velocity: the generator runs at that speed.
+Command offsetVelocity(Stage& s)
+{
+    constexpr f32 offsetSpeed = 20;
+    constexpr f64 atSpeed = 3; // its status
+    const auto couple = [&s] {
+        run(s, s.master);
+        perform(s, MC_GearIn, {&s.master, &s.axis, 1, 1, ramp});
+    };
+    const auto runs = [&s] {
+        const std::optional<ParId> source = ofOffsetGenerator(s, ParId::mpgenSpeedSource);
+        const std::optional<ParId> status = ofOffsetGenerator(s, ParId::mpgenStatus);
+        const auto speed = source ? s.drive.value(*source).as<ParId>() : ParId::none;
+        return speed != ParId::none && s.drive.number(speed) == offsetSpeed * driveUnits &&
+               s.drive.number(*status) == atSpeed;
+    };
+    const auto isStopped = [&s] {
+        const std::optional<ParId> mode = ofOffsetGenerator(s, ParId::mpgenMode);
+        return mode && s.drive.number(*mode) == 0;
+    };
+    auto& block = s.block(MC_QV_OffsetVelocity, {.Velocity = offsetSpeed, .Acceleration = ramp});
+    // Valid says only that the slave is coupled.
+    const auto outcome = [&block] {
+        const Outcome shown = outcomeOf(block);
+        return shown == done && !block.InVelocity ? busy : shown;
+    };
+    return undoneWhen(isStopped, after(couple, {&block.Enable, outcome, runs}));
 }
 
 constexpr CamProfileData line{100, 100, 1, {{{0, 1}, 100}}};
@@ -865,6 +962,51 @@ Command resetAutPar(Stage& s)
     return after(prepare, commandOf(block, automatHas(s, 3, ParId::autMasterFactor, 1)));
 }
 
+// State 1 follows a parameter of the slave's own drive. The block has done its work once the drive has answered its
+// start; that it is Valid says only that it reads the automat's status, which it goes on doing when a stop or a fault
+// has ended the run.
+const AutData followingAutomat = [] {
+    AutData data{.StartInterval = 1, .StartState = 1, .MasterParID = ParId::encoder3Position};
+    data.State[1] = {.CamIndex = autLinearCam, .MasterFactor = 1, .SlaveFactor = 1};
+    return data;
+}();
+
+Command autControl(Stage& s)
+{
+    auto& block = s.block(MC_QV_AutControl, {.Deceleration = ramp, .Start = true});
+    const auto prepare = [&s] {
+        perform(s, MC_QV_InitAutData,
+                {.Slave = &s.axis, .StateIndex = 255, .EventIndex = 255, .DataAddress = &followingAutomat});
+    };
+    Command command = after(prepare, commandOf(block, [&s] { return s.model.isMoving(); }));
+    command.outcome = [&block] {
+        constexpr u8 ready = 200; // the step in which the block takes the edges of its inputs
+        const bool answered = block.step == ready && !block.start_due && block.command == 0;
+        const Outcome shown = outcomeOf(block);
+        return shown == done && !answered ? busy : shown;
+    };
+    return undoneWhen([&s] { return !s.model.isMoving(); }, command);
+}
+
+// The same automat, started by the block that only commands it.
+Command autCommand(Stage& s)
+{
+    auto& block = s.block(MC_QV_AutCommand, {.Deceleration = ramp, .Start = true});
+    const auto prepare = [&s] {
+        perform(s, MC_QV_InitAutData,
+                {.Slave = &s.axis, .StateIndex = 255, .EventIndex = 255, .DataAddress = &followingAutomat});
+    };
+    Command command = after(prepare, commandOf(block, [&s] { return s.model.isMoving(); }));
+    command.outcome = [&block] {
+        constexpr u8 valid = 10; // the step in which the block takes the edges of its inputs
+        // It has seen the edge of Start once it was valid, and the drive has answered the list.
+        const bool answered = block.step == valid && block.start_mem && !block.latched[0] && !block.starting;
+        const Outcome shown = outcomeOf(block);
+        return shown == done && !answered ? busy : shown;
+    };
+    return undoneWhen([&s] { return !s.model.isMoving(); }, command);
+}
+
 Command readAutPosition(Stage& s)
 {
     auto& block = s.block(MC_QV_ReadAutPosition);
@@ -1107,6 +1249,20 @@ Command setupIsqRipple(Stage& s)
 
 using enum AxisKind;
 
+constexpr ScenarioTraits shiftTraits{
+    .hasMaster = true,
+    .lasts = true,
+    .waitsForCoupling = "a shift waits while it is enabled for the axis to be coupled again",
+    .holdsWhileWorking = "one block at a time shifts the phase or the offset of an axis, for as long as it is enabled",
+};
+
+// It writes its speed into the frame.
+constexpr ScenarioTraits offsetVelocityTraits = [] {
+    ScenarioTraits traits = shiftTraits;
+    traits.writesFrame = true;
+    return traits;
+}();
+
 constexpr Scenario scenarios[] = {
     {"Power", power, {.sendsLists = false, .lasts = true, .waitsAfterRefusal = "a switch-on has 60 s to succeed"}},
     {"Stop", stop, {.sendsLists = false}},
@@ -1152,6 +1308,14 @@ constexpr Scenario scenarios[] = {
     {"CamIn", camIn, {.hasMaster = true, .lasts = true}},
     {"GearOut", gearOut, {.hasMaster = true}},
     {"CamOut", camOut, {.hasMaster = true}},
+    {"Phasing", phasing, shiftTraits},
+    {"Offset", offset, shiftTraits},
+    {"OffsetZone", offsetZone, shiftTraits},
+    {"OffsetVelocity", offsetVelocity, offsetVelocityTraits},
+    {"PLCopenPhasing",
+     plcopenPhasing,
+     {.hasMaster = true,
+      .holdsWhileWorking = "the phase shift is the block's until Execute falls, so none replaces it"}},
     {"CamTableSelect", camTableSelect, {.sendsLists = false}},
     {"DownloadCamProfileObj", downloadCamObject, {.sendsLists = false}},
     {"DownloadCamProfileData", downloadCamData},
@@ -1180,6 +1344,8 @@ constexpr Scenario scenarios[] = {
     {"InitAutEvent", initAutEvent},
     {"ResetAutPar", resetAutPar},
     {"ReadAutPosition", readAutPosition, {.sendsLists = false}},
+    {"AutControl", autControl},
+    {"AutCommand", autCommand},
     {"CheckAutCompensation", checkAutCompensation},
     {"InitCyclicRead", initCyclicRead},
     {"CyclicRead", enabledCyclicRead, {.lasts = true}},
@@ -1194,10 +1360,7 @@ constexpr Scenario scenarios[] = {
     {"BrakeOperation", brakeOperation},
     {"BrakeControl", brakeTest},
     {"ConfigPowerStageCheck", configPowerStageCheck},
-    {"NetworkInit",
-     networkInit,
-     {.sendsLists = false,
-      .notDrawn = "a drive initialised anew while it moves goes on moving, and MC_Reset then shows it standing"}},
+    {"NetworkInit", networkInit, {.sendsLists = false}},
     {"Simulation", simulation, {.sendsLists = false}},
     {"CommandError", commandError, {.sendsLists = false}},
     {"ParTrace",

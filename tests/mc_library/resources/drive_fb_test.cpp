@@ -38,6 +38,7 @@ struct DriveFbTest : testing::Test {
     {
         const DriveFb generator{axis, ZknType::mpgen, ZknFindAlloc(axis, {id}, ZknType::mpgen).first};
         ASSERT_EQ(send([&](ListBuilder& list) { generator.create(list, ParId::mpgenMode); }), ListOutcome::done);
+        generator.markCreated();
     }
 
     std::vector<Write> resetShifts()
@@ -182,6 +183,8 @@ TEST_F(DriveFbTest, ACouplingResetsTheShiftsThatDoNotRunWithinOne)
 {
     createGenerator(FbId::phasing);
     EXPECT_THAT(resetShifts(), IsEmpty());
+    ZknFindAlloc(axis, {FbId::qvOffset}, ZknType::mpgen);
+    EXPECT_THAT(resetShifts(), IsEmpty()) << "a generator that the drive has not created has no target";
     createGenerator(FbId::qvOffset);
     createGenerator(FbId::qvPhasing);
     EXPECT_THAT(resetShifts(), ElementsAre(write(ParId{0x8C0D}, 0), write(ParId{0x8C0E}, 0)));

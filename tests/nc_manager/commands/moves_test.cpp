@@ -72,6 +72,38 @@ TEST_P(Moves, AStopAfterAFaultOfTheVirtualAxisShowsWhileAStartIsOnItsWay)
                                ParId::startPositiveVirtual);
 }
 
+// A start that is already out on the network when the drive stops after a fault may be carried out after that stop,
+// and then nothing stops the virtual axis, which has no controller to lose: the command stops it before it ends.
+TEST_P(Moves, AStartThatTheDriveCarriesOutAfterItsStopAfterAFaultIsStoppedAgain)
+{
+    DriveAxis& model = drive.channel(0).virtualAxis;
+    TestList list{{write(ParId::moveSpeedPosVirtual, 1000), write(ParId::startPositiveVirtual, 1000)},
+                  ParListHeader::movement};
+    const std::function<Status()> submissions[] = {
+        [&] { return machine.submit(&virtualAxis, ncMOVE_POSITIVE, ncSTART); },
+        [&] {
+            virtualAxis.service.data_address = &list.header;
+            return machine.submit(&virtualAxis, ncPARAMETER_LIST, ncINIT);
+        },
+    };
+    for (const auto& submit : submissions) {
+        perform(virtualAxis, ncMOVE_STOP, ncSTOP);
+        ASSERT_TRUE(comesToRest(virtualAxis));
+        machine.takeErrors(virtualAxis);
+        drive.clearLog();
+        const u32 starts = model.starts();
+        drive.delay(Requests{ParId::startPositiveVirtual}.once(), std::chrono::milliseconds{14});
+        ASSERT_EQ(submit(), ncOK);
+        ASSERT_TRUE(machine.runUntil([&] { return !drive.writesOf(ParId::startPositiveVirtual).empty(); }));
+        model.raiseFault();
+        settle();
+        machine.runCycles(20);
+        EXPECT_EQ(model.starts(), starts + 1);
+        EXPECT_FALSE(model.isMoving());
+        EXPECT_EQ(virtualAxis.move.move_mode, MoveMode::none);
+    }
+}
+
 TEST_P(Moves, EachStartHasItsParIdAndData)
 {
     for (VRD7AXIS_typ* record : {&axis, &virtualAxis}) {
