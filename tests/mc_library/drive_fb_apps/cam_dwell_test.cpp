@@ -242,5 +242,24 @@ TEST_F(QvCamDwell, EndsAsAbortedWhenAnotherBlockTakesTheSlave)
     machine.release(move);
 }
 
+// A refused switch-on leaves the record of the coupling in force as it is, which the shift blocks read.
+TEST_F(QvCamDwell, RefusesASlaveThatIsCoupledAlreadyAndLeavesItsCouplingAlone)
+{
+    auto& first = enable(MC_QV_CamDwell, dwellCam(*this));
+    ASSERT_TRUE(first.Active);
+    const f32 speed = recordOf(slave)->coupling.master_max_speed;
+    MC_QV_CamDwell_typ inputs = dwellCam(*this);
+    inputs.Master = nullptr;
+    inputs.MasterParID = spareParameter;
+    inputs.MasterMaxVelocity = 777;
+    drive.clearLog();
+    auto& second = enable(MC_QV_CamDwell, inputs);
+    EXPECT_EQ(second.ErrorID, Error::movementNotAllowed);
+    EXPECT_THAT(drive.writes(), IsEmpty());
+    EXPECT_EQ(recordOf(slave)->coupling.master_par_id, ParId::none);
+    EXPECT_EQ(recordOf(slave)->coupling.master_max_speed, speed);
+    EXPECT_TRUE(first.Active);
+}
+
 } // namespace
 } // namespace vrd7::host
