@@ -172,7 +172,8 @@ AutomatState AutomatData::present(u8 index) const
                        .compensation = value(ParId::autCompMode).as<u8>(),
                        .compensationMasterDistance = value(ParId::autCompMasterDistance).as<i32>(),
                        .compensationSlaveDistance = value(ParId::autCompSlaveDistance).as<i32>(),
-                       .compensationAccel = value(ParId::autCompMaxAccel1).as<f32>()};
+                       .compensationAccel = value(ParId::autCompMaxAccel1).as<f32>(),
+                       .entryDistance = value(ParId::autEntryDistance).as<i32>()};
     for (u8 event = 0; event < eventCount; ++event) {
         state.events[event] = {.type = value(ParId::autEventType, event).as<EventType>(),
                                .waitsForEnd = value(ParId::autEventAttribute, event).as<u8>() == atEndOfState,

@@ -31,6 +31,7 @@ struct AutomatState {
     i32 compensationMasterDistance = 0;
     i32 compensationSlaveDistance = 0;
     f32 compensationAccel = 0;
+    i32 entryDistance = 0; // of the master into the cam, where a compensation leads in
     std::array<AutomatEvent, 5> events;
 };
 

@@ -55,6 +55,13 @@ struct OffsetZoneShadow {
     void forget() { *this = {}; }
 };
 
+// What the changing entries of the extended cam coupling's network were last sent.
+struct CamInNetworkShadow {
+    Shadow<ParId> master_source;
+    Shadow<f32> lead_in_factor; // of the master's place within the cam, while the automat leads in
+    Shadow<f32> exit_threshold;
+};
+
 // The shadows that a restart of the drive makes unknown. Blocks add theirs here.
 struct DriveShadows {
     Shadow<u8> period_direction;
@@ -65,6 +72,7 @@ struct DriveShadows {
     DwellNetworkShadow cam_dwell;
     DwellNetworkShadow auto_cam_dwell;
     OffsetZoneShadow offset_zone;
+    CamInNetworkShadow cam_in;
 };
 
 struct AutEventShadow {

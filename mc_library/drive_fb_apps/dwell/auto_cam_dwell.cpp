@@ -60,7 +60,7 @@ struct QvAutoCamDwell : DwellCoupling<QvAutoCamDwell, MC_QV_AutoCamDwell_typ> {
         const DriveFb c0 = cmp(0), c1 = cmp(1), m0 = mux(), v0 = requests(), l0 = logic(0), l1 = logic(1);
         const FbEntry c0Entries[] = {{cmpThreshold, 0.0F}, {cmpMode, cmpGreater}};
         const FbEntry m0Entries[] = {{muxSelectorInput, actualState},
-                                     {muxMaxSelector, muxStates},
+                                     {muxMaxSelector, FbValue::byte(muxStates)},
                                      {muxInput1, constantOne},
                                      {muxInput3, constantOne},
                                      {muxMode, muxSelect}};

@@ -68,7 +68,7 @@ struct QvCamDwell : DwellCoupling<QvCamDwell, MC_QV_CamDwell_typ> {
         const FbEntry a0Entries[] = {{arithInput2, axis.parIds().autMasterCamOffset}, {arithMode, arithDifference}};
         const FbEntry c0Entries[] = {{cmpInput, a0[arithResultI32]}, {cmpMode, cmpNotLess}};
         const FbEntry m0Entries[] = {{muxSelectorInput, actualState},
-                                     {muxMaxSelector, muxStates},
+                                     {muxMaxSelector, FbValue::byte(muxStates)},
                                      {muxInput1, constantOne},
                                      {muxInput3, constantOne},
                                      {muxMode, muxSelect}};

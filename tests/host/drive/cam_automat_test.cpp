@@ -135,8 +135,33 @@ TEST_F(DriveCamAutomat, CompensatesOverExactDistancesAndEndsAtTheRatio)
     EXPECT_EQ(slaveAt(5), 0);
     EXPECT_EQ(slaveAt(995), 690);
     EXPECT_EQ(state(), 1);
+    EXPECT_EQ(drive.number(ParId::autActualCamType), 1) << "compensating";
     EXPECT_EQ(slaveAt(1100), 900);
     EXPECT_EQ(state(), 2);
+    EXPECT_EQ(drive.number(ParId::autActualCamType), 0);
+}
+
+// A compensation over 500 master units into a line of 1000, entered 0, 400 or 1400 units into it.
+TEST_F(DriveCamAutomat, ACompensationEntersItsCamAtTheEntryDistance)
+{
+    for (const auto& [entry, leavesAt] : {std::pair{0, 1500}, {400, 1100}, {1400, 1100}}) {
+        program(1, line, 1000, 1000, {{endOfState, 2, atEnd}});
+        send(ParId::autCompMode, 30);
+        send(ParId::autCompMasterDistance, 500);
+        send(ParId::autCompSlaveDistance, 500);
+        send(ParId::autEntryDistance, entry);
+        program(2, compensationOnly, 1, 0);
+        slaveAt(0);
+        ASSERT_EQ(startIn(1), 0);
+        slaveAt(400);
+        EXPECT_EQ(drive.number(ParId::autActualCamType), 1);
+        slaveAt(leavesAt - 10);
+        EXPECT_EQ(state(), 1) << entry;
+        EXPECT_EQ(drive.number(ParId::autActualCamType), 0);
+        slaveAt(leavesAt + 10);
+        EXPECT_EQ(state(), 2) << entry;
+        haltFully();
+    }
 }
 
 TEST_F(DriveCamAutomat, RampsInTimeAndChangesItsRatioOnlyAtTheMarkedTransition)
@@ -259,13 +284,13 @@ TEST_F(DriveCamAutomat, StandsByAfterAHaltAndRestartsInItsState)
     send(ParId::autSetSignal, 1);
     slaveAt(40);
     EXPECT_EQ(state(), 2);
-    EXPECT_EQ(drive.number(ParId::autActualCamType), 1);
+    EXPECT_EQ(drive.number(ParId::autActualCamType), 0) << "on its cam";
 
     haltFully();
     EXPECT_EQ(status(), standby);
     EXPECT_EQ(state(), 2);
     EXPECT_EQ(drive.number(ParId::autActualCamIndex), 3);
-    EXPECT_EQ(drive.number(ParId::autActualCamType), 1);
+    EXPECT_EQ(drive.number(ParId::autActualCamType), 0);
     const i32 halted = drive.axis().position();
 
     // Again from the start of state 2, where master and slave now are.
@@ -309,7 +334,7 @@ TEST_F(DriveCamAutomat, ABitInstancePacksStatusStateAndCamTypeIntoOneWord)
 
     program(1, 3, 1, 1);
     startIn(1);
-    EXPECT_EQ(drive.number(own(ParId::bitResult1)), 3 | 1 << 8 | 1 << 16);
+    EXPECT_EQ(drive.number(own(ParId::bitResult1)), 3 | 1 << 8);
     EXPECT_EQ(drive.number(own(ParId::bitResultU8)), 3);
 }
 
