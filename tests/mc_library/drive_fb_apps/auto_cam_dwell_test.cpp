@@ -124,5 +124,25 @@ TEST_F(QvAutoCamDwell, ResetsTheAutomatDataThatTheOtherDwellCamWrote)
     EXPECT_EQ(writesFrom(777).front(), write(ParId::createInstance, slot(0x8800, 1)));
 }
 
+// The movements of the automat alternate with the dwell; an exit leads out at the end of the running movement.
+TEST_F(QvAutoCamDwell, MovesAndDwellsUntilAnExitLeadsOut)
+{
+    runMasterAt(1000);
+    auto& block = enable(MC_QV_AutoCamDwell, autoDwell(*this));
+    ASSERT_TRUE(block.Active);
+    const auto sees = [this](const bool& output) { return machine.runUntil([&output] { return output; }, 2s); };
+    block.Start = true;
+    EXPECT_TRUE(sees(block.InCam));
+    EXPECT_TRUE(sees(block.InDwell));
+    EXPECT_TRUE(sees(block.InCam));
+    const auto moved = slaveModel.position();
+    block.Exit = true;
+    EXPECT_TRUE(machine.runUntil([&block] { return !block.InSync; }, 2s));
+    machine.runCycles(50);
+    EXPECT_FALSE(block.InSync);
+    EXPECT_GT(slaveModel.position(), moved);
+    EXPECT_TRUE(block.Active && block.Busy);
+}
+
 } // namespace
 } // namespace vrd7::host

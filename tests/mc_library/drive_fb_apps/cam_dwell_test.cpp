@@ -261,5 +261,32 @@ TEST_F(QvCamDwell, RefusesASlaveThatIsCoupledAlreadyAndLeavesItsCouplingAlone)
     EXPECT_TRUE(first.Active);
 }
 
+// The drive's network and automat lead the slave: a start runs the lead-in and the cam, the dwell follows each cycle,
+// and an exit leads out at the lead-out position, after which the automat waits for the next start.
+TEST_F(QvCamDwell, RunsLeadInCamDwellAndLeadOutAsTheDriveLeadsIt)
+{
+    runMasterAt(1000);
+    auto& block = enable(MC_QV_CamDwell, dwellCam(*this));
+    ASSERT_TRUE(block.Active);
+    const auto standing = slaveModel.position();
+    machine.runCycles(20);
+    EXPECT_FALSE(block.InSync);
+    EXPECT_EQ(slaveModel.position(), standing);
+
+    block.Start = true;
+    const auto sees = [this](const bool& output) { return machine.runUntil([&output] { return output; }, 2s); };
+    EXPECT_TRUE(sees(block.InCam));
+    EXPECT_TRUE(sees(block.InDwell));
+    EXPECT_FALSE(block.InCam);
+    EXPECT_TRUE(sees(block.InCam));
+    EXPECT_GT(slaveModel.position(), standing);
+    block.Exit = true;
+    EXPECT_TRUE(machine.runUntil([&block] { return !block.InSync; }, 2s));
+    machine.runCycles(50);
+    EXPECT_FALSE(block.InSync);
+    EXPECT_TRUE(block.Active);
+    EXPECT_EQ(stateOf(slave), AxisState::synchronizedMotion);
+}
+
 } // namespace
 } // namespace vrd7::host
