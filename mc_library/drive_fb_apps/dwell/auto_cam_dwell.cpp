@@ -64,7 +64,8 @@ struct QvAutoCamDwell : DwellCoupling<QvAutoCamDwell, MC_QV_AutoCamDwell_typ> {
                                      {muxInput1, constantOne},
                                      {muxInput3, constantOne},
                                      {muxMode, muxSelect}};
-        const FbEntry e0Entries[] = {{evwrEventInput, c0[cmpResult]}, {evwrInput, constantOne}, {evwrOutput, v0[var1I32]}};
+        const FbEntry e0Entries[] = {
+            {evwrEventInput, c0[cmpResult]}, {evwrInput, constantOne}, {evwrOutput, v0[var1I32]}};
         const FbEntry l0Entries[] = {{logicInput1, m0[muxOutputI32]},
                                      {logicInput2, v0[var0I32]},
                                      {logicInput3, v0[var1I32]},
@@ -136,7 +137,10 @@ struct QvAutoCamDwell : DwellCoupling<QvAutoCamDwell, MC_QV_AutoCamDwell_typ> {
     }
 
     // The lead-out is a movement too.
-    static bool isInCam(u8 state) { return state == dwell::leadIn || state == dwell::moving || state == dwell::leadOut; }
+    static bool isInCam(u8 state)
+    {
+        return state == dwell::leadIn || state == dwell::moving || state == dwell::leadOut;
+    }
 
     DriveFb requests() const { return instance(ZknType::var, fb.var_slot); }
 

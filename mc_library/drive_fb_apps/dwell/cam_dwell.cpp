@@ -22,15 +22,19 @@ struct QvCamDwell : DwellCoupling<QvCamDwell, MC_QV_CamDwell_typ> {
     {
         if (const Error error = latchCommonInputs(); error != Error::none)
             return error;
-        const std::optional<i32> values[] = {
-            cutMaster(fb.LeadInMasterDistance),  roundSlave(fb.LeadInSlaveDistance),
-            cutMaster(fb.LeadInCamPosition),     cutMaster(fb.LeadOutMasterDistance),
-            roundSlave(fb.LeadOutSlaveDistance),   cutMaster(fb.LeadOutPosition),
-            cutMaster(fb.MasterStartPosition),   cutMaster(fb.DwellMasterDistance),
-            truncated<i32>(f64{fb.MasterFactor} + 0.5), wholeNumber(fb.SlaveFactor)};
-        i32* const into[] = {&fb.lead_in_master,   &fb.lead_in_slave,     &fb.lead_in_cam_position, &fb.lead_out_master,
-                             &fb.lead_out_slave,   &fb.lead_out_position, &fb.master_start,         &fb.dwell_distance,
-                             &fb.master_factor,    &fb.slave_factor};
+        const std::optional<i32> values[] = {cutMaster(fb.LeadInMasterDistance),
+                                             roundSlave(fb.LeadInSlaveDistance),
+                                             cutMaster(fb.LeadInCamPosition),
+                                             cutMaster(fb.LeadOutMasterDistance),
+                                             roundSlave(fb.LeadOutSlaveDistance),
+                                             cutMaster(fb.LeadOutPosition),
+                                             cutMaster(fb.MasterStartPosition),
+                                             cutMaster(fb.DwellMasterDistance),
+                                             truncated<i32>(f64{fb.MasterFactor} + 0.5),
+                                             wholeNumber(fb.SlaveFactor)};
+        i32* const into[] = {&fb.lead_in_master, &fb.lead_in_slave,     &fb.lead_in_cam_position, &fb.lead_out_master,
+                             &fb.lead_out_slave, &fb.lead_out_position, &fb.master_start,         &fb.dwell_distance,
+                             &fb.master_factor,  &fb.slave_factor};
         if (const Error error = latchAll(values, into); error != Error::none)
             return error;
         if (fb.CamTableID == 0 || (fb.CamTableID > highestCamTableId && fb.CamTableID != noCamProfile))
@@ -43,8 +47,8 @@ struct QvCamDwell : DwellCoupling<QvCamDwell, MC_QV_CamDwell_typ> {
     {
         const McParIdTab& parIds = axis.parIds();
         return Base::setUpReads({{parIds.autActualState, 1, &fb.state_off, &fb.state_group},
-                                     {parIds.autActualCamType, 1, &fb.cam_type_off, &fb.cam_type_group}},
-                                    Step::network);
+                                 {parIds.autActualCamType, 1, &fb.cam_type_off, &fb.cam_type_group}},
+                                Step::network);
     }
 
     std::array<ZknClaim, 6> claims()
@@ -73,7 +77,8 @@ struct QvCamDwell : DwellCoupling<QvCamDwell, MC_QV_CamDwell_typ> {
                                      {muxInput3, constantOne},
                                      {muxMode, muxSelect}};
         const FbEntry c1Entries[] = {{cmpThreshold, 0.0F}, {cmpMode, cmpGreater}};
-        const FbEntry e0Entries[] = {{evwrEventInput, c1[cmpResult]}, {evwrInput, constantOne}, {evwrOutput, v0[var1I32]}};
+        const FbEntry e0Entries[] = {
+            {evwrEventInput, c1[cmpResult]}, {evwrInput, constantOne}, {evwrOutput, v0[var1I32]}};
         const FbEntry l0Entries[] = {{logicInput1, v0[var0I32]},
                                      {logicInput2, v0[var1I32]},
                                      {logicInput3, c0[cmpResult]},
@@ -94,12 +99,19 @@ struct QvCamDwell : DwellCoupling<QvCamDwell, MC_QV_CamDwell_typ> {
                                      {evwrInput, constantZero},
                                      {evwrOutput, v0[var0I16]},
                                      {evwrMode, evwrOnRise}};
-        const InstanceGroup groups[] = {
-            {v0, var0I32},          {a0, arithMode, a0Entries},  {c0, cmpMode, c0Entries},
-            {m0, muxMode, m0Entries}, {c1, cmpMode, c1Entries},  {evwr(0), evwrMode, e0Entries},
-            {l0, logicMode, l0Entries}, {l1, logicMode, l1Entries}, {evwr(1), evwrMode, e1Entries},
-            {evwr(2), evwrMode, e2Entries}, {l2, logicMode, l2Entries}, {c2, cmpMode, c2Entries},
-            {evwr(3), evwrMode, e3Entries}};
+        const InstanceGroup groups[] = {{v0, var0I32},
+                                        {a0, arithMode, a0Entries},
+                                        {c0, cmpMode, c0Entries},
+                                        {m0, muxMode, m0Entries},
+                                        {c1, cmpMode, c1Entries},
+                                        {evwr(0), evwrMode, e0Entries},
+                                        {l0, logicMode, l0Entries},
+                                        {l1, logicMode, l1Entries},
+                                        {evwr(1), evwrMode, e1Entries},
+                                        {evwr(2), evwrMode, e2Entries},
+                                        {l2, logicMode, l2Entries},
+                                        {c2, cmpMode, c2Entries},
+                                        {evwr(3), evwrMode, e3Entries}};
         mc::addNetwork(list, groups);
 
         DwellNetworkShadow& shadow = axis->shadows.cam_dwell;

@@ -97,11 +97,15 @@ struct DwellCoupling : Coupling<Record, DwellStep> {
         case Step::network: return network();
         case Step::awaitNetwork: return awaitNetwork();
         case Step::program: return program();
-        case Step::awaitList: return this->awaitList(coupled, [this] { return failedList(); }, Step::engaged);
+        case Step::awaitList:
+            return this->awaitList(
+                coupled, [this] { return failedList(); }, Step::engaged);
         case Step::engaged: return engaged();
         case Step::running: return running();
         case Step::signal: return signal();
-        case Step::awaitSignal: return this->awaitList(coupled, [this] { return failedList(); }, Step::running);
+        case Step::awaitSignal:
+            return this->awaitList(
+                coupled, [this] { return failedList(); }, Step::running);
         case Step::update: return update();
         case Step::ended: return ended();
         case Step::error: return this->holdError();
@@ -366,8 +370,7 @@ private:
             fb.UpdateDone = fb.update_mem;
             return Step::running;
         }
-        return this->send(list, {.movement = true, .reserved = true}, AxisState::synchronizedMotion,
-                          Step::awaitList);
+        return this->send(list, {.movement = true, .reserved = true}, AxisState::synchronizedMotion, Step::awaitList);
     }
 
     Next ended()

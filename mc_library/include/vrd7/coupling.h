@@ -326,7 +326,7 @@ struct MC_QV_CamDwell_typ {
     Private<f32> master_max_speed; // drive units/s, or those of the master parameter
     Private<ParId> start_par_id, exit_par_id;
     Private<vrd7::Error> int_ErrorID, deferred_error;
-    Private<i32> dwell_in_force; // drive units, as the drive has it
+    Private<i32> dwell_in_force;                                                  // drive units, as the drive has it
     Private<u16> arith_slot, cmp_slot, mux_slot, evwr_slot, var_slot, logic_slot; // the first of each claim
     Private<u16> state_off;
     Private<u8> state_group;
@@ -389,8 +389,8 @@ struct MC_QV_AutoCamDwell_typ {
     Private<ParId> start_par_id, exit_par_id;
     Private<vrd7::Error> int_ErrorID, deferred_error;
     Private<u8> reserved3[2];
-    Private<f32> master_max_speed; // drive units/s, or those of the master parameter
-    Private<i32> dwell_in_force;   // drive units, as the drive has it
+    Private<f32> master_max_speed;                                    // drive units/s, or those of the master parameter
+    Private<i32> dwell_in_force;                                      // drive units, as the drive has it
     Private<u16> cmp_slot, mux_slot, evwr_slot, var_slot, logic_slot; // the first of each claim
     Private<u16> state_off;
     Private<u8> state_group;

@@ -2,8 +2,8 @@
 // only then reports the error.
 #pragma once
 
-#include "mc_library/core/runtime/block.h"
 #include "mc_library/core/resources/drive_fb.h"
+#include "mc_library/core/runtime/block.h"
 
 namespace vrd7::mc {
 

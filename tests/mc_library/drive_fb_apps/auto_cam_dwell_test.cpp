@@ -111,8 +111,8 @@ TEST_F(QvAutoCamDwell, HaltsBeforeItReportsAMovementTooShortOnUpdate)
 // The dwell cam of the other block has left the automat's data, and its instances stay as they were.
 TEST_F(QvAutoCamDwell, ResetsTheAutomatDataThatTheOtherDwellCamWrote)
 {
-    auto& camDwell = enable(MC_QV_CamDwell, {.Master = &master, .Slave = &slave, .MasterFactor = 1, .SlaveFactor = 1,
-                                             .CamTableID = 253});
+    auto& camDwell = enable(
+        MC_QV_CamDwell, {.Master = &master, .Slave = &slave, .MasterFactor = 1, .SlaveFactor = 1, .CamTableID = 253});
     ASSERT_TRUE(camDwell.Active);
     ASSERT_EQ(disable(camDwell), idle);
     drive.clearLog();
@@ -142,6 +142,39 @@ TEST_F(QvAutoCamDwell, MovesAndDwellsUntilAnExitLeadsOut)
     EXPECT_FALSE(block.InSync);
     EXPECT_GT(slaveModel.position(), moved);
     EXPECT_TRUE(block.Active && block.Busy);
+}
+
+// Each dwell cam claims four of the eight EVWR instances of a channel on every axis that it runs on, until the drive
+// restarts. A claim that the pools cannot serve sends nothing of the network or the program.
+TEST(DwellCamClaims, AreRefusedWhenTheChannelHasNoInstancesLeft)
+{
+    Rig rig{0, "Master", "Virtual"};
+    VRD7AXIS_typ& one = rig.slave;
+    VRD7AXIS_typ& other = rig.master;
+    auto& camDwell = rig.machine.block(
+        MC_QV_CamDwell, {.Master = &other, .Slave = &one, .MasterFactor = 1, .SlaveFactor = 1, .CamTableID = 253});
+    auto& autoDwell = rig.machine.block(
+        MC_QV_AutoCamDwell, {.Master = &one, .Slave = &other, .MasterCamDistance = 1, .SlaveCamDistance = 1});
+    auto& again = rig.machine.block(
+        MC_QV_CamDwell, {.Master = &one, .Slave = &other, .MasterFactor = 1, .SlaveFactor = 1, .CamTableID = 253});
+    const auto run = [&rig](auto& block) {
+        block.Enable = true;
+        rig.machine.runUntil([&block] { return block.Active || block.Error; }, 2s);
+        const Error error = block.ErrorID;
+        block.Enable = false;
+        rig.machine.runUntil([&block] { return !block.Busy && !block.Error; }, 5s);
+        return error;
+    };
+    EXPECT_EQ(run(camDwell), Error::none);
+    EXPECT_EQ(run(autoDwell), Error::none);
+    rig.drive.clearLog();
+    EXPECT_EQ(run(again), Error::zknTypeNotAvailable);
+    // Only the read of the automat's state has been set up by then.
+    for (const Write& written : rig.drive.writes())
+        EXPECT_TRUE(!isReserved(written.parId) && written.parId != ParId::createInstance &&
+                    written.parId != ParId::autReset)
+            << written;
+    EXPECT_EQ(stateOf(other), AxisState::standstill);
 }
 
 } // namespace

@@ -111,13 +111,11 @@ TEST_F(QvCamDwell, RefusesBadInputsAndSendsNothing)
     const Case cases[] = {
         {"no cam", [](MC_QV_CamDwell_typ& in) { in.CamTableID = 0; }, Error::invalidCamTableId},
         {"beyond the table", [](MC_QV_CamDwell_typ& in) { in.CamTableID = 15; }, Error::invalidCamTableId},
-        {"a position that is no number", [](MC_QV_CamDwell_typ& in) { in.LeadOutPosition = NAN; },
-         Error::invalidInput},
+        {"a position that is no number", [](MC_QV_CamDwell_typ& in) { in.LeadOutPosition = NAN; }, Error::invalidInput},
         {"a distance beyond 32 bits", [](MC_QV_CamDwell_typ& in) { in.LeadInSlaveDistance = 3e8F; },
          Error::invalidInput},
         {"a factor beyond 32 bits", [](MC_QV_CamDwell_typ& in) { in.SlaveFactor = -3e9F; }, Error::invalidInput},
-        {"a speed that is no number", [](MC_QV_CamDwell_typ& in) { in.MasterMaxVelocity = NAN; },
-         Error::invalidInput},
+        {"a speed that is no number", [](MC_QV_CamDwell_typ& in) { in.MasterMaxVelocity = NAN; }, Error::invalidInput},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -174,8 +172,9 @@ TEST_F(QvCamDwell, ChangesTheCouplingOnTheFlyBeforeItForwardsAStart)
     machine.runUntil([&block] { return block.UpdateDone; }, 1s);
     machine.runCycles(5);
     // The dwell in force locks the change until a transition; only the next states after a cycle change.
-    EXPECT_EQ(writesBetween(527, v0 + 0x40),
-              writes({{527, 2}, {507, 1}, {508, 2}, {515, 3}, {507, 2}, {519, 1}, {507, 3}, {508, 2}, {515, 3}, {527, 0}}));
+    EXPECT_EQ(
+        writesBetween(527, v0 + 0x40),
+        writes({{527, 2}, {507, 1}, {508, 2}, {515, 3}, {507, 2}, {519, 1}, {507, 3}, {508, 2}, {515, 3}, {527, 0}}));
     EXPECT_EQ(drive.writes().back(), write(ParId{v0 + 0x40}, 1));
     EXPECT_TRUE(block.UpdateDone);
 
