@@ -435,6 +435,24 @@ Command qvGearIn(Stage& s)
     return coupling(s, undoneWhen(stands(s), commandOf(block, hasRatio)));
 }
 
+// The dwell cams: the coupling is in force once the slave's automat runs their program, which waits for a start.
+Predicate runsItsAutomat(Stage& s)
+{
+    return [&s] { return s.drive.number(s.model.pick(ParId::autStatus, ParId::autStatusVirtual)) != 0; };
+}
+
+Command qvCamDwell(Stage& s)
+{
+    auto& block = s.block(MC_QV_CamDwell, {.MasterFactor = 1, .SlaveFactor = 1, .CamTableID = 253});
+    return undoneWhen(stands(s), commandOf(block, block.Active, runsItsAutomat(s)));
+}
+
+Command qvAutoCamDwell(Stage& s)
+{
+    auto& block = s.block(MC_QV_AutoCamDwell, {.MasterCamDistance = 10, .SlaveCamDistance = 5});
+    return undoneWhen(stands(s), commandOf(block, block.Active, runsItsAutomat(s)));
+}
+
 Command gearInPos(Stage& s)
 {
     auto& block = s.block(MC_GearInPos, {{}, {}, 1, 1, 160, 20, GearSyncMode::positive, 40, 4 * velocity, ramp});
@@ -1285,6 +1303,8 @@ constexpr Scenario scenarios[] = {
     {"GearInOnTheFly", changeGear, {.hasMaster = true, .lasts = true}},
     {"GearInPos", gearInPos, {.hasMaster = true, .lasts = true}},
     {"QvGearIn", qvGearIn, {.hasMaster = true, .lasts = true}},
+    {"QvCamDwell", qvCamDwell, {.hasMaster = true, .lasts = true}},
+    {"QvAutoCamDwell", qvAutoCamDwell, {.hasMaster = true, .lasts = true}},
     {"CamIn", camIn, {.hasMaster = true, .lasts = true}},
     {"GearOut", gearOut, {.hasMaster = true}},
     {"CamOut", camOut, {.hasMaster = true}},
