@@ -1,5 +1,5 @@
-#include "tests/mc_library/coupling/fixture.h"
 #include "mc_library/core/resources/drive_fb.h"
+#include "tests/mc_library/coupling/fixture.h"
 
 #include <vrd7/shift.h>
 
