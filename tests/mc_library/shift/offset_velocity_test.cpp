@@ -200,6 +200,25 @@ TEST_F(OffsetVelocity, StopsTheGeneratorItHasStartedBeforeItShowsAnError)
     EXPECT_EQ(machine.release(block), idle);
 }
 
+// The same for a change that the block finds while it sets up its reads or its write: the set-up is given up, with its
+// locks, and the generator that the first list started is stopped before the error shows.
+TEST_F(OffsetVelocity, StopsTheGeneratorWhenACheckFailsDuringTheSetUp)
+{
+    for (const u8 setUp : {u8{6}, u8{9}}) {
+        SCOPED_TRACE(static_cast<int>(setUp));
+        auto& block = offset({.Velocity = 10});
+        block.Enable = true;
+        ASSERT_TRUE(machine.runUntil([&block, setUp] { return block.step == setUp; }, 1s));
+        drive.clearLog();
+        block.VelocityParID = spareParameter;
+        EXPECT_EQ(machine.await(block), Error::inputChangedWhileEnabled);
+        EXPECT_THAT(drive.writesOf(ParId{0x8C07}), ElementsAreArray(writes({{0x8C07, 0}})));
+        EXPECT_THAT(heldLocks(slave), IsEmpty());
+        EXPECT_EQ(travel(), 0);
+        EXPECT_EQ(machine.release(block), idle);
+    }
+}
+
 // After a restart of the drive the block's write slot of its last enabling may be another's. Until it has set its slot
 // up anew, the block leaves the frame alone: here the limit of the torque, which the frame carries, stays what it is.
 TEST_F(OffsetVelocity, WritesOnlyTheSlotThatItHasSetUpSinceEnableRose)
