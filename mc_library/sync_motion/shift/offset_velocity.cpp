@@ -203,7 +203,7 @@ private:
 
         const DriveFb mux = instance(ZknType::mux);
         mux.create(list, ParId::muxMode);
-        list.add(mux[ParId::muxSelectorInput], bit[ParId::bitResultU8]);
+        list.add(mux[ParId::muxSelectorInput], bit[ParId::bitResult1]);
         list.add(mux[ParId::muxMaxSelector], muxLastInput);
         list.add(mux[ParId::muxInput0], ParId::constantZero);
         list.add(mux[ParId::muxInput1], speed);
