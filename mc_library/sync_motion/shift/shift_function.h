@@ -216,7 +216,7 @@ private:
             list.add(gen[ParId::mpgenTargetSource], var[ParId::var0I32]);
             list.add(gen[ParId::mpgenSpeedSource], var[ParId::var0F32]);
         }
-        addAdditive(list);
+        linkAdditive(list, axis, id, generator());
         if (!list.send(id, {.reserved = true}))
             return endCall;
         if constexpr (isZone)
@@ -403,7 +403,7 @@ private:
         if constexpr (isZone)
             if (!addZone(list))
                 return this->stopThenFail(Error::invalidInput);
-        addAdditive(list);
+        linkAdditive(list, axis, id, generator());
         if constexpr (!isZone)
             if (fb.profile_mode == shiftOverDistance && (fb.shift_latch || hasParId()))
                 list.add(gen[ParId::mpgenMasterDistance], fb.profile_distance);
@@ -665,17 +665,6 @@ private:
             return fb.profile_base;
         else
             return isPhase() ? fb.profile_mode : static_cast<u16>(fb.profile_base + fb.profile_mode);
-    }
-
-    // The additive master or slave of the automat follows the generator.
-    void addAdditive(ListBuilder& list) const
-    {
-        const ParId output = generator()[ParId::mpgenOutput];
-        AutDataShadow& shadow = axis->aut_shadow;
-        if (isPhase())
-            list.addChanged(axis.parIds().autAdditiveMaster, output, shadow.additive_master);
-        else
-            list.addChanged(axis.parIds().autAdditiveSlave, output, shadow.additive_slave);
     }
 
     // The zone shift sends a limit only when it has changed; the others send it every time.

@@ -280,6 +280,31 @@ TEST_F(ShiftTest, ARestingGeneratorTakesTheNextCommand)
     EXPECT_EQ(disable(run), idle);
 }
 
+// The automat's copy of the drive's data may be stale: then it does not keep the link to the generator from going out.
+TEST_F(ShiftTest, AStaleAutomatCopyDoesNotHoldBackTheLink)
+{
+    couple();
+    auto& offset = machine.block(MC_QV_Offset, shiftBy(slave, 10));
+    auto& phase = machine.block(MC_QV_Phasing, shiftBy(slave, 4));
+    for (MC_QV_Shift_typ* block : {&offset, &phase}) {
+        ASSERT_EQ(enable(*block), done);
+        ASSERT_EQ(disable(*block), idle);
+    }
+    // The drive holds neither link, while the copy, marked as stale, shows both.
+    drive.setValue(ParId::autAdditiveSlave, 0);
+    drive.setValue(ParId::autAdditiveMaster, 0);
+    recordOf(slave)->coupling.aut_shadow_invalid = true;
+    for (MC_QV_Shift_typ* block : {&offset, &phase}) {
+        ASSERT_EQ(enable(*block), done);
+        ASSERT_TRUE(shift(*block));
+    }
+    machine.runCycles(3);
+    EXPECT_EQ(slaveOffset(), 100 + 60);
+    EXPECT_EQ(drive.number(ParId::autAdditiveSlave), raw(generator(ParId::mpgenOutput)));
+    for (MC_QV_Shift_typ* block : {&offset, &phase})
+        EXPECT_EQ(disable(*block), idle);
+}
+
 // A profile over a master runs over the coupling master with 258, over the automat's own slave position with 2.
 TEST_F(ShiftTest, AProfileOverTheMasterFollowsWhatTheModeNames)
 {
