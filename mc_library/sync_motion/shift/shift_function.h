@@ -312,7 +312,8 @@ private:
 
     Next command()
     {
-        if (fb.StartShift && !fb.shift_latch && !isSpeedMode())
+        // A target or a speed from a parameter needs only the profile again; the speed of RunVelocity no target.
+        if (fb.StartShift && !fb.shift_latch && (hasParId() || !isSpeedMode()))
             return hasParId() ? startShift() : shiftTo();
         if constexpr (!isZone)
             if (fb.RunVelocity && !fb.velocity_latch && isSpeedMode() && !hasParId()) {

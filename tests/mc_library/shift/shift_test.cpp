@@ -305,6 +305,24 @@ TEST_F(ShiftTest, AStaleAutomatCopyDoesNotHoldBackTheLink)
         EXPECT_EQ(disable(*block), idle);
 }
 
+// A generator that runs at the speed of a parameter gets its profile again at an edge of StartShift, as does one that
+// runs to the target of a parameter.
+TEST_F(ShiftTest, AnEdgeSendsTheProfileOfASpeedFromAParameterAgain)
+{
+    couple();
+    MC_QV_Shift_typ inputs = shiftBy(slave, 0, shiftAtVelocity);
+    inputs.ShiftParID = spareParameter;
+    auto& offset = machine.block(MC_QV_Offset, inputs);
+    drive.setValue(spareParameter, 0);
+    ASSERT_EQ(enable(offset), done);
+    EXPECT_EQ(lastWrite(generator(ParId::mpgenSpeedSource)), raw(spareParameter));
+    ASSERT_TRUE(machine.runUntil([&] { return offset.ShiftDone; }, 1s));
+    offset.Acceleration = 50;
+    ASSERT_TRUE(shift(offset));
+    EXPECT_EQ(lastWrite(generator(ParId::mpgenMaxAccel)), 50) << "in units of the parameter";
+    EXPECT_EQ(disable(offset), idle);
+}
+
 // A profile over a master runs over the coupling master with 258, over the automat's own slave position with 2.
 TEST_F(ShiftTest, AProfileOverTheMasterFollowsWhatTheModeNames)
 {
