@@ -147,6 +147,34 @@ TEST(Shift, TheEndOfTheCouplingTakesBackAShiftThatIsNotKept)
     }
 }
 
+// A kept shift that a block starts while the axis is not coupled is taken back by the coupling that starts next: the
+// generator then runs from 0, not from where an earlier shift has left it.
+TEST(Shift, ACouplingThatStartsTakesBackAShiftStartedWhileUncoupled)
+{
+    ShiftRig rig;
+    auto& coupling = rig.couple();
+    MC_QV_Shift_typ inputs = shiftBy(rig.slave, 10);
+    inputs.ShiftType = shiftKept;
+    auto& offset = rig.machine.block(MC_QV_Offset, inputs);
+    ASSERT_EQ(rig.enable(offset), done);
+    ASSERT_TRUE(rig.shift(offset));
+    ASSERT_EQ(rig.disable(offset), idle);
+    rig.machine.release(coupling);
+    ASSERT_EQ(rig.machine.execute(MC_Halt, {.Axis = &rig.slave}), done);
+    EXPECT_EQ(rig.drive.number(rig.generator(ParId::mpgenOutput)), 100) << "the generator keeps its output";
+
+    offset.Enable = true;
+    rig.machine.runCycles(10);
+    EXPECT_TRUE(recordOf(rig.slave)->offset_shift.unsynced);
+    EXPECT_EQ(rig.machine.execute(coupling), done);
+    ASSERT_TRUE(rig.machine.runUntil([&offset] { return offset.Valid; }, 1s));
+    rig.machine.runCycles(10);
+    EXPECT_EQ(offset.ActualShift, 0);
+    EXPECT_EQ(rig.lastWrite(rig.instanceOf(FbId::qvOffset, mc::ZknType::var, ParId::var0I32)), 0);
+    EXPECT_FALSE(recordOf(rig.slave)->offset_shift.reset);
+    EXPECT_EQ(rig.disable(offset), idle);
+}
+
 } // namespace
 } // namespace vrd7::host
 
