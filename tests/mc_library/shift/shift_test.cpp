@@ -83,6 +83,8 @@ TEST_F(ShiftTest, OneBlockOfAKindAtATime)
     EXPECT_EQ(enable(offset), done);
     EXPECT_EQ(enable(secondOffset), Error::offsetShiftInUse);
     EXPECT_TRUE(first.Valid);
+    EXPECT_EQ(machine.execute(MC_Phasing, {&master, &slave, 1, 10, 100}), Error::phaseShiftInUse)
+        << "MC_Phasing shifts the same phase";
     EXPECT_EQ(disable(first), idle);
     second.Enable = false;
     machine.runCycles(1);
