@@ -32,6 +32,24 @@ TEST_F(ShiftTest, OffsetAndPhaseMoveTheCoupledSlave)
     EXPECT_EQ(recordOf(slave)->offset_shift.state, 0);
 }
 
+// A cam runs on the same automat: the phase moves along the cam, the offset adds to what it puts out.
+TEST_F(ShiftTest, ShiftsACamAsWellAsAGear)
+{
+    auto& cam = machine.block(MC_CamIn, {&master, &slave, 0, 0, 1, 1, CamStartMode::direct, linearCamPeriodic});
+    ASSERT_EQ(machine.execute(cam), done);
+    const i32 start = slave.monitor.position;
+    auto& offset = machine.block(MC_QV_Offset, shiftBy(slave, 10));
+    auto& phase = machine.block(MC_QV_Phasing, shiftBy(slave, 4));
+    ASSERT_EQ(enable(offset), done);
+    ASSERT_EQ(enable(phase), done);
+    ASSERT_TRUE(shift(offset));
+    ASSERT_TRUE(shift(phase));
+    machine.runCycles(3);
+    EXPECT_EQ(slave.monitor.position - start, 100 + 40);
+    EXPECT_EQ(disable(offset), idle);
+    EXPECT_EQ(disable(phase), idle);
+}
+
 // Two edges of a relative shift of 10 units make 20; an absolute one after them goes back to 5.
 TEST_F(ShiftTest, RelativeShiftsAddUp)
 {
