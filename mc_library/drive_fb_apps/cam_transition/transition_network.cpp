@@ -73,14 +73,14 @@ void TransitionNetwork::add(ListBuilder& list, const TransitionWiring& wiring) c
                                  {logicInput3, v0_[var0I32]},
                                  {logicInput4, v0_[var1I32]},
                                  {logicMode, exitNowLogic}};
-    const FbEntry e1Entries[] = {{evwrEventInput, l2[logicResult]}, {evwrInput, constantZero}, {evwrOutput, v0_[var0I32]}};
-    const FbEntry e2Entries[] = {{evwrEventInput, l2[logicResult]}, {evwrInput, constantZero}, {evwrOutput, v0_[var1I32]}};
+    const FbEntry e1Entries[] = {
+        {evwrEventInput, l2[logicResult]}, {evwrInput, constantZero}, {evwrOutput, v0_[var0I32]}};
+    const FbEntry e2Entries[] = {
+        {evwrEventInput, l2[logicResult]}, {evwrInput, constantZero}, {evwrOutput, v0_[var1I32]}};
     const FbEntry l3Entries[] = {{logicInput2, v0_[var0I16]}, {logicMode, startLogic}};
     const FbEntry c2Entries[] = {{cmpInput, parIds.autActualState}, {cmpThreshold, 0.0F}, {cmpMode, cmpGreater}};
-    const FbEntry e3Entries[] = {{evwrEventInput, c2[cmpResult]},
-                                 {evwrInput, constantZero},
-                                 {evwrOutput, v0_[var0I16]},
-                                 {evwrMode, evwrOnRise}};
+    const FbEntry e3Entries[] = {
+        {evwrEventInput, c2[cmpResult]}, {evwrInput, constantZero}, {evwrOutput, v0_[var0I16]}, {evwrMode, evwrOnRise}};
     const InstanceGroup groups[] = {{v0_, var0I32},
                                     {a0_, arithMode, a0Entries},
                                     {c0, cmpMode, c0Entries},

@@ -19,9 +19,9 @@ namespace vrd7::mc {
 // The first instance of each type that the network has claimed on the slave, as the instance record holds them.
 struct TransitionInstances {
     u16& arith;
-    u16& cmp;   // C0 .. C2
+    u16& cmp; // C0 .. C2
     u16& mux;
-    u16& evwr;  // E0 .. E3
+    u16& evwr; // E0 .. E3
     u16& var;
     u16& logic; // L0 .. L3
     u16& pid;   // 0 while none is claimed
@@ -29,11 +29,11 @@ struct TransitionInstances {
 
 // What may change from one start or update to the next, in the slave drive's terms.
 struct TransitionWiring {
-    ParId master;          // the slave drive's parameter of the master position
-    f32 leadOutPosition;   // within the cam, master increments
-    ParId exitSignal;      // none: only the exit request leads out
-    ParId startSignal;     // none: only the start request leads in
-    bool measuresSpeed;    // with P0
+    ParId master;        // the slave drive's parameter of the master position
+    f32 leadOutPosition; // within the cam, master increments
+    ParId exitSignal;    // none: only the exit request leads out
+    ParId startSignal;   // none: only the start request leads in
+    bool measuresSpeed;  // with P0
 };
 
 class TransitionNetwork {

@@ -11,10 +11,10 @@ using enum AutEventAttribute;
 constexpr u8 startOnFirstSource = 1;
 
 // The events of the network, by the parameters that the common part names as their sources.
-constexpr AutEventType started = parameter1;         // in the mode of the start: the first source
-constexpr AutEventType startRequested = parameter2;  // the first source as such
-constexpr AutEventType exitNow = parameter3;         // the second
-constexpr AutEventType exitAtPosition = parameter4;  // the third
+constexpr AutEventType started = parameter1;        // in the mode of the start: the first source
+constexpr AutEventType startRequested = parameter2; // the first source as such
+constexpr AutEventType exitNow = parameter3;        // the second
+constexpr AutEventType exitAtPosition = parameter4; // the third
 
 // Whether the master distances of a cycle with its lead-in and lead-out leave a part of a master interval.
 bool leavesPartOfInterval(const TransitionProgram& program)
@@ -52,12 +52,14 @@ void addTransitionProgram(AutomatList& list, const TransitionProgram& program, c
                {{.type = started, .action = applyChange, .next = afterWaiting(program)},
                 {.type = startPosition, .next = waiting},
                 {.type = startRequested, .attribute = atStateEnd, .next = waiting}});
-    list.state(nextStart, {camIndex(autLinearCam), slaveFactor(0)}, {{.type = stateEnd, .attribute = atStateEnd, .next = leadIn}});
+    list.state(nextStart, {camIndex(autLinearCam), slaveFactor(0)},
+               {{.type = stateEnd, .attribute = atStateEnd, .next = leadIn}});
 
     const u8 exitTo = afterExit(program);
     const AutEvent onExitAtPosition{.type = exitAtPosition, .attribute = atStateEnd, .next = exitTo};
     const AutEvent onExitNow{.type = exitNow, .next = exitTo};
-    const AutEvent afterLeadIn{.type = stateEnd, .attribute = atStateEnd, .next = program.followUpSlave > 0 ? followUp : inCam};
+    const AutEvent afterLeadIn{
+        .type = stateEnd, .attribute = atStateEnd, .next = program.followUpSlave > 0 ? followUp : inCam};
     if (program.leadsIn())
         list.state(leadIn,
                    {camIndex(program.camIndex), masterFactor(program.masterFactor), slaveFactor(program.slaveFactor),
@@ -70,7 +72,8 @@ void addTransitionProgram(AutomatList& list, const TransitionProgram& program, c
                     entryDistance(0), compensation(AutCompensation::none)},
                    {onExitAtPosition, onExitNow, afterLeadIn});
 
-    const AutEvent toCompensation{.type = signal1, .attribute = atStateEnd, .action = applyChange, .next = compensating};
+    const AutEvent toCompensation{
+        .type = signal1, .attribute = atStateEnd, .action = applyChange, .next = compensating};
     if (program.compensatesCycles())
         list.state(inCam,
                    {camIndex(program.camIndex), masterFactor(program.masterFactor), slaveFactor(program.slaveFactor),
@@ -105,13 +108,15 @@ void addTransitionProgram(AutomatList& list, const TransitionProgram& program, c
 bool addTransitionUpdate(AutomatList& list, const TransitionProgram& program)
 {
     list.beginOnlineChange(program.compensatesCycles() ? AutParLock::onTransition : AutParLock::onUnlock);
-    list.state(leadIn, {camIndex(program.camIndex), masterFactor(program.masterFactor), slaveFactor(program.slaveFactor)});
+    list.state(leadIn,
+               {camIndex(program.camIndex), masterFactor(program.masterFactor), slaveFactor(program.slaveFactor)});
     if (program.leadsIn()) {
         list.set(entryDistance(program.leadInCamPosition));
         list.set(masterDistance(leadInCompensation(program)));
         list.set(slaveDistance(program.leadInSlave));
     }
-    list.state(inCam, {camIndex(program.camIndex), masterFactor(program.masterFactor), slaveFactor(program.slaveFactor)});
+    list.state(inCam,
+               {camIndex(program.camIndex), masterFactor(program.masterFactor), slaveFactor(program.slaveFactor)});
     if (program.compensatesCycles()) {
         list.set(masterDistance(program.cycleMaster));
         list.set(slaveDistance(program.cycleSlave));

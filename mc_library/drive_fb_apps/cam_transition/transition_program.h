@@ -18,11 +18,11 @@ namespace vrd7::mc {
 
 // What the inputs make of the program, in drive increments.
 struct TransitionProgram {
-    u8 options;      // bit 0: compensate between cycles; bit 1: lead in; bit 2: lead out
-    u16 camIndex;    // of the cam table, or the line
+    u8 options;   // bit 0: compensate between cycles; bit 1: lead in; bit 2: lead out
+    u16 camIndex; // of the cam table, or the line
     i32 masterFactor;
     i32 slaveFactor;
-    i64 camPeriod;   // the master period of the cam
+    i64 camPeriod;      // the master period of the cam
     i32 masterInterval; // at least 1
     i32 leadInCamPosition;
     i32 leadInMaster;

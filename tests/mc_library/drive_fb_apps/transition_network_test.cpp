@@ -70,7 +70,9 @@ struct TransitionNetworkTest : testing::Test {
 TEST_F(TransitionNetworkTest, TheFirstListCreatesAndWiresEveryInstanceInTheOrderOfTheTable)
 {
     ASSERT_EQ(sendNetwork(axis, wiring), ListOutcome::done);
-    const auto create = [&](ParId parameter, u16 slot) { return write(ParId::createInstance, raw(of(parameter, slot))); };
+    const auto create = [&](ParId parameter, u16 slot) {
+        return write(ParId::createInstance, raw(of(parameter, slot)));
+    };
     EXPECT_THAT(creates(), ElementsAre(create(ParId::var0I32, var), create(ParId::arithMode, arith),
                                        create(ParId::cmpMode, cmp), create(ParId::muxMode, mux),
                                        create(ParId::logicMode, logic), create(ParId::cmpMode, cmp + 1),
@@ -130,8 +132,8 @@ TEST_F(TransitionNetworkTest, ThePidMeasuresTheMasterOfEachStart)
 
     wiring.master = ParId{548};
     ASSERT_EQ(sendNetwork(axis, wiring), ListOutcome::done);
-    EXPECT_THAT(machine.drive().writes(), ElementsAre(write(of(ParId::arithInput1, arith), 548),
-                                                      write(of(ParId::pidInput, pid), 548)));
+    EXPECT_THAT(machine.drive().writes(),
+                ElementsAre(write(of(ParId::arithInput1, arith), 548), write(of(ParId::pidInput, pid), 548)));
 
     EXPECT_EQ(inDrive(of(ParId::pidInput, pid)).as<ParId>(), ParId{548});
 }

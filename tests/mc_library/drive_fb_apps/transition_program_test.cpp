@@ -114,13 +114,13 @@ TEST_F(TransitionProgramTest, TheFirstProgramResetsTheAutomatAndWritesEveryState
     EXPECT_THAT(only(sent, {ParId::autReset}),
                 ElementsAre(std::pair{194, 255}, std::pair{194, 0}, std::pair{194, 1}, std::pair{194, 2},
                             std::pair{194, 3}, std::pair{194, 4}, std::pair{194, 5}, std::pair{194, 6}));
-    EXPECT_THAT(only(sent, {ParId::autMasterSource, ParId::autStartPosition, ParId::autStartMode,
-                            ParId::autStartInterval, ParId::autEventSource1, ParId::autEventSource2,
-                            ParId::autEventSource3}),
-                ElementsAre(std::pair{503, 542}, std::pair{504, -400}, std::pair{926, 1}, std::pair{505, 3600},
-                            std::pair{611, 0x841B + logic}, std::pair{937, 0x841A + logic},
-                            std::pair{938, 0x8419 + logic}));
-    // 507 and 508, then type, attribute, action and next state where they differ from the reset's.
+    EXPECT_THAT(
+        only(sent, {ParId::autMasterSource, ParId::autStartPosition, ParId::autStartMode, ParId::autStartInterval,
+                    ParId::autEventSource1, ParId::autEventSource2, ParId::autEventSource3}),
+        ElementsAre(std::pair{503, 542}, std::pair{504, -400}, std::pair{926, 1}, std::pair{505, 3600},
+                    std::pair{611, 0x841B + logic}, std::pair{937, 0x841A + logic}, std::pair{938, 0x8419 + logic}));
+    // 507 and 508, then type, attribute, action and next state where they differ from the reset's: a state a line.
+    // clang-format off
     const Entries expected = {
         {507, 0}, {508, 0}, {513, 15}, {528, 1}, {515, 6}, {508, 1}, {513, 10}, {508, 2}, {513, 16}, {514, 12},
         {507, 6}, {508, 0}, {513, 12}, {514, 12}, {515, 1},
@@ -132,6 +132,7 @@ TEST_F(TransitionProgramTest, TheFirstProgramResetsTheAutomatAndWritesEveryState
         {507, 4}, {508, 0}, {513, 10}, {515, 6},
         {507, 5}, {508, 0}, {513, 18}, {514, 12}, {515, 3}, {508, 1}, {513, 17}, {515, 3}, {508, 2}, {513, 12},
         {514, 12}, {515, 2}};
+    // clang-format on
     EXPECT_THAT(layout(sent), ElementsAreArray(expected));
     // State 1 leads in from the cam position, one master increment short.
     EXPECT_THAT(only(sent, {ParId::autCompMode, ParId::autEntryDistance, ParId::autCompMasterDistance}),
@@ -174,9 +175,9 @@ TEST_F(TransitionProgramTest, TheLeadOutWaitsOutThePartOfAnIntervalThatIsLeft)
         i32 interval;
         u8 next;
     };
-    for (const Case& given : {Case{2, 1000, 3600, transition::restOfInterval}, Case{2, 1350, 3600, transition::nextStart},
-                              Case{3, 1'431'655'765, 5, transition::nextStart},
-                              Case{3, 1'431'655'766, 5, transition::restOfInterval}}) {
+    for (const Case& given :
+         {Case{2, 1000, 3600, transition::restOfInterval}, Case{2, 1350, 3600, transition::nextStart},
+          Case{3, 1'431'655'765, 5, transition::nextStart}, Case{3, 1'431'655'766, 5, transition::restOfInterval}}) {
         inputs.masterFactor = given.factor;
         inputs.camPeriod = given.period;
         inputs.masterInterval = given.interval;
