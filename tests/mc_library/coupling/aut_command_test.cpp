@@ -237,6 +237,52 @@ TEST_F(AutCommand, HaltsTheRunningAutomatWhenEnableFalls)
     EXPECT_THAT(drive.writes(), Contains(write(ParId::halt, 10000)));
 }
 
+// The automat runs on when the drive refuses the halt: without Enable the block halts it anew, and stays busy only
+// until the halt is done or a fault has ended the movement.
+TEST_F(AutCommand, HaltsAgainWhenTheDriveRefusesTheHalt)
+{
+    writeData();
+    enable();
+    start();
+    runMasterAt(20);
+    drive.refuse(Requests{ParId::halt}.once());
+    command.Enable = false;
+    machine.runUntil([this] { return outcomeOf(command) == idle; }, 2s);
+    EXPECT_EQ(outcomeOf(command), idle);
+    EXPECT_EQ(stateOf(slave), AxisState::standstill);
+    EXPECT_FALSE(slaveModel.isMoving());
+
+    enable();
+    start();
+    drive.refuse(Requests{ParId::halt});
+    command.Enable = false;
+    machine.runCycles(20);
+    EXPECT_TRUE(command.Busy || command.Error);
+    EXPECT_EQ(stateOf(slave), AxisState::camAutomat);
+    slaveModel.raiseFault();
+    machine.runUntil([this] { return outcomeOf(command) == idle; }, 2s);
+    EXPECT_EQ(outcomeOf(command), idle);
+    EXPECT_EQ(stateOf(slave), AxisState::errorStop);
+}
+
+// A Stop that the drive refuses shows the error while the automat runs on; Enable that falls then halts it.
+TEST_F(AutCommand, HaltsWhenEnableFallsAfterARefusedStop)
+{
+    writeData();
+    enable();
+    start();
+    runMasterAt(20);
+    drive.refuse(Requests{ParId::halt}.once());
+    pulse({&MC_QV_AutCommand_typ::Stop});
+    EXPECT_EQ(command.ErrorID, Error::driveError);
+    EXPECT_EQ(stateOf(slave), AxisState::camAutomat);
+    command.Enable = false;
+    machine.runUntil([this] { return outcomeOf(command) == idle; }, 2s);
+    EXPECT_EQ(outcomeOf(command), idle);
+    EXPECT_EQ(stateOf(slave), AxisState::standstill);
+    EXPECT_FALSE(slaveModel.isMoving());
+}
+
 // Enable that rises again while the block halts the automat finds it valid once the slave stands.
 TEST_F(AutCommand, IsValidAgainWhenEnableReturnsDuringTheHalt)
 {
