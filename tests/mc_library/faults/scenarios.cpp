@@ -973,7 +973,7 @@ Command autControl(Stage& s)
 // The same automat, started by the block that only commands it.
 Command autCommand(Stage& s)
 {
-    auto& block = s.block(MC_QV_AutCommand, {.Deceleration = ramp});
+    auto& block = s.block(MC_QV_AutCommand, {.Deceleration = ramp, .Start = true});
     const auto prepare = [&s] {
         perform(s, MC_QV_InitAutData,
                 {.Slave = &s.axis, .StateIndex = 255, .EventIndex = 255, .DataAddress = &followingAutomat});
@@ -984,7 +984,8 @@ Command autCommand(Stage& s)
         const Outcome shown = outcomeOf(block);
         return shown == done && !block.AutActive ? busy : shown;
     };
-    // The program starts the automat whenever the block has become valid, also again after a halt.
+    // Start is held from the switch-on; where the program drives it, it starts the automat whenever the block has
+    // become valid, also again after a halt.
     command.stimulate = [&block] { block.Start = block.Enable && block.Valid; };
     return undoneWhen([&s] { return !s.model.isMoving(); }, command);
 }
