@@ -552,10 +552,7 @@ private:
         return Step::halt;
     }
 
-    bool runsUnderBlock() const
-    {
-        return axis && axis.isIn(AxisState::camAutomat) && axis->abort_cnt == fb.move_no;
-    }
+    bool runsUnderBlock() const { return axis && axis.isIn(AxisState::camAutomat) && axis->abort_cnt == fb.move_no; }
 };
 
 } // namespace

@@ -221,7 +221,8 @@ TEST(AutCommandLock, KeepsWhatTheAutomatRunsOnUntilItIsOpened)
         i32 slaveFactor; // that the automat follows in state 2
     };
     for (const Case& given : {Case{0, false, 3}, Case{1, false, -1}, Case{2, false, -1}, Case{1, true, 3}}) {
-        SCOPED_TRACE(testing::Message() << "lock " << int{given.lock} << (given.openedBeforeTheState ? ", opened" : ""));
+        SCOPED_TRACE(testing::Message() << "lock " << int{given.lock}
+                                        << (given.openedBeforeTheState ? ", opened" : ""));
         CommandRig rig;
         rig.writeData();
         rig.enable();
