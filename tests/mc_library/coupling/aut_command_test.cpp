@@ -79,7 +79,7 @@ TEST(AutCommandRuns, TheAutomatWithAnyMasterAndShowsWhatItDoes)
         EXPECT_FALSE(rig.command.AutActive || rig.command.AutStandby || rig.command.NoCam);
         rig.start();
         EXPECT_EQ(rig.command.ActualStateIndex, 1);
-        EXPECT_TRUE(rig.command.NoCam && !rig.command.CamActive) << "a straight line is no cam of the table";
+        EXPECT_TRUE(rig.command.NoCam && !rig.command.CamActive) << "a straight line without a compensation";
         EXPECT_EQ(rig.command.ActualCamIndex, autLinearCam);
         const i32 before = rig.slave.monitor.position;
         rig.moveMasterBy(100);
@@ -122,26 +122,34 @@ TEST_F(AutCommand, RestartsWhereTheHaltLeftItAndEndsIt)
     EXPECT_TRUE(command.Valid && !command.AutActive && !command.AutStandby);
 }
 
-// State 1 runs the cam of entry 5 of the drive's table, y = x^2 / 2000 over 1000 drive units of the master.
-TEST_F(AutCommand, ShowsACamOfTheTableAndMovesTheSlaveAlongIt)
+// State 1 leads the slave 100 drive units over 200 of the master into the cam of entry 5 of the drive's table,
+// y = x^2 / 2000 over 1000 drive units of the master. The cam type is 1 during the compensation and 0 on the cam.
+TEST_F(AutCommand, ShowsTheCompensationIntoACamOfTheTableAndMovesTheSlaveAlongIt)
 {
     constexpr u16 entry = 5;
     drive.setBlock(ParId::camData, camBytes({1000, 500, {{1000, {0, 0, 0.0005F}}}}), entry);
     data.State[1].CamIndex = entry;
     data.State[1].SlaveFactor = 1;
+    data.State[1].CompMode = AutCompensation::overDistances;
+    data.State[1].CompMasterDistance = 20;
+    data.State[1].CompSlaveDistance = 10;
     writeData();
     enable();
     start();
-    EXPECT_TRUE(command.CamActive && !command.NoCam);
+    EXPECT_TRUE(command.CamActive && !command.NoCam) << "compensating into the cam";
     EXPECT_EQ(command.ActualCamIndex, entry);
     EXPECT_EQ(command.ActualStateIndex, 1);
     const i32 before = slave.monitor.position;
-    moveMasterBy(50);
-    EXPECT_NEAR(slave.monitor.position - before, 125, 1);
-    moveMasterBy(50);
-    EXPECT_NEAR(slave.monitor.position - before, 500, 1);
+    moveMasterBy(10);
+    EXPECT_TRUE(command.CamActive && !command.NoCam) << "still compensating";
+    moveMasterBy(15);
+    EXPECT_TRUE(command.NoCam && !command.CamActive) << "on the cam";
+    EXPECT_EQ(command.ActualCamIndex, entry);
+    EXPECT_NEAR(slave.monitor.position - before, 101, 1);
+    moveMasterBy(45);
+    EXPECT_NEAR(slave.monitor.position - before, 225, 1);
 
-    // Signal 1 leads on to the straight line of state 2, which is no cam of the table.
+    // Signal 1 leads on to the straight line of state 2, which has no compensation either.
     pulse({&MC_QV_AutCommand_typ::SetSignal1});
     EXPECT_EQ(command.ActualStateIndex, 2);
     EXPECT_TRUE(command.NoCam && !command.CamActive);
