@@ -51,13 +51,6 @@ private:
 
 enum class AutomatStatus : u8 { idle = 0, standby = 1, active = 3 };
 
-// 1 for a state that couples through a cam of the cam table.
-u8 camTypeOf(u8 index, u16 cam)
-{
-    const bool isLine = cam == AutomatState::line || cam == AutomatState::compensationOnly;
-    return index == 0 || index == AutomatData::noState || isLine ? 0 : 1;
-}
-
 // What outlasts a run.
 struct Automat {
     explicit Automat(DriveAxis& owner) : axis{owner}, data{owner} {}
@@ -99,6 +92,7 @@ struct Automat {
     u32 startsOfRun = 0;
     std::optional<u8> haltedIn;
     u16 haltedCam = 0;
+    bool haltedCompensating = false;
     u32 startsAtHalt = 0;
     i32 slavePosition = 0; // of its own, without what is added
     i32 setPosition = 0;   // that it put out last
@@ -137,6 +131,11 @@ public:
 
     u8 stateIndex() const { return index_; }
     u16 camIndex() const { return state_.cam; }
+    // Its cam type: 1 on a compensation, 0 on a cam or a line.
+    bool compensates() const
+    {
+        return phase_ == Phase::ramp || phase_ == Phase::rampDone || phase_ == Phase::compensation;
+    }
     bool hasFailed() const { return phase_ == Phase::failed; }
 
     bool advance(Kinematics& slave, f64 seconds) override
@@ -168,6 +167,7 @@ public:
                             !axis.channel().status.has(axis.ids().stoppingAfterFault);
         automat_.haltedIn = halted ? std::optional{index_} : std::nullopt;
         automat_.haltedCam = state_.cam;
+        automat_.haltedCompensating = compensates();
         automat_.startsAtHalt = axis.starts();
         if (hasFailed())
             axis.raiseFault(driveError::invalidCamState, index_);
@@ -377,7 +377,7 @@ public:
         parameters.onRead(axis.pick(VRD7_TWINS(autActualState)), [this] { return Value::of(shownState()); });
         parameters.onRead(axis.pick(VRD7_TWINS(autActualCamIndex)), [this] { return Value::of(shownCam()); });
         parameters.onRead(axis.pick(VRD7_TWINS(autActualCamType)),
-                          [this] { return Value::of(camTypeOf(shownState(), shownCam())); });
+                          [this] { return Value::of(u8{shownCompensating() ? u8{1} : u8{0}}); });
         parameters.onRead(axis.pick(VRD7_TWINS(autStatus)), [this] { return Value::of(raw(status())); });
         parameters.onRead(axis.pick(VRD7_TWINS(autMasterCamOffset)), [this] { return Value::of(automat_.passStart); });
         parameters.onRead(axis.pick(VRD7_TWINS(autSlavePosition)),
@@ -412,6 +412,13 @@ private:
         if (run() != nullptr)
             return run()->camIndex();
         return automat_.isStandingBy() ? automat_.haltedCam : u16{0};
+    }
+
+    bool shownCompensating() const
+    {
+        if (run() != nullptr)
+            return run()->compensates();
+        return automat_.isStandingBy() && automat_.haltedCompensating;
     }
 
     Refusal obey(u16 command)

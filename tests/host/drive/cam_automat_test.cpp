@@ -135,8 +135,10 @@ TEST_F(DriveCamAutomat, CompensatesOverExactDistancesAndEndsAtTheRatio)
     EXPECT_EQ(slaveAt(5), 0);
     EXPECT_EQ(slaveAt(995), 690);
     EXPECT_EQ(state(), 1);
+    EXPECT_EQ(drive.number(ParId::autActualCamType), 1) << "compensating";
     EXPECT_EQ(slaveAt(1100), 900);
     EXPECT_EQ(state(), 2);
+    EXPECT_EQ(drive.number(ParId::autActualCamType), 0);
 }
 
 // A compensation over 500 master units into a line of 1000, entered 0, 400 or 1400 units into it.
@@ -280,13 +282,13 @@ TEST_F(DriveCamAutomat, StandsByAfterAHaltAndRestartsInItsState)
     send(ParId::autSetSignal, 1);
     slaveAt(40);
     EXPECT_EQ(state(), 2);
-    EXPECT_EQ(drive.number(ParId::autActualCamType), 1);
+    EXPECT_EQ(drive.number(ParId::autActualCamType), 0) << "on its cam";
 
     haltFully();
     EXPECT_EQ(status(), standby);
     EXPECT_EQ(state(), 2);
     EXPECT_EQ(drive.number(ParId::autActualCamIndex), 3);
-    EXPECT_EQ(drive.number(ParId::autActualCamType), 1);
+    EXPECT_EQ(drive.number(ParId::autActualCamType), 0);
     const i32 halted = drive.axis().position();
 
     // Again from the start of state 2, where master and slave now are.
@@ -330,7 +332,7 @@ TEST_F(DriveCamAutomat, ABitInstancePacksStatusStateAndCamTypeIntoOneWord)
 
     program(1, 3, 1, 1);
     startIn(1);
-    EXPECT_EQ(drive.number(own(ParId::bitResult1)), 3 | 1 << 8 | 1 << 16);
+    EXPECT_EQ(drive.number(own(ParId::bitResult1)), 3 | 1 << 8);
     EXPECT_EQ(drive.number(own(ParId::bitResultU8)), 3);
 }
 

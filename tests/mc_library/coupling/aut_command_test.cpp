@@ -79,7 +79,7 @@ TEST(AutCommandRuns, TheAutomatWithAnyMasterAndShowsWhatItDoes)
         EXPECT_FALSE(rig.command.AutActive || rig.command.AutStandby || rig.command.NoCam);
         rig.start();
         EXPECT_EQ(rig.command.ActualStateIndex, 1);
-        EXPECT_TRUE(rig.command.NoCam && !rig.command.CamActive) << "a straight line is no cam of the table";
+        EXPECT_TRUE(rig.command.NoCam && !rig.command.CamActive) << "a straight line without a compensation";
         EXPECT_EQ(rig.command.ActualCamIndex, autLinearCam);
         const i32 before = rig.slave.monitor.position;
         rig.moveMasterBy(100);
@@ -122,26 +122,34 @@ TEST_F(AutCommand, RestartsWhereTheHaltLeftItAndEndsIt)
     EXPECT_TRUE(command.Valid && !command.AutActive && !command.AutStandby);
 }
 
-// State 1 runs the cam of entry 5 of the drive's table, y = x^2 / 2000 over 1000 drive units of the master.
-TEST_F(AutCommand, ShowsACamOfTheTableAndMovesTheSlaveAlongIt)
+// State 1 leads the slave 100 drive units over 200 of the master into the cam of entry 5 of the drive's table,
+// y = x^2 / 2000 over 1000 drive units of the master. The cam type is 1 during the compensation and 0 on the cam.
+TEST_F(AutCommand, ShowsTheCompensationIntoACamOfTheTableAndMovesTheSlaveAlongIt)
 {
     constexpr u16 entry = 5;
     drive.setBlock(ParId::camData, camBytes({1000, 500, {{1000, {0, 0, 0.0005F}}}}), entry);
     data.State[1].CamIndex = entry;
     data.State[1].SlaveFactor = 1;
+    data.State[1].CompMode = AutCompensation::overDistances;
+    data.State[1].CompMasterDistance = 20;
+    data.State[1].CompSlaveDistance = 10;
     writeData();
     enable();
     start();
-    EXPECT_TRUE(command.CamActive && !command.NoCam);
+    EXPECT_TRUE(command.CamActive && !command.NoCam) << "compensating into the cam";
     EXPECT_EQ(command.ActualCamIndex, entry);
     EXPECT_EQ(command.ActualStateIndex, 1);
     const i32 before = slave.monitor.position;
-    moveMasterBy(50);
-    EXPECT_NEAR(slave.monitor.position - before, 125, 1);
-    moveMasterBy(50);
-    EXPECT_NEAR(slave.monitor.position - before, 500, 1);
+    moveMasterBy(10);
+    EXPECT_TRUE(command.CamActive && !command.NoCam) << "still compensating";
+    moveMasterBy(15);
+    EXPECT_TRUE(command.NoCam && !command.CamActive) << "on the cam";
+    EXPECT_EQ(command.ActualCamIndex, entry);
+    EXPECT_NEAR(slave.monitor.position - before, 101, 1);
+    moveMasterBy(45);
+    EXPECT_NEAR(slave.monitor.position - before, 225, 1);
 
-    // Signal 1 leads on to the straight line of state 2, which is no cam of the table.
+    // Signal 1 leads on to the straight line of state 2, which has no compensation either.
     pulse({&MC_QV_AutCommand_typ::SetSignal1});
     EXPECT_EQ(command.ActualStateIndex, 2);
     EXPECT_TRUE(command.NoCam && !command.CamActive);
@@ -211,6 +219,44 @@ TEST_F(AutCommand, WritesTheLockOfAtMostTwo)
     EXPECT_EQ(command.ErrorID, Error::invalidInput);
 }
 
+// A state written while the automat runs reaches it when the automat enters that state, but under the lock only once
+// the lock is open again: as long as it is closed the automat runs on the data it had.
+TEST(AutCommandLock, KeepsWhatTheAutomatRunsOnUntilItIsOpened)
+{
+    struct Case {
+        u8 lock;
+        bool openedBeforeTheState;
+        i32 slaveFactor; // that the automat follows in state 2
+    };
+    for (const Case& given : {Case{0, false, 3}, Case{1, false, -1}, Case{2, false, -1}, Case{1, true, 3}}) {
+        SCOPED_TRACE(testing::Message() << "lock " << int{given.lock}
+                                        << (given.openedBeforeTheState ? ", opened" : ""));
+        CommandRig rig;
+        rig.writeData();
+        rig.enable();
+        rig.start();
+        rig.command.ParLock = given.lock;
+        rig.pulse({&MC_QV_AutCommand_typ::SetParLock});
+        EXPECT_FALSE(rig.command.Error) << raw(rig.command.ErrorID);
+        MC_QV_InitAutState_typ state{.Master = &rig.master,
+                                     .Slave = &rig.slave,
+                                     .StateIndex = 2,
+                                     .CamIndex = autLinearCam,
+                                     .MasterFactor = 1,
+                                     .SlaveFactor = 3};
+        ASSERT_EQ(rig.machine.execute(MC_QV_InitAutState, state), done);
+        if (given.openedBeforeTheState) {
+            rig.command.ParLock = 0;
+            rig.pulse({&MC_QV_AutCommand_typ::SetParLock});
+        }
+        rig.pulse({&MC_QV_AutCommand_typ::SetSignal1});
+        EXPECT_EQ(rig.command.ActualStateIndex, 2);
+        const i32 before = rig.slave.monitor.position;
+        rig.moveMasterBy(50);
+        EXPECT_EQ(rig.slave.monitor.position - before, given.slaveFactor * 500);
+    }
+}
+
 TEST_F(AutCommand, RefusesToStartTheDataOfACoupling)
 {
     auto& gear = machine.block(MC_GearIn, this->gear());
@@ -235,6 +281,52 @@ TEST_F(AutCommand, HaltsTheRunningAutomatWhenEnableFalls)
     EXPECT_EQ(outcomeOf(command), idle);
     EXPECT_EQ(stateOf(slave), AxisState::standstill);
     EXPECT_THAT(drive.writes(), Contains(write(ParId::halt, 10000)));
+}
+
+// The automat runs on when the drive refuses the halt: without Enable the block halts it anew, and stays busy only
+// until the halt is done or a fault has ended the movement.
+TEST_F(AutCommand, HaltsAgainWhenTheDriveRefusesTheHalt)
+{
+    writeData();
+    enable();
+    start();
+    runMasterAt(20);
+    drive.refuse(Requests{ParId::halt}.once());
+    command.Enable = false;
+    machine.runUntil([this] { return outcomeOf(command) == idle; }, 2s);
+    EXPECT_EQ(outcomeOf(command), idle);
+    EXPECT_EQ(stateOf(slave), AxisState::standstill);
+    EXPECT_FALSE(slaveModel.isMoving());
+
+    enable();
+    start();
+    drive.refuse(Requests{ParId::halt});
+    command.Enable = false;
+    machine.runCycles(20);
+    EXPECT_TRUE(command.Busy || command.Error);
+    EXPECT_EQ(stateOf(slave), AxisState::camAutomat);
+    slaveModel.raiseFault();
+    machine.runUntil([this] { return outcomeOf(command) == idle; }, 2s);
+    EXPECT_EQ(outcomeOf(command), idle);
+    EXPECT_EQ(stateOf(slave), AxisState::errorStop);
+}
+
+// A Stop that the drive refuses shows the error while the automat runs on; Enable that falls then halts it.
+TEST_F(AutCommand, HaltsWhenEnableFallsAfterARefusedStop)
+{
+    writeData();
+    enable();
+    start();
+    runMasterAt(20);
+    drive.refuse(Requests{ParId::halt}.once());
+    pulse({&MC_QV_AutCommand_typ::Stop});
+    EXPECT_EQ(command.ErrorID, Error::driveError);
+    EXPECT_EQ(stateOf(slave), AxisState::camAutomat);
+    command.Enable = false;
+    machine.runUntil([this] { return outcomeOf(command) == idle; }, 2s);
+    EXPECT_EQ(outcomeOf(command), idle);
+    EXPECT_EQ(stateOf(slave), AxisState::standstill);
+    EXPECT_FALSE(slaveModel.isMoving());
 }
 
 // Enable that rises again while the block halts the automat finds it valid once the slave stands.

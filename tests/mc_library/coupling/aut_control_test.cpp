@@ -122,22 +122,29 @@ TEST_F(AutControl, WritesTheCommonPartStatesAndEventsAndNotesTheMasterOnAcceptan
     EXPECT_THAT(drive.writes(), Contains(write(ParId::autMaxMasterSpeed, 1000)));
 }
 
-// State 1 runs the cam of entry 5 of the drive's table, y = x^2 / 2000 over 1000 drive units of the master.
-TEST_F(AutControl, ShowsTheCamTypeOfACamOfTheTableAndMovesTheSlaveAlongIt)
+// State 1 leads the slave 100 drive units over 200 of the master into the cam of entry 5 of the drive's table,
+// y = x^2 / 2000 over 1000 drive units of the master. The cam type is 1 during the compensation and 0 on the cam.
+TEST_F(AutControl, ShowsTheCamTypeOfTheCompensationIntoACamOfTheTableAndMovesTheSlaveAlongIt)
 {
     constexpr u16 entry = 5;
     drive.setBlock(ParId::camData, camBytes({1000, 500, {{1000, {0, 0, 0.0005F}}}}), entry);
     data.State[1].CamIndex = entry;
     data.State[1].SlaveFactor = 1;
+    data.State[1].CompMode = AutCompensation::overDistances;
+    data.State[1].CompMasterDistance = 20;
+    data.State[1].CompSlaveDistance = 10;
     enable();
     EXPECT_EQ(control.ActualCamType, 0);
     initData();
     start();
     EXPECT_EQ(control.ActualStateIndex, 1);
-    EXPECT_NE(control.ActualCamType, 0);
+    EXPECT_EQ(control.ActualCamType, 1) << "compensating into the cam";
     const i32 before = slave.monitor.position;
-    moveMasterBy(50);
-    EXPECT_NEAR(slave.monitor.position - before, 125, 1);
+    moveMasterBy(25);
+    EXPECT_EQ(control.ActualCamType, 0) << "on the cam";
+    EXPECT_NEAR(slave.monitor.position - before, 101, 1);
+    moveMasterBy(45);
+    EXPECT_NEAR(slave.monitor.position - before, 225, 1);
 
     pulse(&MC_QV_AutControl_typ::Signal1);
     EXPECT_EQ(control.ActualStateIndex, 2);

@@ -1,3 +1,4 @@
+#include "host/project/cam_module.h"
 #include "tests/mc_library/drive_fb_apps/dwell_fixture.h"
 
 namespace vrd7::host {
@@ -285,6 +286,26 @@ TEST_F(QvCamDwell, RunsLeadInCamDwellAndLeadOutAsTheDriveLeadsIt)
     EXPECT_FALSE(block.InSync);
     EXPECT_TRUE(block.Active);
     EXPECT_EQ(stateOf(slave), AxisState::synchronizedMotion);
+}
+
+// The cam of entry 5 of the drive's table, y = x^2 / 2000 over 1000 drive units of the master: the automat shows its
+// cam type 0 on it, as on a line, so that the block is in its cam while the slave follows the profile.
+TEST_F(QvCamDwell, IsInItsCamOnACamOfTheTable)
+{
+    constexpr u8 entry = 5;
+    drive.setBlock(ParId::camData, camBytes({1000, 500, {{1000, {0, 0, 0.0005F}}}}), entry);
+    runMasterAt(1000);
+    MC_QV_CamDwell_typ inputs = dwellCam(*this);
+    inputs.CamTableID = entry;
+    inputs.MasterFactor = 1;
+    inputs.SlaveFactor = 1;
+    auto& block = enable(MC_QV_CamDwell, inputs);
+    ASSERT_TRUE(block.Active) << raw(block.ErrorID);
+    block.Start = true;
+    const auto sees = [this](const bool& output) { return machine.runUntil([&output] { return output; }, 2s); };
+    EXPECT_TRUE(sees(block.InCam));
+    EXPECT_TRUE(sees(block.InDwell));
+    EXPECT_TRUE(sees(block.InCam));
 }
 
 } // namespace

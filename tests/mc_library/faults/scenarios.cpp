@@ -997,13 +997,14 @@ Command autCommand(Stage& s)
                 {.Slave = &s.axis, .StateIndex = 255, .EventIndex = 255, .DataAddress = &followingAutomat});
     };
     Command command = after(prepare, commandOf(block, [&s] { return s.model.isMoving(); }));
+    // Valid shows as soon as the block is switched on; the start is done once the drive reports the automat active.
     command.outcome = [&block] {
-        constexpr u8 valid = 10; // the step in which the block takes the edges of its inputs
-        // It has seen the edge of Start once it was valid, and the drive has answered the list.
-        const bool answered = block.step == valid && block.start_mem && !block.latched[0] && !block.starting;
         const Outcome shown = outcomeOf(block);
-        return shown == done && !answered ? busy : shown;
+        return shown == done && !block.AutActive ? busy : shown;
     };
+    // Start is held from the switch-on; where the program drives it, it starts the automat whenever the block has
+    // become valid, also again after a halt.
+    command.stimulate = [&block] { block.Start = block.Enable && block.Valid; };
     return undoneWhen([&s] { return !s.model.isMoving(); }, command);
 }
 
