@@ -62,6 +62,16 @@ struct CamInNetworkShadow {
     Shadow<f32> exit_threshold;
 };
 
+// What the cam transition coupling's network wires anew at a start, for the values that may differ: its own, since the
+// dwell cams' networks are other instances on the same slave.
+struct TransitionNetworkShadow {
+    Shadow<ParId> master_source;
+    Shadow<ParId> pid_source;
+    Shadow<f32> exit_threshold; // the lead-out position, drive units
+    Shadow<ParId> exit_source;
+    Shadow<ParId> start_source;
+};
+
 // The shadows that a restart of the drive makes unknown. Blocks add theirs here.
 struct DriveShadows {
     Shadow<u8> period_direction;
@@ -72,6 +82,7 @@ struct DriveShadows {
     CamInNetworkShadow cam_in;
     DwellNetworkShadow cam_dwell;
     DwellNetworkShadow auto_cam_dwell;
+    TransitionNetworkShadow cam_transition;
     OffsetZoneShadow offset_zone;
 };
 

@@ -300,6 +300,49 @@ TEST_F(DriveFunctionBlocks, ALogicAndTwoEventWritersTurnARequestIntoOneSignal)
     EXPECT_EQ(drive.number(request), 0);
 }
 
+// The derivative part of a PID measures the speed of a position, across its wrap, and only while enabled.
+TEST_F(DriveFunctionBlocks, APidsDerivativePartGivesTheSpeedOfItsInput)
+{
+    const ParId position = create(ParId::var0I32, 0);
+    const ParId enable = of(ParId::var1I32, 0);
+    create(ParId::pidInput, 2);
+    send(of(ParId::pidInput, 2), toNumber(position));
+    send(of(ParId::pidGain, 2), 1.0);
+    send(of(ParId::pidDerivativeTime, 2), 1.0);
+    send(of(ParId::pidDelayTime, 2), 0.0);
+    send(of(ParId::pidEnableInput, 2), toNumber(enable));
+    const ParId speed = of(ParId::pidDerivativeResult, 2);
+    const auto advanceBy = [&](i32 step, int cycles) {
+        for (int k = 0; k < cycles; ++k) {
+            const auto now = static_cast<u32>(static_cast<i32>(drive.number(position)));
+            drive.setValue(position, Value::of(static_cast<i32>(now + static_cast<u32>(step))));
+            run();
+        }
+    };
+    advanceBy(5, 3);
+    EXPECT_EQ(drive.number(speed), 0) << "not enabled";
+    send(enable, 1);
+    advanceBy(5, 3);
+    EXPECT_NEAR(drive.number(speed), 5000, 1e-3);
+    drive.setValue(position, Value::of(i32{INT32_MAX - 2}));
+    run(2);
+    advanceBy(-4, 2);
+    EXPECT_NEAR(drive.number(speed), -4000, 1e-3);
+    advanceBy(8, 2);
+    EXPECT_NEAR(drive.number(speed), 8000, 1e-3) << "over the wrap";
+
+    // With a delay constant the result creeps up to the speed; and a doubled gain doubles it.
+    send(of(ParId::pidDelayTime, 2), 0.01);
+    send(of(ParId::pidGain, 2), 2.0);
+    advanceBy(8, 1);
+    EXPECT_GT(drive.number(speed), 0);
+    EXPECT_LT(drive.number(speed), 8000);
+    advanceBy(8, 200);
+    EXPECT_NEAR(drive.number(speed), 16000, 1);
+    send(enable, 0);
+    EXPECT_EQ(drive.number(speed), 0);
+}
+
 // 1 s of master travel at 1000 units a second; the slave enters and leaves at rest and runs at 1000 at most.
 TEST_F(DriveFunctionBlocks, ACurveComputesACompensationAndThenGivesItsResultOrRefuses)
 {
