@@ -24,6 +24,7 @@ void Channel::addUnits()
     VRD7_DRIVE_UNIT(addSetupRuns);
     VRD7_DRIVE_UNIT(addHoldingBrake);
     VRD7_DRIVE_UNIT(addCyclicData);
+    VRD7_DRIVE_UNIT(addMonitorData);
     VRD7_DRIVE_UNIT(addNetworkCoupling);
     VRD7_DRIVE_UNIT(addFunctionBlocks);
     VRD7_DRIVE_UNIT(addBitBlocks);

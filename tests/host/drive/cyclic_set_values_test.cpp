@@ -71,5 +71,33 @@ TEST_F(CyclicSetValues, AStartWithoutSourceOrControllerIsRefused)
     EXPECT_FALSE(shows(moving));
 }
 
+// The monitor data, by default the set position and speed, follow what the controller points them at.
+TEST_F(CyclicSetValues, TheMonitorDataShowWhatTheyArePointedAt)
+{
+    drive.axis().definePosition(1234);
+    run();
+    EXPECT_EQ(position(), 1234);
+
+    drive.setValue(ParId::speedGain, 2.5);
+    drive.setValue(ParId::homingOffset, Value::of(i32{-7}));
+    EXPECT_EQ(send(ParId::monitorSlot, 1), 0);
+    EXPECT_EQ(send(ParId::monitorParId, raw(ParId::speedGain)), 0);
+    EXPECT_EQ(send(ParId::monitorSlot, 0), 0);
+    EXPECT_EQ(send(ParId::monitorParId, raw(ParId::homingOffset)), 0);
+    run();
+    EXPECT_EQ(position(), -7);
+    EXPECT_FLOAT_EQ(speed(), 2.5);
+    EXPECT_EQ(read(ParId::monitorParId).as<ParId>(), ParId::homingOffset);
+
+    EXPECT_NE(send(ParId::monitorSlot, 2), 0);
+    EXPECT_NE(send(ParId::monitorParId, raw(ParId::monitorSlot)), 0); // one byte
+    EXPECT_EQ(send(ParId::monitorParId, raw(ParId::setPosition)), 0);
+    EXPECT_EQ(send(ParId::monitorSlot, 1), 0);
+    EXPECT_EQ(send(ParId::monitorParId, raw(ParId::setSpeed)), 0);
+    run();
+    EXPECT_EQ(position(), 1234);
+    EXPECT_FLOAT_EQ(speed(), 0);
+}
+
 } // namespace
 } // namespace vrd7::host
