@@ -1,12 +1,16 @@
-// A block's one way out once it has changed the drive: the list that gives the drive back (its stop, halt, switch-off
-// or restore list), sent again until it is done, then, if the block says so, a wait until the drive has settled, and
-// only then the error that made it leave, or the step it left for. Every error and every end of such a block goes
-// this way; a lost drive cannot take a list, and the frame fails the block before its steps.
+// A block's one way out once it has changed the drive: if the block says so, a stop of the axis by its stop
+// configuration and the wait until it stands; then the list that gives the drive back (its halt, switch-off or restore
+// list), each sent again until it is done; then, if the block says so, a wait until the drive has settled; and only
+// then the error that made it leave, or the step it left for. Every error and every end of such a block goes this way;
+// a lost drive cannot take a list, and the frame fails the block before its steps.
 //
-// The block's Step names `leave = firstWayOutStep` and leaves the two steps after it free. The block gives
+// The block's Step names `leave = firstWayOutStep` and leaves the four steps after it free. The block gives
 //   WayOutState wayOut()                 the members of its instance that keep the error and the step to go to
 //   void addWayOut(ListBuilder& list)    the entries that give the drive back; none, and the list is done at once
 //   ListOptions wayOutOptions() const    optional: how the list goes (plain by default)
+//   std::optional<f32> stopDeceleration()  optional: the deceleration, in drive units, of a stop before the list; none
+//                                        when no stop is to go out, as when another block has taken the axis
+//   std::optional<Step> resumeAfterStop()  optional: once the axis stands, a step at which the block goes on instead
 //   bool hasSettled()                    optional: the drive is where the list puts it, such as at a standstill
 //   void leftDrive()                     optional: under the axis record, when the list is done
 // and runs `return runWayOut(*this, step)` for every step that WayOutSteps contains.
@@ -14,14 +18,17 @@
 
 #include "mc_library/core/runtime/block.h"
 #include "mc_library/core/runtime/list_transaction.h"
+#include "mc_library/core/runtime/nc_action.h"
+
+#include <optional>
 
 namespace vrd7::mc {
 
-enum class WayOutStep : u8 { send = 240, awaitList, settle };
+enum class WayOutStep : u8 { begin = 240, awaitStop, send, awaitList, settle };
 
-using WayOutSteps = SubSteps<WayOutStep, WayOutStep::send, WayOutStep::settle>;
+using WayOutSteps = SubSteps<WayOutStep, WayOutStep::begin, WayOutStep::settle>;
 
-inline constexpr u8 firstWayOutStep = raw(WayOutStep::send);
+inline constexpr u8 firstWayOutStep = raw(WayOutStep::begin);
 
 // Members of the block's instance: the first error since the block began to leave, and the step after the way out.
 struct WayOutState {
@@ -48,8 +55,25 @@ typename B::Next leaveBy(B& block, typename B::Step after, Error error = Error::
     if (isLeaving(static_cast<typename B::Step>(block.fb.step)))
         return B::endCall;
     state.after = raw(after);
-    return WayOutSteps::in<typename B::Step>(WayOutStep::send);
+    return WayOutSteps::in<typename B::Step>(WayOutStep::begin);
 }
+
+namespace detail {
+
+// The stop goes out with the deceleration given, under the lock of the stop configuration, which the manager gives
+// back once it has carried the stop out. False: not now; try again in the next call.
+inline bool submitWayOutStop(AxisView axis, FbId id, f32 deceleration)
+{
+    const LockGuard record{axis->lockMcObj};
+    if (!record || !LockStopConfig(axis))
+        return false;
+    StopConfig& stop = axis.config().stop;
+    stop.mode = StopMode::withDecel;
+    stop.decel = deceleration;
+    return submitStop(axis, id);
+}
+
+} // namespace detail
 
 // The steps of the way out. A list that fails, or that a stop refuses, is sent again until it is done.
 template <typename B>
@@ -58,6 +82,31 @@ typename B::Next runWayOut(B& block, typename B::Step step)
     using Step = typename B::Step;
     using Next = typename B::Next;
     switch (static_cast<WayOutStep>(raw(step))) {
+    case WayOutStep::begin: {
+        if constexpr (requires { block.stopDeceleration(); }) {
+            if (const std::optional<f32> deceleration = block.stopDeceleration(); deceleration) {
+                if (!detail::submitWayOutStop(block.axis, block.id, *deceleration))
+                    return B::endCall;
+                return nextCall(WayOutSteps::in<Step>(WayOutStep::awaitStop));
+            }
+        }
+        return WayOutSteps::in<Step>(WayOutStep::awaitStop);
+    }
+    case WayOutStep::awaitStop: {
+        if constexpr (requires { block.stopDeceleration(); }) {
+            if (block.stopDeceleration()) {
+                // A stop that the drive has not taken goes out again.
+                if (wasStopRefused(block.axis))
+                    return WayOutSteps::in<Step>(WayOutStep::begin);
+                if (block.axis.isMoving())
+                    return B::endCall;
+            }
+        }
+        if constexpr (requires { block.resumeAfterStop(); })
+            if (const std::optional<Step> resumed = block.resumeAfterStop(); resumed)
+                return Next{*resumed};
+        return WayOutSteps::in<Step>(WayOutStep::send);
+    }
     case WayOutStep::send: {
         ListTransaction list{block.axis, block.fb.list_ticket};
         if (!list)

@@ -17,6 +17,7 @@ struct Switcher_typ {
     u8 step, after;
     Ticket list_ticket;
     u8 lists_done;
+    f32 StopDecel; // drive units; 0: no stop on the way out
     bool Enable, Settled, Busy, Valid, Error;
 };
 
@@ -79,6 +80,10 @@ struct Switcher : Block<Switcher_typ, SwitcherStep> {
     WayOutState wayOut() { return {fb.deferred, fb.after}; }
     void addWayOut(ListBuilder& list) { list.add(ParId::torqueLimiterMode, standard); }
     bool hasSettled() const { return fb.Settled; }
+    std::optional<f32> stopDeceleration() const
+    {
+        return fb.StopDecel > 0.0F ? std::optional{fb.StopDecel} : std::nullopt;
+    }
     void leftDrive() { ++fb.lists_done; }
 };
 
@@ -151,6 +156,27 @@ TEST_F(WayOutTest, TheBlockWaitsUntilTheDriveHasSettled)
 
     block.Settled = true;
     EXPECT_EQ(machine.await(block), vrd7::Error::invalidInput);
+    EXPECT_EQ(waysOut(), 1U);
+}
+
+TEST_F(WayOutTest, AStopGoesFirstAndTheListOnlyOnceTheAxisStands)
+{
+    switchOn();
+    auto& move = machine.block(MC_MoveVelocity, moveAt(axis, 100));
+    ASSERT_EQ(machine.execute(move), done);
+    ASSERT_TRUE(driveAxis().isMoving());
+    drive.clearLog();
+
+    block.StopDecel = 1000.0F; // 100 units/s²: a second to stand
+    block.Fault = vrd7::Error::invalidInput;
+    machine.runFor(500ms);
+    EXPECT_EQ(outcomeOf(block), busy);
+    EXPECT_TRUE(driveAxis().isMoving());
+    EXPECT_EQ(mode(), switchedOn);
+
+    EXPECT_EQ(machine.await(block), vrd7::Error::invalidInput);
+    EXPECT_FALSE(driveAxis().isMoving());
+    EXPECT_EQ(mode(), standard);
     EXPECT_EQ(waysOut(), 1U);
 }
 
