@@ -117,9 +117,11 @@ struct VelocityControl : Block<MC_QV_VelocityControl_typ, VelocityStep> {
     // The way out: the stop by the stop configuration, then the restore list.
     WayOutState<u16> wayOut() { return {fb.deferred_error, fb.next_step}; }
 
+    // Only the block's own movement is stopped: an axis that MC_Power, a stop or another movement has taken, or one that
+    // has not yet started, keeps what it does.
     std::optional<f32> stopDeceleration()
     {
-        if (axis->move_owner == FbId::power || axis.isIn(AxisState::errorStop))
+        if (!axis.isOwnedBy(id, fb.move_no) || axis.isIn(AxisState::errorStop))
             return std::nullopt;
         f32 deceleration = fb.deceleration;
         CopyDecelLimit(axis, deceleration);
@@ -158,6 +160,7 @@ struct VelocityControl : Block<MC_QV_VelocityControl_typ, VelocityStep> {
 private:
     Next begin()
     {
+        fb.move_no = 0;
         fb.int_aborted = fb.controller_written = fb.stopping = fb.values_saved = fb.slots_held = false;
         fb.enable_latch = false;
         fb.deferred_error = Error::none;
