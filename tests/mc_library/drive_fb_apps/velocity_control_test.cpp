@@ -136,5 +136,77 @@ TEST_F(VelocityControlTest, SwitchedOffItEndsAsAbortedWithTheSettingsBack)
     EXPECT_EQ(machine.await(block), idle);
 }
 
+TEST_F(VelocityControlTest, EnableBackBeforeTheAxisStandsStartsAgainWithoutRestore)
+{
+    auto& block = control({.Velocity = 20, .Mode = 32, .Acceleration = 100, .Deceleration = 100});
+    enable(block);
+    machine.runFor(300ms);
+    drive.clearLog();
+    machine.release(block);
+    machine.runFor(50ms);
+    ASSERT_TRUE(driveAxis().isMoving());
+    block.Enable = true;
+    ASSERT_TRUE(machine.runUntil([&] { return block.Active && driveAxis().speed() == 200; }, 1s));
+    EXPECT_THAT(drive.writesOf(ParId::speedGain), IsEmpty());
+    EXPECT_EQ(stateOf(axis), AxisState::velocityControl);
+    end(block);
+    expectOwnSettings();
+}
+
+// A read list that fails has saved nothing: there is nothing to restore, and the failure shows as such.
+TEST_F(VelocityControlTest, AFailedReadEndsWithItsErrorAndWritesNothing)
+{
+    auto& block = control();
+    drive.refuse(ParId::predictionTime);
+    machine.trigger(block);
+    EXPECT_EQ(machine.await(block), Error::invalidInput);
+    EXPECT_THAT(drive.writes(), IsEmpty());
+    EXPECT_EQ(recordOf(axis)->pending_state, AxisState::notInitialised);
+}
+
+TEST_F(VelocityControlTest, TheSpeedControllerIsWrittenOnceForEachRisingEdge)
+{
+    auto& block = control({.Velocity = 20, .Mode = 32, .SpeedControllerGain = 0.5F, .SpeedControllerIntegralTime = 0.01F});
+    enable(block);
+    drive.clearLog();
+    block.WriteSpeedController = true;
+    ASSERT_TRUE(machine.runUntil([&] { return block.SpeedControllerWritten; }, 1s));
+    machine.runFor(100ms);
+    EXPECT_TRUE(block.SpeedControllerWritten);
+    EXPECT_THAT(drive.writesOf(ParId::speedGain), ElementsAre(write(ParId::speedGain, 0.5F)));
+    EXPECT_FLOAT_EQ(static_cast<f32>(drive.number(ParId::speedIntegralTime)), 0.01F);
+
+    block.WriteSpeedController = false;
+    machine.runCycles(2);
+    EXPECT_FALSE(block.SpeedControllerWritten);
+    end(block);
+    expectOwnSettings();
+}
+
+TEST_F(VelocityControlTest, AModeChangedWhileActiveEndsThroughTheRestore)
+{
+    auto& block = control();
+    enable(block);
+    block.Mode = 40;
+    EXPECT_EQ(machine.await(block), Error::inputChangedWhileEnabled);
+    EXPECT_FALSE(driveAxis().isMoving());
+    expectOwnSettings();
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+}
+
+// The drive that comes back gets its own settings from the channel's set-up.
+TEST_F(VelocityControlTest, ALostDriveGetsItsSettingsBackWhenItReturns)
+{
+    auto& block = control();
+    enable(block);
+    drive.unplug();
+    EXPECT_EQ(machine.await(block), Error::communicationLost);
+    EXPECT_TRUE(recordOf(axis).channel().telegram.vc_request);
+    drive.plugIn();
+    ASSERT_TRUE(machine.runUntil([&] { return !recordOf(axis).channel().telegram.vc_request; }, 10s));
+    expectOwnSettings();
+    machine.release(block);
+}
+
 } // namespace
 } // namespace vrd7::host
