@@ -117,11 +117,12 @@ struct VelocityControl : Block<MC_QV_VelocityControl_typ, VelocityStep> {
     // The way out: the stop by the stop configuration, then the restore list.
     WayOutState<u16> wayOut() { return {fb.deferred_error, fb.next_step}; }
 
-    // Only the block's own movement is stopped: an axis that MC_Power, a stop or another movement has taken, or one that
-    // has not yet started, keeps what it does.
+    // Only the block's own movement is stopped: an axis that MC_Power, a stop or another movement has taken or claimed,
+    // or one whose movement has not yet started, keeps what it does.
     std::optional<f32> stopDeceleration()
     {
-        if (!axis.isOwnedBy(id, fb.move_no) || axis.isIn(AxisState::errorStop))
+        const bool ownsMovement = axis.isOwnedBy(id, fb.move_no) && axis.isClaimedBy(id, fb.move_no);
+        if (!ownsMovement || axis.isIn(AxisState::errorStop))
             return std::nullopt;
         f32 deceleration = fb.deceleration;
         CopyDecelLimit(axis, deceleration);
@@ -336,7 +337,11 @@ private:
             list.add(variables()[ParId::var2F32], fb.torque_limit);
         list.add(ParId::currentFilter3Type, filterByTorqueLimit);
         list.add(axis.parIds().startCyclicSpeed, cyclicSpeedCommand);
-        return sent(list, {.movement = true, .reserved = true}, Step::active);
+        const Next next = sent(list, {.movement = true, .reserved = true}, Step::active);
+        // A movement claims the axis once its list is accepted, under the record that the list holds.
+        if (next.changesStep)
+            fb.move_no = axis.claim(id, AxisState::velocityControl);
+        return next;
     }
 
     // The axis' speed limits, and the block's ramps or, for one of 0.1 or less, the limits of the stop configuration.
@@ -395,8 +400,9 @@ private:
         case Step::instances: markCreated(network()); break;
         case Step::configure: fb.controller_written = fb.controller_request; break;
         case Step::startMove:
-            fb.move_no = axis.claim(id, AxisState::velocityControl);
-            axis.own(id, fb.move_no, AxisState::velocityControl);
+            // A movement or a stop that has come after the list has the axis: the block ends without stopping it.
+            if (!axis.confirm(id, fb.move_no, AxisState::velocityControl))
+                return leaveBy(*this, Step::ended);
             axis->pending_state = AxisState::notInitialised;
             fb.int_active = true;
             break;
