@@ -70,8 +70,9 @@ struct LoadLimiter : Block<Instance, LoadLimitStep> {
 
     void afterSteps()
     {
+        // Idle, the block has no update to be done: a switch-off that ends while Update is held shows none.
         const bool failed = fb.step == raw(Step::error);
-        if (failed)
+        if (failed || fb.step == raw(Step::idle))
             fb.int_update_done = false;
         fb.UpdateDone = fb.int_update_done;
         fb.int_busy = fb.Busy && !failed;

@@ -272,6 +272,21 @@ TEST_F(QvLimitLoadTest, ItsLimitsOutlastAWriteSlotOfMcLimitLoad)
     disable(block);
 }
 
+// The switch-off that Enable falling sends ends with Update still held: the block is idle, with no update done.
+TEST_F(QvLimitLoadTest, UpdateDoneEndsWithTheBlock)
+{
+    auto& block = limiter();
+    enable(block);
+    block.LimitT1Pos = 5;
+    ASSERT_TRUE(update(block));
+    machine.release(block);
+    ASSERT_TRUE(machine.runUntil([&] { return !block.Busy; }, 1s));
+    EXPECT_FALSE(block.UpdateDone);
+    machine.runFor(50ms);
+    EXPECT_FALSE(block.UpdateDone);
+    expectStandardLimiter();
+}
+
 TEST(QvLimitLoad, GivesTheLimiterBackOnEveryWayOutAtAnyMoment)
 {
     using Way = WayOut<MC_QV_LimitLoad_typ>;

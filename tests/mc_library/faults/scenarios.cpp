@@ -451,6 +451,24 @@ Command qvGearIn(Stage& s)
     return coupling(s, undoneWhen(stands(s), commandOf(block, hasRatio)));
 }
 
+// The dwell cams: the coupling is in force once the slave's automat runs their program, which waits for a start.
+Predicate runsItsAutomat(Stage& s)
+{
+    return [&s] { return s.drive.number(s.model.pick(ParId::autStatus, ParId::autStatusVirtual)) != 0; };
+}
+
+Command qvCamDwell(Stage& s)
+{
+    auto& block = s.block(MC_QV_CamDwell, {.MasterFactor = 1, .SlaveFactor = 1, .CamTableID = 253});
+    return undoneWhen(stands(s), commandOf(block, block.Active, runsItsAutomat(s)));
+}
+
+Command qvAutoCamDwell(Stage& s)
+{
+    auto& block = s.block(MC_QV_AutoCamDwell, {.MasterCamDistance = 10, .SlaveCamDistance = 5});
+    return undoneWhen(stands(s), commandOf(block, block.Active, runsItsAutomat(s)));
+}
+
 Command gearInPos(Stage& s)
 {
     auto& block = s.block(MC_GearInPos, {{}, {}, 1, 1, 160, 20, GearSyncMode::positive, 40, 4 * velocity, ramp});
@@ -995,13 +1013,14 @@ Command autCommand(Stage& s)
                 {.Slave = &s.axis, .StateIndex = 255, .EventIndex = 255, .DataAddress = &followingAutomat});
     };
     Command command = after(prepare, commandOf(block, [&s] { return s.model.isMoving(); }));
+    // Valid shows as soon as the block is switched on; the start is done once the drive reports the automat active.
     command.outcome = [&block] {
-        constexpr u8 valid = 10; // the step in which the block takes the edges of its inputs
-        // It has seen the edge of Start once it was valid, and the drive has answered the list.
-        const bool answered = block.step == valid && block.start_mem && !block.latched[0] && !block.starting;
         const Outcome shown = outcomeOf(block);
-        return shown == done && !answered ? busy : shown;
+        return shown == done && !block.AutActive ? busy : shown;
     };
+    // Start is held from the switch-on; where the program drives it, it starts the automat whenever the block has
+    // become valid, also again after a halt.
+    command.stimulate = [&block] { block.Start = block.Enable && block.Valid; };
     return undoneWhen([&s] { return !s.model.isMoving(); }, command);
 }
 
@@ -1307,6 +1326,8 @@ constexpr Scenario scenarios[] = {
     {"GearInOnTheFly", changeGear, {.hasMaster = true, .lasts = true}},
     {"GearInPos", gearInPos, {.hasMaster = true, .lasts = true}},
     {"QvGearIn", qvGearIn, {.hasMaster = true, .lasts = true}},
+    {"QvCamDwell", qvCamDwell, {.hasMaster = true, .lasts = true}},
+    {"QvAutoCamDwell", qvAutoCamDwell, {.hasMaster = true, .lasts = true}},
     {"CamIn", camIn, {.hasMaster = true, .lasts = true}},
     {"GearOut", gearOut, {.hasMaster = true}},
     {"CamOut", camOut, {.hasMaster = true}},
