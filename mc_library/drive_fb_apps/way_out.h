@@ -10,6 +10,8 @@
 //   ListOptions wayOutOptions() const    optional: how the list goes (plain by default)
 //   std::optional<f32> stopDeceleration()  optional: the deceleration, in drive units, of a stop before the list; none
 //                                        when no stop is to go out, as when another block has taken the axis
+//   bool maySettleStop()                 optional: false while the block cannot yet tell whether to stop, as while
+//                                        another block's movement list is under way
 //   std::optional<Step> resumeAfterStop()  optional: once the axis stands, a step at which the block goes on instead
 //   bool hasSettled()                    optional: the drive is where the list puts it, such as at a standstill
 //   void leftDrive()                     optional: under the axis record, when the list is done
@@ -88,6 +90,9 @@ typename B::Next runWayOut(B& block, typename B::Step step)
     using Next = typename B::Next;
     switch (static_cast<WayOutStep>(raw(step))) {
     case WayOutStep::begin: {
+        if constexpr (requires { block.maySettleStop(); })
+            if (!block.maySettleStop())
+                return B::endCall;
         if constexpr (requires { block.stopDeceleration(); }) {
             if (const std::optional<f32> deceleration = block.stopDeceleration(); deceleration) {
                 if (!detail::submitWayOutStop(block.axis, block.id, *deceleration))

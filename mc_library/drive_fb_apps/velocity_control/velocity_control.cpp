@@ -117,12 +117,14 @@ struct VelocityControl : Block<MC_QV_VelocityControl_typ, VelocityStep> {
     // The way out: the stop by the stop configuration, then the restore list.
     WayOutState<u16> wayOut() { return {fb.deferred_error, fb.next_step}; }
 
-    // Only the block's own movement is stopped: an axis that MC_Power, a stop or another movement has taken or claimed,
-    // or one whose movement has not yet started, keeps what it does.
+    // Only the block's own movement is stopped: an axis that MC_Power, a stop or another movement has taken, or one
+    // whose movement has not yet started, keeps what it does. Whether a movement that another block has claimed takes
+    // the axis shows when its list has ended.
+    bool maySettleStop() const { return !axis.isChangingHands(); }
+
     std::optional<f32> stopDeceleration()
     {
-        const bool ownsMovement = axis.isOwnedBy(id, fb.move_no) && axis.isClaimedBy(id, fb.move_no);
-        if (!ownsMovement || axis.isIn(AxisState::errorStop))
+        if (!axis.isOwnedBy(id, fb.move_no) || axis.isIn(AxisState::errorStop))
             return std::nullopt;
         f32 deceleration = fb.deceleration;
         CopyDecelLimit(axis, deceleration);
