@@ -62,7 +62,8 @@ public:
         if (!std::isfinite(target) || seconds <= 0)
             return true;
         // The set value is a position of 32 bits, which wraps; the axis' own does not.
-        const auto step = static_cast<i32>(static_cast<u32>(static_cast<i64>(target)) - static_cast<u32>(axis_.position()));
+        const auto step =
+            static_cast<i32>(static_cast<u32>(static_cast<i64>(target)) - static_cast<u32>(axis_.position()));
         state.speed = step / seconds;
         state.position += step;
         return true;

@@ -36,7 +36,8 @@ public:
             for (std::size_t index = 0; index < sources_.size(); ++index) {
                 const Value value = parameters_.read(sources_[index]);
                 if (value.bytes().size() >= sizeof(u32))
-                    copyBytes(frames.monitor.subspan(index * sizeof(u32), sizeof(u32)), value.bytes().first(sizeof(u32)));
+                    copyBytes(frames.monitor.subspan(index * sizeof(u32), sizeof(u32)),
+                              value.bytes().first(sizeof(u32)));
             }
         });
     }

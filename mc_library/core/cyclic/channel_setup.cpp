@@ -64,7 +64,6 @@ void forgetDriveContents(McMod& channel)
         lock->breakOpen();
 }
 
-
 // The lists go through the real axis, which no block uses until the channel runs.
 struct ChannelSetup {
     McNode& node;

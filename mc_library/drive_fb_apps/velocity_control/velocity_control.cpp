@@ -68,8 +68,8 @@ struct VelocityControl : Block<MC_QV_VelocityControl_typ, VelocityStep> {
         if (isLeaving(step))
             return runWayOut(*this, step);
         if (step != Step::idle && step != Step::error && step != Step::aborted && step != Step::ended) {
-            const Check flags = step == Step::read ? Check::sameAxis | Check::initialised | Check::homed
-                                                   : Check::sameAxis;
+            const Check flags =
+                step == Step::read ? Check::sameAxis | Check::initialised | Check::homed : Check::sameAxis;
             const CheckResult result = check(flags);
             if (result.error != Error::none)
                 return leaveOrFail(result.error);
@@ -84,8 +84,7 @@ struct VelocityControl : Block<MC_QV_VelocityControl_typ, VelocityStep> {
         case Step::configure: return duringSetup(&VelocityControl::sendConfiguration);
         case Step::startMove: return fb.Enable ? duringSetup(&VelocityControl::sendStart) : end();
         case Step::active: return watch();
-        case Step::writeController:
-            return fb.Enable ? duringSetup(&VelocityControl::sendController) : end();
+        case Step::writeController: return fb.Enable ? duringSetup(&VelocityControl::sendController) : end();
         case Step::awaitList: return awaitList();
         case Step::ended: return released();
         case Step::aborted: return holdAborted();
@@ -284,9 +283,10 @@ private:
 
     Next setUpWrites()
     {
-        const SetupResult setup = CyclicWriteInit(*this, {{variables()[ParId::var0F32], sizeof(f32), &fb.write_slot[0]},
-                                                          {variables()[ParId::var1F32], sizeof(f32), &fb.write_slot[1]},
-                                                          {variables()[ParId::var2F32], sizeof(f32), &fb.write_slot[2]}});
+        const SetupResult setup =
+            CyclicWriteInit(*this, {{variables()[ParId::var0F32], sizeof(f32), &fb.write_slot[0]},
+                                    {variables()[ParId::var1F32], sizeof(f32), &fb.write_slot[1]},
+                                    {variables()[ParId::var2F32], sizeof(f32), &fb.write_slot[2]}});
         switch (setup.outcome) {
         case SetupOutcome::pending: return endCall;
         case SetupOutcome::done: break;

@@ -7,10 +7,10 @@ namespace vrd7 {
 
 // Runs a real axis in the drive's speed control: while the block is active, the drive follows Velocity, adds
 // AdditiveVelocity to its speed controller's set value and feeds TorqueLimit to its set-current filter, all written in
-// every cycle. Before it starts, the block saves the speed controller's settings and the actual-position source, and the
-// monitor data show the actual speed in axis units; when Enable falls, or before an error shows, it stops the axis by
-// its stop configuration and gives the drive its settings back. While enabled, WriteSpeedController writes the gain and
-// the integral time once for each rising edge. One block for the two axes of a drive channel.
+// every cycle. Before it starts, the block saves the speed controller's settings and the actual-position source, and
+// the monitor data show the actual speed in axis units; when Enable falls, or before an error shows, it stops the axis
+// by its stop configuration and gives the drive its settings back. While enabled, WriteSpeedController writes the gain
+// and the integral time once for each rising edge. One block for the two axes of a drive channel.
 //
 // Errors: instanceAlreadyActive      another block has the channel's velocity control
 //         wrongState                 the axis is not in Standstill at enabling

@@ -166,7 +166,8 @@ TEST_F(VelocityControlTest, AFailedReadEndsWithItsErrorAndWritesNothing)
 
 TEST_F(VelocityControlTest, TheSpeedControllerIsWrittenOnceForEachRisingEdge)
 {
-    auto& block = control({.Velocity = 20, .Mode = 32, .SpeedControllerGain = 0.5F, .SpeedControllerIntegralTime = 0.01F});
+    auto& block =
+        control({.Velocity = 20, .Mode = 32, .SpeedControllerGain = 0.5F, .SpeedControllerIntegralTime = 0.01F});
     enable(block);
     drive.clearLog();
     block.WriteSpeedController = true;

@@ -396,14 +396,16 @@ Command qvLimitLoadCam(Stage& s)
 // has its own actual position again and the axis stands.
 Command qvVelocityControl(Stage& s)
 {
-    auto& block = s.block(MC_QV_VelocityControl, {.Velocity = velocity, .Mode = 32, .Acceleration = ramp, .Deceleration = ramp});
+    auto& block =
+        s.block(MC_QV_VelocityControl, {.Velocity = velocity, .Mode = 32, .Acceleration = ramp, .Deceleration = ramp});
     const auto follows = [&s] {
         return s.drive.axis().isMoving() && isReserved(s.drive.value(ParId::cyclicSpeedSource).as<ParId>()) &&
                s.drive.value(ParId::currentFilter3Type).as<u16>() == 8 &&
                s.drive.value(ParId::actualPositionSource).as<ParId>() == ParId::setPosition;
     };
     const auto given = [&s] {
-        return !s.drive.axis().isMoving() && s.drive.value(ParId::actualPositionSource).as<ParId>() != ParId::setPosition;
+        return !s.drive.axis().isMoving() &&
+               s.drive.value(ParId::actualPositionSource).as<ParId>() != ParId::setPosition;
     };
     return undoneWhen(given, commandOf(block, block.Active, follows));
 }
