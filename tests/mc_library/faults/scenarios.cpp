@@ -392,6 +392,24 @@ Command qvLimitLoadCam(Stage& s)
                  undoneWhen([camsLinked] { return camsLinked() == 0; }, commandOf(block, block.Active, inForce)));
 }
 
+// The drive is in speed control, moving by the set speed of the block's VAR instance; undone, the position controller
+// has its own actual position again and the axis stands.
+Command qvVelocityControl(Stage& s)
+{
+    auto& block =
+        s.block(MC_QV_VelocityControl, {.Velocity = velocity, .Mode = 32, .Acceleration = ramp, .Deceleration = ramp});
+    const auto follows = [&s] {
+        return s.drive.axis().isMoving() && isReserved(s.drive.value(ParId::cyclicSpeedSource).as<ParId>()) &&
+               s.drive.value(ParId::currentFilter3Type).as<u16>() == 8 &&
+               s.drive.value(ParId::actualPositionSource).as<ParId>() == ParId::setPosition;
+    };
+    const auto given = [&s] {
+        return !s.drive.axis().isMoving() &&
+               s.drive.value(ParId::actualPositionSource).as<ParId>() != ParId::setPosition;
+    };
+    return undoneWhen(given, commandOf(block, block.Active, follows));
+}
+
 // Until the loss of a master is noticed, the slave rightly follows the last position that it has heard of.
 Command coupling(Stage& s, Command command)
 {
@@ -1300,6 +1318,12 @@ constexpr Scenario scenarios[] = {
     {"LimitLoad", limitLoad, {.lasts = true}},
     {"QvLimitLoad", qvLimitLoad, {.lasts = true}},
     {"QvLimitLoadCam", qvLimitLoadCam, {.lasts = true}},
+    {"QvVelocityControl",
+     qvVelocityControl,
+     {.lasts = true,
+      .waitsAfterRefusal = "a stop or a restore of the drive's settings that fails is sent again until it is done",
+      .writesFrame = true,
+      .refusesStop = "an axis under velocity control refuses MC_Stop: its block stops it when Enable falls"}},
     {"GearIn", gearIn, {.hasMaster = true, .lasts = true}},
     {"GearInOnTheFly", changeGear, {.hasMaster = true, .lasts = true}},
     {"GearInPos", gearInPos, {.hasMaster = true, .lasts = true}},
