@@ -387,5 +387,48 @@ TEST_F(ShiftTest, AProfileOverTheMasterFollowsWhatTheModeNames)
     }
 }
 
+// MasterMaxVelocity and ProfileDistance are in units of the profile's master, whose drive units the generator takes: at
+// the first parameterisation and at every edge, also where the target comes from a parameter.
+TEST_F(ShiftTest, MasterValuesGoOutInDriveUnitsOfTheProfilesMaster)
+{
+    couple();
+    struct Case {
+        void (*block)(MC_QV_Shift_typ*);
+        u16 mode;
+        ParId shiftParId;
+        FbId owner;
+    };
+    const Case cases[] = {
+        {MC_QV_Offset, shiftOverCouplingMaster | shiftOverMaster, ParId::none, FbId::qvOffset},
+        {MC_QV_Offset, shiftOverCouplingMaster | shiftOverDistance, spareParameter, FbId::qvOffset},
+        {MC_QV_Phasing, shiftOverDistance, spareParameter, FbId::qvPhasing},
+    };
+    drive.setValue(spareParameter, 0);
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::Message() << test.mode << (test.shiftParId == ParId::none ? "" : " from a parameter"));
+        MC_QV_Shift_typ inputs = shiftBy(slave, 1, test.mode);
+        inputs.ShiftParID = test.shiftParId;
+        inputs.MasterMaxVelocity = 100;
+        inputs.ProfileDistance = 4.5F;
+        auto& block = machine.block(test.block, inputs);
+        drive.clearLog();
+        ASSERT_EQ(enable(block), done);
+        const bool overDistance = (test.mode & ~shiftOverCouplingMaster) == shiftOverDistance;
+        // The distance goes out with the first profile only when the target comes from a parameter.
+        const auto expectMasterValues = [&](bool withDistance) {
+            EXPECT_EQ(lastWrite(generator(ParId::mpgenMaxMasterSpeed, test.owner)), 1000);
+            if (withDistance) {
+                EXPECT_EQ(lastWrite(generator(ParId::mpgenMasterDistance, test.owner)), 45);
+            }
+        };
+        expectMasterValues(overDistance && test.shiftParId != ParId::none);
+        drive.clearLog();
+        block.StartShift = true;
+        ASSERT_TRUE(machine.runUntil([&] { return block.ShiftStarted || block.Error; }, 1s));
+        expectMasterValues(overDistance);
+        EXPECT_EQ(disable(block), idle);
+    }
+}
+
 } // namespace
 } // namespace vrd7::host
