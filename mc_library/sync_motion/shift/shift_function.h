@@ -479,16 +479,17 @@ private:
 
     // The largest speed of the profile's master that the profile is made for, in its drive units: the one given when it
     // is above half a unit, else the master's own largest speed or the speed at which it runs. The zone shift scales
-    // the given speed here.
+    // the given speed here, and wants K only for that.
     Error masterSpeed(f32& speed)
     {
         constexpr f32 slowest = 0.5F;
         speed = fb.master_max_speed;
-        if constexpr (isZone) {
-            if (!chooseMasterUnits())
-                return Error::invalidCouplingMaster;
-            speed *= static_cast<f32>(fb.master_units);
-        }
+        if constexpr (isZone)
+            if (speed > 0.0F) {
+                if (!chooseMasterUnits())
+                    return Error::invalidInput;
+                speed *= static_cast<f32>(fb.master_units);
+            }
         if (speed > slowest)
             return Error::none;
         speed = std::abs(axis.user().monitor.speed);
