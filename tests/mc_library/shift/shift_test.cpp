@@ -266,6 +266,34 @@ TEST_F(ShiftTest, AChangeBeforeTheReadsAreSetUpEndsTheBlockAtOnce)
     offset.Enable = false;
 }
 
+// A check fails while the list that creates the generator is under way: the drive creates it all the same, and a
+// coupling that starts must then take its target back.
+template <typename Instance>
+void failWhileTheGeneratorIsCreated(void (*block)(Instance*), Instance inputs, void (*change)(Instance&))
+{
+    ShiftRig rig;
+    inputs.Axis = &rig.slave;
+    auto& shift = rig.machine.block(block, inputs);
+    shift.Enable = true;
+    ASSERT_TRUE(rig.machine.runUntil([&] { return !rig.drive.writesOf(ParId::createInstance).empty(); }, 1s));
+    change(shift);
+    EXPECT_EQ(rig.awaitError(shift), Error::inputChangedWhileEnabled);
+    shift.Enable = false;
+    rig.machine.runCycles(1);
+    rig.drive.clearLog();
+    rig.couple();
+    EXPECT_THAT(rig.drive.writes(), testing::Contains(write(rig.generator(ParId::mpgenTarget), 0)));
+}
+
+TEST(Shift, AGeneratorCreatedWhileACheckFailsIsKnownToExist)
+{
+    failWhileTheGeneratorIsCreated<MC_QV_Shift_typ>(MC_QV_Offset, {.ShiftMode = shiftInTime},
+                                                    [](MC_QV_Shift_typ& shift) { shift.ShiftType = shiftKept; });
+    failWhileTheGeneratorIsCreated<MC_QV_OffsetVelocity_typ>(
+        MC_QV_OffsetVelocity, {.Acceleration = 1000},
+        [](MC_QV_OffsetVelocity_typ& shift) { shift.VelocityParID = spareParameter; });
+}
+
 TEST_F(ShiftTest, AStopThatFailsShowsItsErrorAtOnce)
 {
     couple();
