@@ -46,15 +46,19 @@ struct MC_QV_Shift_typ {
     Out<vrd7::Error> ErrorID;
     Out<f32> ActualShift; // the generator's output, in the units of ShiftValue or of ShiftParID; 0 while not Valid
     Private<AxisRef> axis_latched;
-    Private<i32> target;           // drive units
-    Private<f32> velocity;         // as latched, units/s
-    Private<f32> acceleration;     // units/s^2
-    Private<i32> profile_distance; // drive units of the profile's master
+    Private<i32> target;       // drive units
+    Private<f32> velocity;     // as latched, units/s
+    Private<f32> acceleration; // units/s^2
+    // Drive units of the profile's master, as last sent; until the first profile that carries it, ProfileDistance
+    // truncated.
+    Private<i32> profile_distance;
     Private<u16> profile_mode;
     Private<u16> profile_base; // 0 or shiftOverCouplingMaster
     Private<u16> shift_type;
     Private<ParId> shift_par_id;
-    Private<f32> master_max_speed; // drive units/s of the profile's master
+    // MasterMaxVelocity in drive units/s of the profile's master, as the last profile over that master took it; until
+    // the first such profile, in units/s as given.
+    Private<f32> master_max_speed;
     Private<vrd7::Error> int_ErrorID;
     Private<vrd7::Error> kept_error; // shows once the generator has been stopped
     Private<u16> seen_state;         // the axis' state when it was last seen coupled

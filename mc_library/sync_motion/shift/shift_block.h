@@ -55,13 +55,12 @@ struct ShiftBlock : Block<Instance, Steps> {
     }
 
     // In the answer step, where the list must be answered, and its lock given back, before the generator can be
-    // stopped.
+    // stopped. The step after the list stays the one it was sent for, so that its answer is taken as such.
     void keepUntilAnswered(CheckResult result)
     {
         if (result.error == Error::none || hasError())
             return;
         keep(result.error);
-        fb.step_after = awaitsStop() ? errorStep : raw(Step::stop);
     }
 
     // When the list of the stop has been sent.
@@ -71,8 +70,10 @@ struct ShiftBlock : Block<Instance, Steps> {
             fb.step_after = errorStep;
     }
 
-    // The answer to the list that was sent last. `onDone(next)` runs when the drive has taken it, before the block goes
-    // on to `next`, in its next call. A list that failed stops the generator, and a stop that failed shows its error.
+    // The answer to the list that was sent last. `onDone(next)` runs when the drive has taken it, with the step that
+    // the list was sent for, also when an error that arose meanwhile leads to the stop in its place; otherwise the
+    // block goes on to `next`, in its next call. A list that failed stops the generator, and a stop that failed shows
+    // its error.
     template <typename OnDone>
     Next awaitAnswer(OnDone onDone)
     {
@@ -90,8 +91,12 @@ struct ShiftBlock : Block<Instance, Steps> {
         }
         const auto next = static_cast<Step>(fb.step_after);
         onDone(next);
-        if (next == Step::error)
+        if (next == Step::error || (fb.kept_error != Error::none && awaitsStop()))
             return this->fail(keptOr(Error::invalidInput));
+        if (fb.kept_error != Error::none) {
+            fb.step_after = errorStep;
+            return nextCall(Step::stop);
+        }
         if (next == Step::idle) {
             fb.int_busy = fb.Enable;
             releaseOwnLocks();

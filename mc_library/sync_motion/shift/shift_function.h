@@ -48,6 +48,12 @@ inline bool isCoupled(AxisState state)
     return state >= AxisState::geared && state <= AxisState::camAutomat;
 }
 
+// Drive units per unit of a profile's master, and half a drive unit in its units.
+struct MasterUnits {
+    u32 units = 1;
+    f32 half_unit = 0.5F;
+};
+
 // A value in drive units, rounded half away from zero.
 inline std::optional<i32> scaled(f32 value, u32 units, f32 halfUnit)
 {
@@ -343,7 +349,7 @@ private:
     Next shiftTo()
     {
         const std::optional<i32> target = nextTarget();
-        if (!target || !latchProfileMaster())
+        if (!target)
             return this->stopThenFail(Error::invalidInput);
         fb.int_shift_done = false;
         fb.shift_latch = fb.command_pending = true;
@@ -360,31 +366,47 @@ private:
         return truncated<i32>(static_cast<f64>(fb.target) + *value);
     }
 
-    // The largest speed and the distance of the profile's master, in its drive units.
-    bool latchProfileMaster()
+    // MasterMaxVelocity and ProfileDistance, which count in units of the profile's master, in its drive units, as they
+    // go out with every profile. Only what is sent needs the master's units: a speed that is given, and the distance of
+    // the profile.
+    Error latchProfileMaster() requires(!isZone)
     {
-        if constexpr (isZone) {
-            return true;
-        } else {
-            u32 units = fb.units;
-            f32 halfUnit = fb.half_unit;
-            if (fb.profile_base == shiftOverCouplingMaster) {
-                if (axis->coupling.master_par_id != ParId::none) {
-                    units = 1;
-                    halfUnit = 0.5F;
-                } else {
-                    const AxisView leader = couplingMaster();
-                    if (!leader)
-                        return false;
-                    units = leader->modulo.units;
-                    halfUnit = leader->modulo.half_inv_units;
-                }
-            }
-            const std::optional<i32> distance = scaled(fb.ProfileDistance, units, halfUnit);
-            fb.master_max_speed = fb.MasterMaxVelocity * static_cast<f32>(units);
-            fb.profile_distance = distance.value_or(0);
-            return distance.has_value();
-        }
+        fb.master_max_speed = fb.MasterMaxVelocity;
+        const bool withDistance = sendsDistance();
+        if (!(fb.MasterMaxVelocity > 0.0F) && !withDistance)
+            return Error::none;
+        const std::optional<MasterUnits> profileMaster = profileMasterUnits();
+        if (!profileMaster)
+            return Error::invalidInput;
+        fb.master_max_speed = fb.MasterMaxVelocity * static_cast<f32>(profileMaster->units);
+        if (!withDistance)
+            return Error::none;
+        const std::optional<i32> distance = scaled(fb.ProfileDistance, profileMaster->units, profileMaster->half_unit);
+        if (!distance)
+            return Error::invalidInput;
+        fb.profile_distance = *distance;
+        return Error::none;
+    }
+
+    // A profile over a distance of the master is sent with it for a new target, and for every one from a parameter.
+    bool sendsDistance() const requires(!isZone)
+    {
+        return fb.profile_mode == shiftOverDistance && (fb.shift_latch || hasParId());
+    }
+
+    // The units of the profile's master: those of the coupling master, or drive units when the coupling follows a
+    // parameter, or those of the shift when the profile runs over the axis. Nothing when the coupling master is no
+    // valid axis.
+    std::optional<MasterUnits> profileMasterUnits() const requires(!isZone)
+    {
+        if (fb.profile_base != shiftOverCouplingMaster)
+            return MasterUnits{fb.units, fb.half_unit};
+        if (axis->coupling.master_par_id != ParId::none)
+            return MasterUnits{};
+        const AxisView leader = couplingMaster();
+        if (!leader)
+            return std::nullopt;
+        return MasterUnits{leader->modulo.units, leader->modulo.half_inv_units};
     }
 
     Next sendParameters()
@@ -394,10 +416,13 @@ private:
             return endCall;
         const DriveFb gen = generator();
         if (followsMaster()) {
-            const std::optional<f32> speed = masterSpeed();
-            if (!speed)
-                return this->stopThenFail(Error::invalidCouplingMaster);
-            addLimit(list, gen[ParId::mpgenMaxMasterSpeed], *speed, &OffsetZoneShadow::max_master_speed);
+            if constexpr (!isZone)
+                if (const Error error = latchProfileMaster(); error != Error::none)
+                    return this->stopThenFail(error);
+            f32 speed = 0.0F;
+            if (const Error error = masterSpeed(speed); error != Error::none)
+                return this->stopThenFail(error);
+            addLimit(list, gen[ParId::mpgenMaxMasterSpeed], speed, &OffsetZoneShadow::max_master_speed);
         }
         addLimit(list, gen[ParId::mpgenMaxAccel], drive(fb.acceleration), &OffsetZoneShadow::max_accel);
         addLimit(list, gen[ParId::mpgenMaxSpeed], std::abs(drive(fb.velocity)), &OffsetZoneShadow::max_speed);
@@ -406,7 +431,7 @@ private:
                 return this->stopThenFail(Error::invalidInput);
         linkAdditive(list, axis, id, generator());
         if constexpr (!isZone)
-            if (fb.profile_mode == shiftOverDistance && (fb.shift_latch || hasParId()))
+            if (sendsDistance())
                 list.add(gen[ParId::mpgenMasterDistance], fb.profile_distance);
         const bool newTarget = !hasParId() && fb.started != unprofiled && addTargets(list);
         const bool first = generatorStatus() == GeneratorStatus::idle && fb.started == unprofiled;
@@ -452,30 +477,34 @@ private:
         return added;
     }
 
-    // The master speed that profiles over a master are made for.
-    std::optional<f32> masterSpeed()
+    // The largest speed of the profile's master that the profile is made for, in its drive units: the one given when it
+    // is above half a unit, else the master's own largest speed or the speed at which it runs. The zone shift scales
+    // the given speed here, and wants K only for that.
+    Error masterSpeed(f32& speed)
     {
         constexpr f32 slowest = 0.5F;
-        f32 given = fb.master_max_speed;
-        if constexpr (isZone) {
-            if (!chooseMasterUnits())
-                return std::nullopt;
-            given *= static_cast<f32>(fb.master_units);
-        }
-        if (given > slowest)
-            return given;
-        f32 speed = std::abs(axis.user().monitor.speed);
+        speed = fb.master_max_speed;
+        if constexpr (isZone)
+            if (speed > 0.0F) {
+                if (!chooseMasterUnits())
+                    return Error::invalidInput;
+                speed *= static_cast<f32>(fb.master_units);
+            }
+        if (speed > slowest)
+            return Error::none;
+        speed = std::abs(axis.user().monitor.speed);
         if (fb.profile_base == shiftOverCouplingMaster) {
             if (axis->coupling.master_par_id != ParId::none) {
                 speed = axis->coupling.master_max_speed;
             } else {
                 const AxisView leader = couplingMaster();
                 if (!leader)
-                    return std::nullopt;
+                    return Error::invalidCouplingMaster;
                 speed = std::abs(leader.user().monitor.speed);
             }
         }
-        return std::max(speed, slowest);
+        speed = std::max(speed, slowest);
+        return Error::none;
     }
 
     // What the generator follows in a profile over a master.

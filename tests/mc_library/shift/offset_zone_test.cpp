@@ -121,5 +121,25 @@ TEST_F(OffsetZone, RefusesModesAndTypesItDoesNotKnow)
     EXPECT_THAT(drive.writesOf(ParId::createInstance), IsEmpty());
 }
 
+// Over a coupling master that is no valid axis: a MasterMaxVelocity that is given wants its units, which are not to be
+// had; one that is not given wants its speed.
+TEST_F(OffsetZone, AnInvalidCouplingMasterFailsForWhatIsWantedOfIt)
+{
+    couple();
+    recordOf(slave)->coupling.master = nullptr;
+    for (const auto& [given, error] : {std::pair{100.0F, Error::invalidInput}, {0.0F, Error::invalidCouplingMaster}}) {
+        SCOPED_TRACE(given);
+        MC_QV_OffsetZone_typ inputs = zone(slave, 100, 200, 360, zoneOnCouplingMaster);
+        inputs.MasterMaxVelocity = given;
+        auto& block = machine.block(MC_QV_OffsetZone, inputs);
+        block.Enable = true;
+        EXPECT_EQ(awaitError(block), error);
+        EXPECT_EQ(lastWrite(generator(ParId::mpgenMode)), 0);
+        EXPECT_THAT(heldLocks(slave), IsEmpty());
+        block.Enable = false;
+        machine.runCycles(1);
+    }
+}
+
 } // namespace
 } // namespace vrd7::host

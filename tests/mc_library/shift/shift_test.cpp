@@ -266,6 +266,34 @@ TEST_F(ShiftTest, AChangeBeforeTheReadsAreSetUpEndsTheBlockAtOnce)
     offset.Enable = false;
 }
 
+// A check fails while the list that creates the generator is under way: the drive creates it all the same, and a
+// coupling that starts must then take its target back.
+template <typename Instance>
+void failWhileTheGeneratorIsCreated(void (*block)(Instance*), Instance inputs, void (*change)(Instance&))
+{
+    ShiftRig rig;
+    inputs.Axis = &rig.slave;
+    auto& shift = rig.machine.block(block, inputs);
+    shift.Enable = true;
+    ASSERT_TRUE(rig.machine.runUntil([&] { return !rig.drive.writesOf(ParId::createInstance).empty(); }, 1s));
+    change(shift);
+    EXPECT_EQ(rig.awaitError(shift), Error::inputChangedWhileEnabled);
+    shift.Enable = false;
+    rig.machine.runCycles(1);
+    rig.drive.clearLog();
+    rig.couple();
+    EXPECT_THAT(rig.drive.writes(), testing::Contains(write(rig.generator(ParId::mpgenTarget), 0)));
+}
+
+TEST(Shift, AGeneratorCreatedWhileACheckFailsIsKnownToExist)
+{
+    failWhileTheGeneratorIsCreated<MC_QV_Shift_typ>(MC_QV_Offset, {.ShiftMode = shiftInTime},
+                                                    [](MC_QV_Shift_typ& shift) { shift.ShiftType = shiftKept; });
+    failWhileTheGeneratorIsCreated<MC_QV_OffsetVelocity_typ>(
+        MC_QV_OffsetVelocity, {.Acceleration = 1000},
+        [](MC_QV_OffsetVelocity_typ& shift) { shift.VelocityParID = spareParameter; });
+}
+
 TEST_F(ShiftTest, AStopThatFailsShowsItsErrorAtOnce)
 {
     couple();
@@ -384,6 +412,49 @@ TEST_F(ShiftTest, AProfileOverTheMasterFollowsWhatTheModeNames)
         EXPECT_EQ(lastWrite(generator(ParId::mpgenMasterSource)), raw(source));
         EXPECT_EQ(lastWrite(generator(ParId::mpgenMode)), 2);
         EXPECT_EQ(disable(offset), idle);
+    }
+}
+
+// MasterMaxVelocity and ProfileDistance are in units of the profile's master, whose drive units the generator takes: at
+// the first parameterisation and at every edge, also where the target comes from a parameter.
+TEST_F(ShiftTest, MasterValuesGoOutInDriveUnitsOfTheProfilesMaster)
+{
+    couple();
+    struct Case {
+        void (*block)(MC_QV_Shift_typ*);
+        u16 mode;
+        ParId shiftParId;
+        FbId owner;
+    };
+    const Case cases[] = {
+        {MC_QV_Offset, shiftOverCouplingMaster | shiftOverMaster, ParId::none, FbId::qvOffset},
+        {MC_QV_Offset, shiftOverCouplingMaster | shiftOverDistance, spareParameter, FbId::qvOffset},
+        {MC_QV_Phasing, shiftOverDistance, spareParameter, FbId::qvPhasing},
+    };
+    drive.setValue(spareParameter, 0);
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::Message() << test.mode << (test.shiftParId == ParId::none ? "" : " from a parameter"));
+        MC_QV_Shift_typ inputs = shiftBy(slave, 1, test.mode);
+        inputs.ShiftParID = test.shiftParId;
+        inputs.MasterMaxVelocity = 100;
+        inputs.ProfileDistance = 4.5F;
+        auto& block = machine.block(test.block, inputs);
+        drive.clearLog();
+        ASSERT_EQ(enable(block), done);
+        const bool overDistance = (test.mode & ~shiftOverCouplingMaster) == shiftOverDistance;
+        // The distance goes out with the first profile only when the target comes from a parameter.
+        const auto expectMasterValues = [&](bool withDistance) {
+            EXPECT_EQ(lastWrite(generator(ParId::mpgenMaxMasterSpeed, test.owner)), 1000);
+            if (withDistance) {
+                EXPECT_EQ(lastWrite(generator(ParId::mpgenMasterDistance, test.owner)), 45);
+            }
+        };
+        expectMasterValues(overDistance && test.shiftParId != ParId::none);
+        drive.clearLog();
+        block.StartShift = true;
+        ASSERT_TRUE(machine.runUntil([&] { return block.ShiftStarted || block.Error; }, 1s));
+        expectMasterValues(overDistance);
+        EXPECT_EQ(disable(block), idle);
     }
 }
 
