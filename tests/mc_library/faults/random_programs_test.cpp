@@ -570,6 +570,46 @@ TEST(RandomProgram, KnowsThatAParameterWriteWasDroppedByANetworkInitialisation)
         ADD_FAILURE() << finding->what << "\n" << toString(program) << finding->situation;
 }
 
+// A second coupling of the same kind first ends the automat's run, and the drive then refuses a later entry of its
+// list: the first coupling is over, and neither block may go on showing it.
+TEST(RandomProgram, EndsTheCouplingThatASecondOneHasEndedBeforeItsListFailed)
+{
+    struct Case {
+        const char* coupling;
+        const PlantAxis* firstMaster;
+        ListRoad road;
+        u32 taskClass;
+    };
+    const PlantAxis* const slave = &plantAxes[0];
+    const PlantAxis* const secondMaster = &plantAxes[2];
+    const Case cases[] = {{"GearInPos", &plantAxes[3], ListRoad::microsecondTask, 1},
+                          {"GearIn", &plantAxes[1], ListRoad::ncTask, 2},
+                          {"CamIn", &plantAxes[3], ListRoad::microsecondTask, 1}};
+    const auto performs = [&](const Case& is, u32 second, u32 request) {
+        const Program program{.road = is.road,
+                              .slowClass = 2,
+                              .roles = {{&scenarioNamed(is.coupling), slave, is.firstMaster, is.taskClass},
+                                        {&scenarioNamed(is.coupling), slave, secondMaster, is.taskClass},
+                                        {&scenarioNamed("MoveVelocity"), is.firstMaster, is.firstMaster, 1}},
+                              .events = {{0, Event::rise, 2},
+                                         {4, Event::rise, 0},
+                                         {second, Event::rise, 1},
+                                         {second + 1, Event::refusal, 1, request}},
+                              .encore = 1};
+        const std::optional<Finding> finding = perform(program);
+        if (finding)
+            ADD_FAILURE() << is.coupling << ": " << finding->what << "\n" << toString(program) << finding->situation;
+        return !finding;
+    };
+    for (const Case& is : cases) {
+        bool kept = true;
+        for (u32 second = 47; kept && second < 150; second += 47) {
+            for (u32 request = 1; kept && request < 16; ++request)
+                kept = performs(is, second, request);
+        }
+    }
+}
+
 TEST(TwoBlocks, ASlowOneDoesNotTakeTheMoveAfterAStopForItsOwn)
 {
     McMachine machine;
