@@ -610,6 +610,37 @@ TEST(RandomProgram, EndsTheCouplingThatASecondOneHasEndedBeforeItsListFailed)
     }
 }
 
+// The master's drive restarts or is lost while a coupling takes over a slave that runs at a velocity: the slave is the
+// coupling's, and stops, whichever list the coupling has under way.
+TEST(RandomProgram, StopsTheSlaveOfACouplingWhoseMasterIsLostWhileItStarts)
+{
+    const PlantAxis* const slave = &plantAxes[0];
+    const PlantAxis* const master = &plantAxes[3];
+    const auto performs = [&](const char* coupling, Event::Kind loss, u32 lostAt) {
+        const Program program{.road = ListRoad::microsecondTask,
+                              .slowClass = 3,
+                              .roles = {{&scenarioNamed("MoveVelocity"), slave, slave, 3},
+                                        {&scenarioNamed(coupling), slave, master, 3},
+                                        {&scenarioNamed("Reset"), master, master, 1}},
+                              .events = {{9, Event::rise, 0},
+                                         {45, Event::rise, 1},
+                                         {lostAt, loss, 2},
+                                         {lostAt + 10, Event::plugIn, 2},
+                                         {lostAt + 35, Event::rise, 2}},
+                              .encore = 0};
+        const std::optional<Finding> finding = perform(program);
+        if (finding)
+            ADD_FAILURE() << coupling << ": " << finding->what << "\n" << toString(program) << finding->situation;
+        return !finding;
+    };
+    for (const char* coupling : {"CamIn", "GearIn", "GearInPos", "QvGearIn"}) {
+        for (const Event::Kind loss : {Event::restart, Event::unplug}) {
+            for (u32 lostAt = 46; lostAt < 130 && performs(coupling, loss, lostAt);)
+                lostAt += 2;
+        }
+    }
+}
+
 TEST(TwoBlocks, ASlowOneDoesNotTakeTheMoveAfterAStopForItsOwn)
 {
     McMachine machine;
