@@ -314,8 +314,9 @@ private:
         if (!record)
             return endCall;
         const bool automatEnded = hasOption(endThroughSignal) && automatState() == autEnd;
+        // A block that has only claimed the slave may yet fail: the gear is ours until another has taken it.
         if (axis.isMoving() && !automatEnded) {
-            if (!axis.isClaimedBy(id, fb.move_no))
+            if (!axis.isOwnedBy(id, fb.move_no))
                 return hasDeferredError() ? fail(fb.deferred_error) : loseSlave();
             return axis.isIn(AxisState::errorStop) ? failInErrorStop(Error::syncMoveNotPossible) : endCall;
         }

@@ -641,6 +641,36 @@ TEST(RandomProgram, StopsTheSlaveOfACouplingWhoseMasterIsLostWhileItStarts)
     }
 }
 
+// Another coupling claims the slave while the drive takes MC_QV_GearIn's program, and fails: the gear that the program
+// starts is MC_QV_GearIn's all the same, and it ends it when Execute falls.
+TEST(RandomProgram, EndsAGearThatAFailedClaimHasComeBetween)
+{
+    const PlantAxis* const virtualAxis = &plantAxes[1];
+    const PlantAxis* const rotary = &plantAxes[2];
+    const PlantAxis* const feeder = &plantAxes[3];
+    const auto performs = [&](const char* other, u32 claimAt) {
+        const Program program{.road = ListRoad::microsecondTask,
+                              .slowClass = 2,
+                              .roles = {{&scenarioNamed("QvGearIn"), rotary, virtualAxis, 1},
+                                        {&scenarioNamed(other), rotary, feeder, 1},
+                                        {&scenarioNamed("MoveVelocity"), virtualAxis, virtualAxis, 1}},
+                              .events = {{88, Event::rise, 0},
+                                         {claimAt, Event::rise, 1},
+                                         {160, Event::rise, 2},
+                                         {claimAt + 10, Event::fall, 1},
+                                         {claimAt + 12, Event::rise, 1}},
+                              .encore = 0};
+        const std::optional<Finding> finding = perform(program);
+        if (finding)
+            ADD_FAILURE() << other << ": " << finding->what << "\n" << toString(program) << finding->situation;
+        return !finding;
+    };
+    for (const char* other : {"CamIn", "GearInPos"}) {
+        for (u32 claimAt = 90; claimAt < 180 && performs(other, claimAt);)
+            claimAt += 5;
+    }
+}
+
 TEST(TwoBlocks, ASlowOneDoesNotTakeTheMoveAfterAStopForItsOwn)
 {
     McMachine machine;
