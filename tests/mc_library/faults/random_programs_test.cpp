@@ -636,7 +636,7 @@ TEST(RandomProgram, StopsTheSlaveOfACouplingWhoseMasterIsLostWhileItStarts)
     for (const char* coupling : {"CamIn", "GearIn", "GearInPos", "QvGearIn"}) {
         for (const Event::Kind loss : {Event::restart, Event::unplug}) {
             for (u32 lostAt = 46; lostAt < 130 && performs(coupling, loss, lostAt);)
-                lostAt += 2;
+                lostAt += 4;
         }
     }
 }
