@@ -671,6 +671,38 @@ TEST(RandomProgram, EndsAGearThatAFailedClaimHasComeBetween)
     }
 }
 
+// The axis is switched on and homed while the NC manager takes up a setup run that has only just been started: the run
+// is cut short, and the setup block must not take the axis from the homing.
+TEST(RandomProgram, LeavesAnAxisThatIsSwitchedOnToItsHomingWhileASetupRunIsTakenUp)
+{
+    const PlantAxis* const rotary = &plantAxes[2];
+    const PlantAxis* const feeder = &plantAxes[3];
+    const Program program{.road = ListRoad::microsecondTask,
+                          .slowClass = 3,
+                          .roles = {{&scenarioNamed("Power"), rotary, rotary, 1},
+                                    {&scenarioNamed("Reset"), rotary, rotary, 1},
+                                    {&scenarioNamed("Stop"), rotary, rotary, 1},
+                                    {&scenarioNamed("ParTrace"), rotary, rotary, 3},
+                                    {&scenarioNamed("SetupInductionMotor"), rotary, rotary, 3},
+                                    {&scenarioNamed("GearIn"), rotary, feeder, 3},
+                                    {&scenarioNamed("CamIn"), rotary, feeder, 1}},
+                          .events = {{0, Event::rise, 3},
+                                     {16, Event::rise, 5},
+                                     {102, Event::fall, 0},
+                                     {102, Event::unplug, 0},
+                                     {106, Event::plugIn, 0},
+                                     {110, Event::fall, 0},
+                                     {110, Event::rise, 4},
+                                     {117, Event::fall, 2},
+                                     {130, Event::rise, 1},
+                                     {142, Event::rise, 0},
+                                     {157, Event::fall, 4},
+                                     {163, Event::rise, 4}},
+                          .encore = 6};
+    if (const std::optional<Finding> finding = perform(program))
+        ADD_FAILURE() << finding->what << "\n" << toString(program) << finding->situation;
+}
+
 TEST(TwoBlocks, ASlowOneDoesNotTakeTheMoveAfterAStopForItsOwn)
 {
     McMachine machine;
