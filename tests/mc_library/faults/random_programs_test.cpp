@@ -703,6 +703,33 @@ TEST(RandomProgram, LeavesAnAxisThatIsSwitchedOnToItsHomingWhileASetupRunIsTaken
         ADD_FAILURE() << finding->what << "\n" << toString(program) << finding->situation;
 }
 
+// The same while the slave follows a running master: the slave ramps down after the end of the run, and the first
+// gear must see that its automat has ended.
+TEST(RandomProgram, EndsAGearWhoseRunASecondOneHasEndedWhileTheSlaveMoves)
+{
+    const PlantAxis* const linear = &plantAxes[0];
+    const PlantAxis* const virtualAxis = &plantAxes[1];
+    const PlantAxis* const rotary = &plantAxes[2];
+    const Program program{.road = ListRoad::roundTrips,
+                          .slowClass = 3,
+                          .roles = {{&scenarioNamed("MoveVelocity"), virtualAxis, virtualAxis, 3},
+                                    {&scenarioNamed("GearIn"), rotary, virtualAxis, 3},
+                                    {&scenarioNamed("GearIn"), rotary, linear, 1},
+                                    {&scenarioNamed("GearInOnTheFly"), rotary, virtualAxis, 1},
+                                    {&scenarioNamed("Stop"), rotary, rotary, 1},
+                                    {&scenarioNamed("GearOut"), rotary, virtualAxis, 3}},
+                          .events = {{2, Event::rise, 3},
+                                     {4, Event::rise, 0},
+                                     {126, Event::rise, 4},
+                                     {132, Event::refusal, 2, 9},
+                                     {134, Event::fall, 4},
+                                     {139, Event::rise, 1},
+                                     {159, Event::rise, 2}},
+                          .encore = 5};
+    if (const std::optional<Finding> finding = perform(program))
+        ADD_FAILURE() << finding->what << "\n" << toString(program) << finding->situation;
+}
+
 TEST(TwoBlocks, ASlowOneDoesNotTakeTheMoveAfterAStopForItsOwn)
 {
     McMachine machine;
