@@ -440,8 +440,10 @@ private:
         const u8 error = observe(kind().errorOf(setup));
         if (shown == setupKind::stopping || (!active && done == 0 && error == 0))
             return this->abort(Step::ended);
+        // The run takes the state only from a disabled axis: one that has been switched on since the start has cut the
+        // run short, and may already be another block's.
         if (shown == kind().shownAs) {
-            if (!axis.isIn(AxisState::stopping) && axis.enter(AxisState::setupRun))
+            if (axis.isIn(AxisState::setupRun) || axis.replace(AxisState::disabled, AxisState::setupRun))
                 axis->move_owner = id;
             return endCall;
         }

@@ -146,7 +146,11 @@ private:
         if (!list)
             return endCall;
         addCamPositioning(list, fb, axis);
-        return list.send(id, {.movement = true}) ? nextCall(Step::awaitPositionList) : endCall;
+        if (!list.send(id, {.movement = true}))
+            return endCall;
+        // The list moves the slave, whose movement is then ours: a master lost meanwhile fails us only after a stop.
+        stopsFirst();
+        return nextCall(Step::awaitPositionList);
     }
 
     Next awaitPositionList()

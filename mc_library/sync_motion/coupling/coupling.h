@@ -227,10 +227,19 @@ struct Coupling : Block<Record, Steps> {
     void giveUpSlave()
     {
         const bool owns = ownsSlave();
-        if (owns)
+        if (owns || leavesNothingRunning())
             endCoupling(axis);
         if (owns || (axis.isClaimedBy(id, fb.move_no) && axis->move_owner == FbId::none))
             axis->state_fix_pending = true;
+    }
+
+    // The list may have ended the automat's last run before the drive refused one of its entries. When the drive has
+    // no movement and no block has claimed the slave since, a coupling that ran there is over, whoever owned it; unlike
+    // a single axis' movement, whose block sees the end itself, its owner would go on showing it.
+    bool leavesNothingRunning() const
+    {
+        return !axis.isMoving() && axis.isClaimedBy(id, fb.move_no) &&
+               plcopenState(axis->state_word) == AxisState::synchronizedMotion;
     }
 
     // By the number of this instance's movement, or of its coupling before a change on the fly.

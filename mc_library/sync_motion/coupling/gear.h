@@ -41,6 +41,23 @@ struct Gear : Coupling<Record, Steps> {
         return Error::none;
     }
 
+    // The watch of a running gear, which has no end of its own. An automat that has ended on a drive without movement,
+    // while another block has claimed the slave, was ended at the head of that block's list; should the drive refuse a
+    // later entry, that block never takes the slave, and the gear must give it up itself.
+    std::optional<Next> endOfGear()
+    {
+        if (const auto end = this->endOfCoupling())
+            return end;
+        if (this->automatState() != autEnd || axis.isMoving() || axis.isClaimedBy(this->id, fb.move_no))
+            return std::nullopt;
+        const LockGuard record{axis->lockMcObj};
+        if (!record)
+            return Base::endCall;
+        if (axis.isOwnedBy(this->id, fb.move_no))
+            endCoupling(axis);
+        return this->loseSlave();
+    }
+
     Next readAutomatState(Steps next)
     {
         return this->setUpReads({{axis.parIds().autActualState, 1, &fb.state_off}}, next);

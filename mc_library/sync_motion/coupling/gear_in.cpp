@@ -132,7 +132,7 @@ private:
 
     Next awaitRatio()
     {
-        if (const auto end = endOfCoupling())
+        if (const auto end = endOfGear())
             return *end;
         // Until then the state that was read may be from before the list.
         fb.settling = fb.settling && !axis.channel().cyclic.isRenewed(fb.settle_mark);
@@ -144,7 +144,7 @@ private:
     {
         if (newEdge() && check(stillLinked).passed())
             return restart();
-        if (const auto end = endOfCoupling())
+        if (const auto end = endOfGear())
             return *end;
         fb.InGear = fb.Execute;
         return endCall;

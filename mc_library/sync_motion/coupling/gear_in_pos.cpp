@@ -158,7 +158,7 @@ private:
 
     Next awaitSync()
     {
-        if (const auto end = endOfCoupling())
+        if (const auto end = endOfGear())
             return *end;
         fb.StartSync = automatState() == gearEntering;
         fb.InSync = automatState() == gearEngaged;
@@ -169,7 +169,7 @@ private:
     {
         if (newEdge() && check(stillLinked).passed())
             return Step::idle;
-        if (const auto end = endOfCoupling())
+        if (const auto end = endOfGear())
             return *end;
         fb.InSync = fb.Execute;
         return endCall;

@@ -215,7 +215,7 @@ private:
         fb.Busy = true;
         if (!fb.Execute)
             return Step::stop;
-        if (const auto end = endOfCoupling())
+        if (const auto end = endOfGear())
             return *end;
         // Until then the state that was read may be from before the list.
         fb.settling = fb.settling && !axis.channel().cyclic.isRenewed(fb.settle_mark);
@@ -237,7 +237,7 @@ private:
 
     Next update()
     {
-        if (const auto end = endOfCoupling())
+        if (const auto end = endOfGear())
             return *end;
         const Error error = latchInputs();
         return error != Error::none ? failAfterStop(error) : Next{Step::change};
@@ -314,8 +314,9 @@ private:
         if (!record)
             return endCall;
         const bool automatEnded = hasOption(endThroughSignal) && automatState() == autEnd;
+        // A block that has only claimed the slave may yet fail: the gear is ours until another has taken it.
         if (axis.isMoving() && !automatEnded) {
-            if (!axis.isClaimedBy(id, fb.move_no))
+            if (!axis.isOwnedBy(id, fb.move_no))
                 return hasDeferredError() ? fail(fb.deferred_error) : loseSlave();
             return axis.isIn(AxisState::errorStop) ? failInErrorStop(Error::syncMoveNotPossible) : endCall;
         }

@@ -570,6 +570,166 @@ TEST(RandomProgram, KnowsThatAParameterWriteWasDroppedByANetworkInitialisation)
         ADD_FAILURE() << finding->what << "\n" << toString(program) << finding->situation;
 }
 
+// A second coupling of the same kind first ends the automat's run, and the drive then refuses a later entry of its
+// list: the first coupling is over, and neither block may go on showing it.
+TEST(RandomProgram, EndsTheCouplingThatASecondOneHasEndedBeforeItsListFailed)
+{
+    struct Case {
+        const char* coupling;
+        const PlantAxis* firstMaster;
+        ListRoad road;
+        u32 taskClass;
+    };
+    const PlantAxis* const slave = &plantAxes[0];
+    const PlantAxis* const secondMaster = &plantAxes[2];
+    const Case cases[] = {{"GearInPos", &plantAxes[3], ListRoad::microsecondTask, 1},
+                          {"GearIn", &plantAxes[1], ListRoad::ncTask, 2},
+                          {"CamIn", &plantAxes[3], ListRoad::microsecondTask, 1}};
+    const auto performs = [&](const Case& is, u32 second, u32 request) {
+        const Program program{.road = is.road,
+                              .slowClass = 2,
+                              .roles = {{&scenarioNamed(is.coupling), slave, is.firstMaster, is.taskClass},
+                                        {&scenarioNamed(is.coupling), slave, secondMaster, is.taskClass},
+                                        {&scenarioNamed("MoveVelocity"), is.firstMaster, is.firstMaster, 1}},
+                              .events = {{0, Event::rise, 2},
+                                         {4, Event::rise, 0},
+                                         {second, Event::rise, 1},
+                                         {second + 1, Event::refusal, 1, request}},
+                              .encore = 1};
+        const std::optional<Finding> finding = perform(program);
+        if (finding)
+            ADD_FAILURE() << is.coupling << ": " << finding->what << "\n" << toString(program) << finding->situation;
+        return !finding;
+    };
+    for (const Case& is : cases) {
+        bool kept = true;
+        for (u32 second = 47; kept && second < 150; second += 47) {
+            for (u32 request = 1; kept && request < 16; ++request)
+                kept = performs(is, second, request);
+        }
+    }
+}
+
+// The master's drive restarts or is lost while a coupling takes over a slave that runs at a velocity: the slave is the
+// coupling's, and stops, whichever list the coupling has under way.
+TEST(RandomProgram, StopsTheSlaveOfACouplingWhoseMasterIsLostWhileItStarts)
+{
+    const PlantAxis* const slave = &plantAxes[0];
+    const PlantAxis* const master = &plantAxes[3];
+    const auto performs = [&](const char* coupling, Event::Kind loss, u32 lostAt) {
+        const Program program{.road = ListRoad::microsecondTask,
+                              .slowClass = 3,
+                              .roles = {{&scenarioNamed("MoveVelocity"), slave, slave, 3},
+                                        {&scenarioNamed(coupling), slave, master, 3},
+                                        {&scenarioNamed("Reset"), master, master, 1}},
+                              .events = {{9, Event::rise, 0},
+                                         {45, Event::rise, 1},
+                                         {lostAt, loss, 2},
+                                         {lostAt + 10, Event::plugIn, 2},
+                                         {lostAt + 35, Event::rise, 2}},
+                              .encore = 0};
+        const std::optional<Finding> finding = perform(program);
+        if (finding)
+            ADD_FAILURE() << coupling << ": " << finding->what << "\n" << toString(program) << finding->situation;
+        return !finding;
+    };
+    for (const char* coupling : {"CamIn", "GearIn", "GearInPos", "QvGearIn"}) {
+        for (const Event::Kind loss : {Event::restart, Event::unplug}) {
+            for (u32 lostAt = 46; lostAt < 130 && performs(coupling, loss, lostAt);)
+                lostAt += 4;
+        }
+    }
+}
+
+// Another coupling claims the slave while the drive takes MC_QV_GearIn's program, and fails: the gear that the program
+// starts is MC_QV_GearIn's all the same, and it ends it when Execute falls.
+TEST(RandomProgram, EndsAGearThatAFailedClaimHasComeBetween)
+{
+    const PlantAxis* const virtualAxis = &plantAxes[1];
+    const PlantAxis* const rotary = &plantAxes[2];
+    const PlantAxis* const feeder = &plantAxes[3];
+    const auto performs = [&](const char* other, u32 claimAt) {
+        const Program program{.road = ListRoad::microsecondTask,
+                              .slowClass = 2,
+                              .roles = {{&scenarioNamed("QvGearIn"), rotary, virtualAxis, 1},
+                                        {&scenarioNamed(other), rotary, feeder, 1},
+                                        {&scenarioNamed("MoveVelocity"), virtualAxis, virtualAxis, 1}},
+                              .events = {{88, Event::rise, 0},
+                                         {claimAt, Event::rise, 1},
+                                         {160, Event::rise, 2},
+                                         {claimAt + 10, Event::fall, 1},
+                                         {claimAt + 12, Event::rise, 1}},
+                              .encore = 0};
+        const std::optional<Finding> finding = perform(program);
+        if (finding)
+            ADD_FAILURE() << other << ": " << finding->what << "\n" << toString(program) << finding->situation;
+        return !finding;
+    };
+    for (const char* other : {"CamIn", "GearInPos"}) {
+        for (u32 claimAt = 90; claimAt < 180 && performs(other, claimAt);)
+            claimAt += 5;
+    }
+}
+
+// The axis is switched on and homed while the NC manager takes up a setup run that has only just been started: the run
+// is cut short, and the setup block must not take the axis from the homing.
+TEST(RandomProgram, LeavesAnAxisThatIsSwitchedOnToItsHomingWhileASetupRunIsTakenUp)
+{
+    const PlantAxis* const rotary = &plantAxes[2];
+    const PlantAxis* const feeder = &plantAxes[3];
+    const Program program{.road = ListRoad::microsecondTask,
+                          .slowClass = 3,
+                          .roles = {{&scenarioNamed("Power"), rotary, rotary, 1},
+                                    {&scenarioNamed("Reset"), rotary, rotary, 1},
+                                    {&scenarioNamed("Stop"), rotary, rotary, 1},
+                                    {&scenarioNamed("ParTrace"), rotary, rotary, 3},
+                                    {&scenarioNamed("SetupInductionMotor"), rotary, rotary, 3},
+                                    {&scenarioNamed("GearIn"), rotary, feeder, 3},
+                                    {&scenarioNamed("CamIn"), rotary, feeder, 1}},
+                          .events = {{0, Event::rise, 3},
+                                     {16, Event::rise, 5},
+                                     {102, Event::fall, 0},
+                                     {102, Event::unplug, 0},
+                                     {106, Event::plugIn, 0},
+                                     {110, Event::fall, 0},
+                                     {110, Event::rise, 4},
+                                     {117, Event::fall, 2},
+                                     {130, Event::rise, 1},
+                                     {142, Event::rise, 0},
+                                     {157, Event::fall, 4},
+                                     {163, Event::rise, 4}},
+                          .encore = 6};
+    if (const std::optional<Finding> finding = perform(program))
+        ADD_FAILURE() << finding->what << "\n" << toString(program) << finding->situation;
+}
+
+// The same while the slave follows a running master: the slave ramps down after the end of the run, and the first
+// gear must see that its automat has ended.
+TEST(RandomProgram, EndsAGearWhoseRunASecondOneHasEndedWhileTheSlaveMoves)
+{
+    const PlantAxis* const linear = &plantAxes[0];
+    const PlantAxis* const virtualAxis = &plantAxes[1];
+    const PlantAxis* const rotary = &plantAxes[2];
+    const Program program{.road = ListRoad::roundTrips,
+                          .slowClass = 3,
+                          .roles = {{&scenarioNamed("MoveVelocity"), virtualAxis, virtualAxis, 3},
+                                    {&scenarioNamed("GearIn"), rotary, virtualAxis, 3},
+                                    {&scenarioNamed("GearIn"), rotary, linear, 1},
+                                    {&scenarioNamed("GearInOnTheFly"), rotary, virtualAxis, 1},
+                                    {&scenarioNamed("Stop"), rotary, rotary, 1},
+                                    {&scenarioNamed("GearOut"), rotary, virtualAxis, 3}},
+                          .events = {{2, Event::rise, 3},
+                                     {4, Event::rise, 0},
+                                     {126, Event::rise, 4},
+                                     {132, Event::refusal, 2, 9},
+                                     {134, Event::fall, 4},
+                                     {139, Event::rise, 1},
+                                     {159, Event::rise, 2}},
+                          .encore = 5};
+    if (const std::optional<Finding> finding = perform(program))
+        ADD_FAILURE() << finding->what << "\n" << toString(program) << finding->situation;
+}
+
 TEST(TwoBlocks, ASlowOneDoesNotTakeTheMoveAfterAStopForItsOwn)
 {
     McMachine machine;
