@@ -1,4 +1,5 @@
 #include "tests/mc_library/drive_fb_apps/dwell_fixture.h"
+#include "tests/support/traced_values.h"
 
 namespace vrd7::host {
 namespace {
@@ -285,6 +286,109 @@ TEST_F(QvCamDwell, RunsLeadInCamDwellAndLeadOutAsTheDriveLeadsIt)
     EXPECT_FALSE(block.InSync);
     EXPECT_TRUE(block.Active);
     EXPECT_EQ(stateOf(slave), AxisState::synchronizedMotion);
+}
+
+// Both request parameters lead the slave as Start and Exit do: the start when the first turns positive, the exit when
+// the second does, at the lead-out position of the cam.
+TEST_F(QvCamDwell, TakesStartAndExitFromTheirParameters)
+{
+    runMasterAt(1000);
+    MC_QV_CamDwell_typ inputs = dwellCam(*this);
+    inputs.StartParID = spareParameter;
+    inputs.ExitParID = ParId::encoder2Position;
+    auto& block = enable(MC_QV_CamDwell, inputs);
+    ASSERT_TRUE(block.Active) << raw(block.ErrorID);
+    const auto standing = slaveModel.position();
+    machine.runCycles(20);
+    EXPECT_FALSE(block.InSync);
+
+    drive.setValue(spareParameter, 1);
+    EXPECT_TRUE(machine.runUntil([&block] { return block.InCam; }, 2s));
+    EXPECT_GT(slaveModel.position(), standing);
+    EXPECT_TRUE(machine.runUntil([&block] { return block.InDwell; }, 2s));
+    drive.setValue(spareParameter, 0);
+    drive.setValue(ParId::encoder2Position, 1);
+    const auto inState = [this](u8 state) {
+        return machine.runUntil([this, state] { return drive.value(ParId::autActualState).as<u8>() == state; }, 2s);
+    };
+    EXPECT_TRUE(inState(4)); // the lead-out
+    EXPECT_TRUE(inState(0));
+    const auto ledOut = slaveModel.position();
+    machine.runCycles(50);
+    EXPECT_FALSE(block.InSync);
+    EXPECT_EQ(slaveModel.position(), ledOut);
+    EXPECT_TRUE(block.Active);
+    // The block itself has sent no request.
+    EXPECT_THAT(drive.writes(), Not(Contains(Field(&Write::parId, ParId{v0 + 0x40}))));
+}
+
+// The slave's drive goes on without the master's position: the slave is halted before the loss is reported.
+TEST_F(QvCamDwell, HaltsTheSlaveBeforeItReportsTheLossOfTheMastersDrive)
+{
+    runMasterAt(1000);
+    auto& block = enable(MC_QV_CamDwell, dwellCam(*this));
+    ASSERT_TRUE(block.Active);
+    block.Start = true;
+    ASSERT_TRUE(machine.runUntil([&block] { return block.InCam; }, 2s));
+    drive.clearLog();
+    machine.drive(1).unplug();
+    EXPECT_TRUE(stoodBeforeError(block));
+    EXPECT_EQ(block.ErrorID, Error::communicationLost);
+    EXPECT_EQ(drive.writesOf(ParId::halt).size(), 1U);
+    EXPECT_EQ(stateOf(slave), AxisState::standstill);
+}
+
+// A halt that the drive refuses goes out again, as the slave would run on; the refusal is reported once it stands.
+TEST_F(QvCamDwell, HaltsAgainWhenTheDriveRefusesTheHaltAndReportsIt)
+{
+    runMasterAt(1000);
+    auto& block = enable(MC_QV_CamDwell, dwellCam(*this));
+    ASSERT_TRUE(block.Active);
+    block.Start = true;
+    ASSERT_TRUE(machine.runUntil([&block] { return block.InCam; }, 2s));
+    drive.clearLog();
+    drive.refuse(Requests{ParId::halt}.once());
+    EXPECT_EQ(disable(block), Error::driveError);
+    machine.runCycles(1);
+    EXPECT_EQ(outcomeOf(block), idle);
+    EXPECT_EQ(drive.writesOf(ParId::halt).size(), 2U);
+    EXPECT_FALSE(slaveModel.isMoving());
+    EXPECT_EQ(stateOf(slave), AxisState::standstill);
+    EXPECT_THAT(tracedValues(TraceEvent::blockError),
+                ElementsAre(u32{raw(FbId::qvCamDwell)} | u32{raw(Error::driveError)} << 16));
+}
+
+// A check that fails while the program is on its way waits for the drive's answer, and then stops what it started.
+TEST_F(QvCamDwell, StopsWhatTheProgramStartedWhenAnInputChangedMeanwhile)
+{
+    runMasterAt(1000);
+    auto& block = machine.block(MC_QV_CamDwell, dwellCam(*this));
+    block.Enable = true;
+    const auto programmed = [this] { return !drive.writesOf(ParId::autCommand).empty(); };
+    ASSERT_TRUE(machine.runUntil([&] { return programmed() && !block.Active; }, 2s));
+    block.MasterParID = spareParameter;
+    EXPECT_TRUE(stoodBeforeError(block));
+    EXPECT_EQ(block.ErrorID, Error::masterParIdChanged);
+    EXPECT_EQ(drive.writesOf(ParId::halt).size(), 1U);
+    EXPECT_EQ(stateOf(slave), AxisState::standstill);
+    EXPECT_FALSE(block.Active || block.InSync);
+}
+
+// With a periodic master the program starts at the next point of the start grid ahead of the master, a period on.
+TEST(QvCamDwellGrid, StartsAtTheNextPointOfThePeriodAheadOfTheMaster)
+{
+    Rig rig{3600};
+    rig.moveMasterBy(250); // 2500 of the 3600 drive units
+    MC_QV_CamDwell_typ inputs = dwellCam(rig);
+    auto& block = rig.machine.block(MC_QV_CamDwell, inputs);
+    block.Enable = true;
+    rig.machine.runUntil([&block] { return block.Active || block.Error; }, 2s);
+    ASSERT_TRUE(block.Active) << raw(block.ErrorID);
+    // The grid point 1000 - 100 is behind the master, so the start comes a period later.
+    EXPECT_EQ(rig.drive.writesOf(ParId::autStartPosition), writes({{504, 4500}}));
+    EXPECT_EQ(rig.drive.writesOf(ParId::autStartInterval), writes({{505, 3600}}));
+    block.Enable = false;
+    rig.machine.runUntil([&block] { return !block.Busy; }, 5s);
 }
 
 } // namespace
