@@ -1,3 +1,4 @@
+#include "host/project/cam_module.h"
 #include "tests/mc_library/drive_fb_apps/dwell_fixture.h"
 #include "tests/support/traced_values.h"
 
@@ -372,6 +373,46 @@ TEST_F(QvCamDwell, StopsWhatTheProgramStartedWhenAnInputChangedMeanwhile)
     EXPECT_EQ(drive.writesOf(ParId::halt).size(), 1U);
     EXPECT_EQ(stateOf(slave), AxisState::standstill);
     EXPECT_FALSE(block.Active || block.InSync);
+}
+
+// With a profile of the slave's cam table: the slave follows the profile in each cam cycle, stands in the dwell, and is
+// in the cam only while the drive shows its state as a cam, not as the compensation that leads into it.
+// Disabled until the drive model shows the cam type of a state as 0 in its cam and 1 in a compensation.
+TEST_F(QvCamDwell, DISABLED_RunsACamOfTheTable)
+{
+    machine.controller().install(buildCamModule("Rise", {1000, 500, {{1000, {0, 0, 0.0005F}}}}));
+    auto& select = machine.block(MC_CamTableSelect, {.Slave = &slave, .Periodic = true});
+    std::strcpy(select.CamTable, "Rise");
+    ASSERT_EQ(machine.execute(select), done);
+    runMasterAt(1000);
+    MC_QV_CamDwell_typ inputs = dwellCam(*this);
+    inputs.CamTableID = select.CamTableID;
+    inputs.MasterFactor = inputs.SlaveFactor = 1;
+    auto& block = enable(MC_QV_CamDwell, inputs);
+    ASSERT_TRUE(block.Active) << raw(block.ErrorID);
+    EXPECT_THAT(writesFrom(507), Contains(write(ParId::autCamIndex, select.CamTableID)));
+
+    const auto camType = [this] { return drive.value(ParId::autActualCamType).as<u8>(); };
+    bool leadInOutOfCam = true;
+    block.Start = true;
+    machine.runUntil(
+        [&] {
+            if (drive.value(ParId::autActualState).as<u8>() == 1 && camType() != 0)
+                leadInOutOfCam = leadInOutOfCam && !block.InCam;
+            return block.InCam;
+        },
+        2s);
+    ASSERT_TRUE(block.InCam);
+    EXPECT_TRUE(leadInOutOfCam);
+    ASSERT_TRUE(machine.runUntil([&block] { return block.InDwell; }, 2s));
+    const auto dwelling = slaveModel.position();
+    machine.runCycles(5);
+    EXPECT_TRUE(block.InDwell);
+    EXPECT_EQ(slaveModel.position(), dwelling);
+    ASSERT_TRUE(machine.runUntil([&block] { return block.InCam; }, 2s));
+    // One cycle of the profile rises by 500.
+    ASSERT_TRUE(machine.runUntil([&block] { return block.InDwell; }, 2s));
+    EXPECT_NEAR(slaveModel.position() - dwelling, 500, 1);
 }
 
 // With a periodic master the program starts at the next point of the start grid ahead of the master, a period on.
