@@ -160,6 +160,12 @@ TEST_F(QvCamDwell, SendsEachStartAndExitOncePerEdge)
     block.Start = block.Exit = true;
     machine.runCycles(5);
     EXPECT_EQ(requests(), writes({{v0 + 0x40, 1}, {v0, 1}}));
+    // With Exit held, a new Start goes out alone.
+    block.Start = false;
+    machine.runCycles(2);
+    block.Start = true;
+    machine.runCycles(5);
+    EXPECT_EQ(requests(), writes({{v0 + 0x40, 1}}));
     EXPECT_TRUE(block.Active);
 }
 
