@@ -249,6 +249,31 @@ TEST_F(QvCamDwell, EndsAsAbortedWhenAnotherBlockTakesTheSlave)
     machine.release(move);
 }
 
+// A restart of the slave's drive loses its instances: the next switch-on claims, creates and wires them anew.
+TEST_F(QvCamDwell, CreatesItsNetworkAnewAfterARestartOfTheDrive)
+{
+    auto& first = enable(MC_QV_CamDwell, dwellCam(*this));
+    ASSERT_TRUE(first.Active);
+    ASSERT_EQ(disable(first), idle);
+    drive.powerCycle();
+    machine.runUntil([this] { return slave.network.init == 0; }, 1s);
+    machine.runUntil([this] { return slave.network.init != 0; }, 120s);
+    machine.power(slave).Enable = false;
+    machine.runCycles(2);
+    ASSERT_EQ(machine.reset(slave), done);
+    machine.readyAxis("Slave");
+    drive.clearLog();
+    enable(first);
+    ASSERT_TRUE(first.Active) << raw(first.ErrorID);
+    EXPECT_EQ(drive.writesOf(ParId::createInstance).size(), 13U);
+    EXPECT_THAT(writesBetween(a0 + 0x08, 194), ElementsAreArray(writes({
+                                                   {a0 + 0x08, 542},
+                                                   {c0 + 0x08, 300},
+                                                   {c1, v0 + 0x10},
+                                                   {l2 + 0x08, v0 + 0x10},
+                                               })));
+}
+
 // A refused switch-on leaves the record of the coupling in force as it is, which the shift blocks read.
 TEST_F(QvCamDwell, RefusesASlaveThatIsCoupledAlreadyAndLeavesItsCouplingAlone)
 {
