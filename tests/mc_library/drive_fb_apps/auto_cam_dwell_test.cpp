@@ -173,6 +173,21 @@ TEST_F(QvAutoCamDwell, TakesStartAndExitFromTheirParameters)
     EXPECT_THAT(drive.writes(), Not(Contains(Field(&Write::parId, ParId{v0 + 0x40}))));
 }
 
+// The start position and the lead-in master distance round half away from zero; the lead-out master distance adds
+// half an increment and is cut toward zero, whatever its sign.
+TEST_F(QvAutoCamDwell, RoundsTheStartAndCutsTheLeadOut)
+{
+    MC_QV_AutoCamDwell_typ inputs = autoDwell(*this);
+    inputs.LeadInMasterDistance = 0;
+    inputs.MasterStartPosition = -0.16F;
+    inputs.LeadOutMasterDistance = -0.16F;
+    auto& block = enable(MC_QV_AutoCamDwell, inputs);
+    ASSERT_TRUE(block.Active) << raw(block.ErrorID);
+    EXPECT_EQ(drive.writesOf(ParId::autStartPosition), writes({{504, -2}}));
+    // State 4, the lead-out, comes last.
+    EXPECT_EQ(drive.writesOf(ParId::autCompMasterDistance).back(), write(ParId{511}, -1));
+}
+
 // Each dwell cam claims four of the eight EVWR instances of a channel on every axis that it runs on, until the drive
 // restarts. A claim that the pools cannot serve sends nothing of the network or the program.
 TEST(DwellCamClaims, AreRefusedWhenTheChannelHasNoInstancesLeft)

@@ -274,6 +274,28 @@ TEST_F(QvCamDwell, CreatesItsNetworkAnewAfterARestartOfTheDrive)
                                                })));
 }
 
+// Slave values round half away from zero; master values add half an increment and are cut toward zero, whatever
+// their sign. The lead-in is the first compensation of the program, the lead-out the second.
+TEST_F(QvCamDwell, RoundsSlaveValuesAndCutsMasterValues)
+{
+    struct Case {
+        f32 leadInMaster, leadInSlave;
+        f64 masterIncrements, slaveIncrements;
+    };
+    for (const Case& c : {Case{-0.16F, -0.16F, -1, -2}, Case{-0.14F, -0.14F, -0, -1}, Case{0.16F, 0.14F, 2, 1}}) {
+        SCOPED_TRACE(c.leadInMaster);
+        MC_QV_CamDwell_typ inputs = dwellCam(*this);
+        inputs.LeadInMasterDistance = c.leadInMaster;
+        inputs.LeadInSlaveDistance = c.leadInSlave;
+        drive.clearLog();
+        auto& block = enable(MC_QV_CamDwell, inputs);
+        ASSERT_TRUE(block.Active) << raw(block.ErrorID);
+        EXPECT_EQ(drive.writesOf(ParId::autCompMasterDistance).front(), write(ParId{511}, c.masterIncrements));
+        EXPECT_EQ(drive.writesOf(ParId::autCompSlaveDistance).front(), write(ParId{512}, c.slaveIncrements));
+        ASSERT_EQ(disable(block), idle);
+    }
+}
+
 // A refused switch-on leaves the record of the coupling in force as it is, which the shift blocks read.
 TEST_F(QvCamDwell, RefusesASlaveThatIsCoupledAlreadyAndLeavesItsCouplingAlone)
 {
