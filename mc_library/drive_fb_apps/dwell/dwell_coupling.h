@@ -393,8 +393,11 @@ private:
         const StopAnswer answer = StopCoupling({axis, StopStep{fb.step}, fb.list_ticket, fb.move_no, resets}, id);
         switch (answer.result) {
         case StopResult::busy: return nextCall(StopSteps::in<Step>(answer.next));
-        // A stop must not be lost: the halt goes out again while the block's coupling still moves the slave.
-        case StopResult::failed: return nextCall(StopSteps::in<Step>(StopStep::sendHalt));
+        // A stop must not be lost: the halt goes out again while the block's coupling still moves the slave, and the
+        // refusal is reported once the slave stands, unless an earlier error is.
+        case StopResult::failed:
+            fb.deferred_error = this->deferredErrorOr(Error::driveError);
+            return nextCall(StopSteps::in<Step>(StopStep::sendHalt));
         case StopResult::stopped: break;
         }
         return this->hasDeferredError() ? this->fail(fb.deferred_error) : Next{Step::idle};

@@ -334,9 +334,9 @@ struct MC_QV_CamDwell_typ {
     Private<u16> cam_type_off;
     Private<u8> cam_type_group;
     Private<Ticket> send_ticket;
-    Private<u8> send_idx, step;
+    Private<u8> send_idx, receive_idx, step;
     Private<Ticket> data_ticket, list_ticket, receive_ticket;
-    Private<u8> move_no, receive_idx;
+    Private<u8> move_no;
     Private<u8> reserved3;
     In<bool> Enable;
     In<bool> Update;
@@ -395,10 +395,10 @@ struct MC_QV_AutoCamDwell_typ {
     Private<u16> state_off;
     Private<u8> state_group;
     Private<Ticket> master_list_ticket;
-    Private<Ticket> send_ticket;
-    Private<u8> send_idx, step;
-    Private<Ticket> data_ticket, list_ticket, receive_ticket;
-    Private<u8> move_no, receive_idx;
+    Private<u8> send_idx, receive_idx, step;
+    Private<Ticket> data_ticket, list_ticket, send_ticket;
+    Private<u8> move_no;
+    Private<Ticket> receive_ticket;
     In<bool> Enable;
     In<bool> Update;
     In<bool> Start;

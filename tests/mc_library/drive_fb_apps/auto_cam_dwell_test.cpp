@@ -144,6 +144,50 @@ TEST_F(QvAutoCamDwell, MovesAndDwellsUntilAnExitLeadsOut)
     EXPECT_TRUE(block.Active && block.Busy);
 }
 
+// The request parameters alone start the movements and end them with the lead-out.
+TEST_F(QvAutoCamDwell, TakesStartAndExitFromTheirParameters)
+{
+    runMasterAt(1000);
+    MC_QV_AutoCamDwell_typ inputs = autoDwell(*this);
+    inputs.StartParID = spareParameter;
+    inputs.ExitParID = ParId::encoder2Position;
+    auto& block = enable(MC_QV_AutoCamDwell, inputs);
+    ASSERT_TRUE(block.Active) << raw(block.ErrorID);
+    machine.runCycles(20);
+    EXPECT_FALSE(block.InSync);
+    const auto inState = [this](u8 state) {
+        return machine.runUntil([this, state] { return drive.value(ParId::autActualState).as<u8>() == state; }, 2s);
+    };
+    drive.setValue(spareParameter, 1);
+    EXPECT_TRUE(inState(2)); // the first dwell
+    drive.setValue(spareParameter, 0);
+    drive.setValue(ParId::encoder2Position, 1);
+    EXPECT_TRUE(inState(4));
+    EXPECT_TRUE(block.InCam);
+    EXPECT_TRUE(inState(0));
+    const auto ledOut = slaveModel.position();
+    machine.runCycles(50);
+    EXPECT_FALSE(block.InSync);
+    EXPECT_EQ(slaveModel.position(), ledOut);
+    EXPECT_TRUE(block.Active);
+    EXPECT_THAT(drive.writes(), Not(Contains(Field(&Write::parId, ParId{v0 + 0x40}))));
+}
+
+// The start position and the lead-in master distance round half away from zero; the lead-out master distance adds
+// half an increment and is cut toward zero, whatever its sign.
+TEST_F(QvAutoCamDwell, RoundsTheStartAndCutsTheLeadOut)
+{
+    MC_QV_AutoCamDwell_typ inputs = autoDwell(*this);
+    inputs.LeadInMasterDistance = 0;
+    inputs.MasterStartPosition = -0.16F;
+    inputs.LeadOutMasterDistance = -0.16F;
+    auto& block = enable(MC_QV_AutoCamDwell, inputs);
+    ASSERT_TRUE(block.Active) << raw(block.ErrorID);
+    EXPECT_EQ(drive.writesOf(ParId::autStartPosition), writes({{504, -2}}));
+    // State 4, the lead-out, comes last.
+    EXPECT_EQ(drive.writesOf(ParId::autCompMasterDistance).back(), write(ParId{511}, -1));
+}
+
 // Each dwell cam claims four of the eight EVWR instances of a channel on every axis that it runs on, until the drive
 // restarts. A claim that the pools cannot serve sends nothing of the network or the program.
 TEST(DwellCamClaims, AreRefusedWhenTheChannelHasNoInstancesLeft)

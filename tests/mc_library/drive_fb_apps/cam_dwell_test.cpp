@@ -1,5 +1,6 @@
 #include "host/project/cam_module.h"
 #include "tests/mc_library/drive_fb_apps/dwell_fixture.h"
+#include "tests/support/traced_values.h"
 
 namespace vrd7::host {
 namespace {
@@ -159,6 +160,12 @@ TEST_F(QvCamDwell, SendsEachStartAndExitOncePerEdge)
     block.Start = block.Exit = true;
     machine.runCycles(5);
     EXPECT_EQ(requests(), writes({{v0 + 0x40, 1}, {v0, 1}}));
+    // With Exit held, a new Start goes out alone.
+    block.Start = false;
+    machine.runCycles(2);
+    block.Start = true;
+    machine.runCycles(5);
+    EXPECT_EQ(requests(), writes({{v0 + 0x40, 1}}));
     EXPECT_TRUE(block.Active);
 }
 
@@ -242,6 +249,53 @@ TEST_F(QvCamDwell, EndsAsAbortedWhenAnotherBlockTakesTheSlave)
     machine.release(move);
 }
 
+// A restart of the slave's drive loses its instances: the next switch-on claims, creates and wires them anew.
+TEST_F(QvCamDwell, CreatesItsNetworkAnewAfterARestartOfTheDrive)
+{
+    auto& first = enable(MC_QV_CamDwell, dwellCam(*this));
+    ASSERT_TRUE(first.Active);
+    ASSERT_EQ(disable(first), idle);
+    drive.powerCycle();
+    machine.runUntil([this] { return slave.network.init == 0; }, 1s);
+    machine.runUntil([this] { return slave.network.init != 0; }, 120s);
+    machine.power(slave).Enable = false;
+    machine.runCycles(2);
+    ASSERT_EQ(machine.reset(slave), done);
+    machine.readyAxis("Slave");
+    drive.clearLog();
+    enable(first);
+    ASSERT_TRUE(first.Active) << raw(first.ErrorID);
+    EXPECT_EQ(drive.writesOf(ParId::createInstance).size(), 13U);
+    EXPECT_THAT(writesBetween(a0 + 0x08, 194), ElementsAreArray(writes({
+                                                   {a0 + 0x08, 542},
+                                                   {c0 + 0x08, 300},
+                                                   {c1, v0 + 0x10},
+                                                   {l2 + 0x08, v0 + 0x10},
+                                               })));
+}
+
+// Slave values round half away from zero; master values add half an increment and are cut toward zero, whatever
+// their sign. The lead-in is the first compensation of the program, the lead-out the second.
+TEST_F(QvCamDwell, RoundsSlaveValuesAndCutsMasterValues)
+{
+    struct Case {
+        f32 leadInMaster, leadInSlave;
+        f64 masterIncrements, slaveIncrements;
+    };
+    for (const Case& c : {Case{-0.16F, -0.16F, -1, -2}, Case{-0.14F, -0.14F, -0, -1}, Case{0.16F, 0.14F, 2, 1}}) {
+        SCOPED_TRACE(c.leadInMaster);
+        MC_QV_CamDwell_typ inputs = dwellCam(*this);
+        inputs.LeadInMasterDistance = c.leadInMaster;
+        inputs.LeadInSlaveDistance = c.leadInSlave;
+        drive.clearLog();
+        auto& block = enable(MC_QV_CamDwell, inputs);
+        ASSERT_TRUE(block.Active) << raw(block.ErrorID);
+        EXPECT_EQ(drive.writesOf(ParId::autCompMasterDistance).front(), write(ParId{511}, c.masterIncrements));
+        EXPECT_EQ(drive.writesOf(ParId::autCompSlaveDistance).front(), write(ParId{512}, c.slaveIncrements));
+        ASSERT_EQ(disable(block), idle);
+    }
+}
+
 // A refused switch-on leaves the record of the coupling in force as it is, which the shift blocks read.
 TEST_F(QvCamDwell, RefusesASlaveThatIsCoupledAlreadyAndLeavesItsCouplingAlone)
 {
@@ -306,6 +360,148 @@ TEST_F(QvCamDwell, IsInItsCamOnACamOfTheTable)
     EXPECT_TRUE(sees(block.InCam));
     EXPECT_TRUE(sees(block.InDwell));
     EXPECT_TRUE(sees(block.InCam));
+}
+
+// Both request parameters lead the slave as Start and Exit do: the start when the first turns positive, the exit when
+// the second does, at the lead-out position of the cam.
+TEST_F(QvCamDwell, TakesStartAndExitFromTheirParameters)
+{
+    runMasterAt(1000);
+    MC_QV_CamDwell_typ inputs = dwellCam(*this);
+    inputs.StartParID = spareParameter;
+    inputs.ExitParID = ParId::encoder2Position;
+    auto& block = enable(MC_QV_CamDwell, inputs);
+    ASSERT_TRUE(block.Active) << raw(block.ErrorID);
+    const auto standing = slaveModel.position();
+    machine.runCycles(20);
+    EXPECT_FALSE(block.InSync);
+
+    drive.setValue(spareParameter, 1);
+    EXPECT_TRUE(machine.runUntil([&block] { return block.InCam; }, 2s));
+    EXPECT_GT(slaveModel.position(), standing);
+    EXPECT_TRUE(machine.runUntil([&block] { return block.InDwell; }, 2s));
+    drive.setValue(spareParameter, 0);
+    drive.setValue(ParId::encoder2Position, 1);
+    const auto inState = [this](u8 state) {
+        return machine.runUntil([this, state] { return drive.value(ParId::autActualState).as<u8>() == state; }, 2s);
+    };
+    EXPECT_TRUE(inState(4)); // the lead-out
+    EXPECT_TRUE(inState(0));
+    const auto ledOut = slaveModel.position();
+    machine.runCycles(50);
+    EXPECT_FALSE(block.InSync);
+    EXPECT_EQ(slaveModel.position(), ledOut);
+    EXPECT_TRUE(block.Active);
+    // The block itself has sent no request.
+    EXPECT_THAT(drive.writes(), Not(Contains(Field(&Write::parId, ParId{v0 + 0x40}))));
+}
+
+// The slave's drive goes on without the master's position: the slave is halted before the loss is reported.
+TEST_F(QvCamDwell, HaltsTheSlaveBeforeItReportsTheLossOfTheMastersDrive)
+{
+    runMasterAt(1000);
+    auto& block = enable(MC_QV_CamDwell, dwellCam(*this));
+    ASSERT_TRUE(block.Active);
+    block.Start = true;
+    ASSERT_TRUE(machine.runUntil([&block] { return block.InCam; }, 2s));
+    drive.clearLog();
+    machine.drive(1).unplug();
+    EXPECT_TRUE(stoodBeforeError(block));
+    EXPECT_EQ(block.ErrorID, Error::communicationLost);
+    EXPECT_EQ(drive.writesOf(ParId::halt).size(), 1U);
+    EXPECT_EQ(stateOf(slave), AxisState::standstill);
+}
+
+// A halt that the drive refuses goes out again, as the slave would run on; the refusal is reported once it stands.
+TEST_F(QvCamDwell, HaltsAgainWhenTheDriveRefusesTheHaltAndReportsIt)
+{
+    runMasterAt(1000);
+    auto& block = enable(MC_QV_CamDwell, dwellCam(*this));
+    ASSERT_TRUE(block.Active);
+    block.Start = true;
+    ASSERT_TRUE(machine.runUntil([&block] { return block.InCam; }, 2s));
+    drive.clearLog();
+    drive.refuse(Requests{ParId::halt}.once());
+    EXPECT_EQ(disable(block), Error::driveError);
+    machine.runCycles(1);
+    EXPECT_EQ(outcomeOf(block), idle);
+    EXPECT_EQ(drive.writesOf(ParId::halt).size(), 2U);
+    EXPECT_FALSE(slaveModel.isMoving());
+    EXPECT_EQ(stateOf(slave), AxisState::standstill);
+    EXPECT_THAT(tracedValues(TraceEvent::blockError),
+                ElementsAre(u32{raw(FbId::qvCamDwell)} | u32{raw(Error::driveError)} << 16));
+}
+
+// A check that fails while the program is on its way waits for the drive's answer, and then stops what it started.
+TEST_F(QvCamDwell, StopsWhatTheProgramStartedWhenAnInputChangedMeanwhile)
+{
+    runMasterAt(1000);
+    auto& block = machine.block(MC_QV_CamDwell, dwellCam(*this));
+    block.Enable = true;
+    const auto programmed = [this] { return !drive.writesOf(ParId::autCommand).empty(); };
+    ASSERT_TRUE(machine.runUntil([&] { return programmed() && !block.Active; }, 2s));
+    block.MasterParID = spareParameter;
+    EXPECT_TRUE(stoodBeforeError(block));
+    EXPECT_EQ(block.ErrorID, Error::masterParIdChanged);
+    EXPECT_EQ(drive.writesOf(ParId::halt).size(), 1U);
+    EXPECT_EQ(stateOf(slave), AxisState::standstill);
+    EXPECT_FALSE(block.Active || block.InSync);
+}
+
+// With a profile of the slave's cam table: the slave follows the profile in each cam cycle, stands in the dwell, and is
+// in the cam only while the drive shows its state as a cam, not as the compensation that leads into it.
+TEST_F(QvCamDwell, RunsACamOfTheTable)
+{
+    machine.controller().install(buildCamModule("Rise", {1000, 500, {{1000, {0, 0, 0.0005F}}}}));
+    auto& select = machine.block(MC_CamTableSelect, {.Slave = &slave, .Periodic = true});
+    std::strcpy(select.CamTable, "Rise");
+    ASSERT_EQ(machine.execute(select), done);
+    runMasterAt(1000);
+    MC_QV_CamDwell_typ inputs = dwellCam(*this);
+    inputs.CamTableID = select.CamTableID;
+    inputs.MasterFactor = inputs.SlaveFactor = 1;
+    auto& block = enable(MC_QV_CamDwell, inputs);
+    ASSERT_TRUE(block.Active) << raw(block.ErrorID);
+    EXPECT_THAT(writesFrom(507), Contains(write(ParId::autCamIndex, select.CamTableID)));
+
+    const auto camType = [this] { return drive.value(ParId::autActualCamType).as<u8>(); };
+    bool leadInOutOfCam = true;
+    block.Start = true;
+    machine.runUntil(
+        [&] {
+            if (drive.value(ParId::autActualState).as<u8>() == 1 && camType() != 0)
+                leadInOutOfCam = leadInOutOfCam && !block.InCam;
+            return block.InCam;
+        },
+        2s);
+    ASSERT_TRUE(block.InCam);
+    EXPECT_TRUE(leadInOutOfCam);
+    ASSERT_TRUE(machine.runUntil([&block] { return block.InDwell; }, 2s));
+    const auto dwelling = slaveModel.position();
+    machine.runCycles(5);
+    EXPECT_TRUE(block.InDwell);
+    EXPECT_EQ(slaveModel.position(), dwelling);
+    ASSERT_TRUE(machine.runUntil([&block] { return block.InCam; }, 2s));
+    // One cycle of the profile rises by 500.
+    ASSERT_TRUE(machine.runUntil([&block] { return block.InDwell; }, 2s));
+    EXPECT_NEAR(slaveModel.position() - dwelling, 500, 1);
+}
+
+// With a periodic master the program starts at the next point of the start grid ahead of the master, a period on.
+TEST(QvCamDwellGrid, StartsAtTheNextPointOfThePeriodAheadOfTheMaster)
+{
+    Rig rig{3600};
+    rig.moveMasterBy(250); // 2500 of the 3600 drive units
+    MC_QV_CamDwell_typ inputs = dwellCam(rig);
+    auto& block = rig.machine.block(MC_QV_CamDwell, inputs);
+    block.Enable = true;
+    rig.machine.runUntil([&block] { return block.Active || block.Error; }, 2s);
+    ASSERT_TRUE(block.Active) << raw(block.ErrorID);
+    // The grid point 1000 - 100 is behind the master, so the start comes a period later.
+    EXPECT_EQ(rig.drive.writesOf(ParId::autStartPosition), writes({{504, 4500}}));
+    EXPECT_EQ(rig.drive.writesOf(ParId::autStartInterval), writes({{505, 3600}}));
+    block.Enable = false;
+    rig.machine.runUntil([&block] { return !block.Busy; }, 5s);
 }
 
 } // namespace
