@@ -18,11 +18,13 @@ void Channel::addUnits()
     VRD7_DRIVE_UNIT(addFurtherEncoders);
     VRD7_DRIVE_UNIT(addVirtualEncoder);
     VRD7_DRIVE_UNIT(addBasisMoves);
+    VRD7_DRIVE_UNIT(addCyclicSetValues);
     VRD7_DRIVE_UNIT(addStops);
     VRD7_DRIVE_UNIT(addHoming);
     VRD7_DRIVE_UNIT(addSetupRuns);
     VRD7_DRIVE_UNIT(addHoldingBrake);
     VRD7_DRIVE_UNIT(addCyclicData);
+    VRD7_DRIVE_UNIT(addMonitorData);
     VRD7_DRIVE_UNIT(addNetworkCoupling);
     VRD7_DRIVE_UNIT(addFunctionBlocks);
     VRD7_DRIVE_UNIT(addBitBlocks);
