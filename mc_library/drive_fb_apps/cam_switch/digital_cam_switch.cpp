@@ -58,10 +58,26 @@ constexpr u8 nextRecord(u8 written, u8 active)
 }
 
 struct DigitalCamSwitch : Block<MC_DigitalCamSwitch_typ, CamSwitchStep> {
-    static constexpr NetworkCheck networkCheck = NetworkCheck::beforeSteps;
+    // A lost output drive cannot take the switch-off; a lost master leaves the output drive switching over a position
+    // that no longer comes, so the block switches it off.
+    static constexpr NetworkCheck networkCheck = NetworkCheck::byBlock;
 
     Next run(Step step)
     {
+        const bool working = fb.int_busy && step != Step::idle && step != Step::error;
+        if (working && axis.isLost())
+            return failQuietly(Error::communicationLost);
+        if (working && master.isLost() && !isLeaving(step)) {
+            if (!hasChangedDrive(step))
+                return failQuietly(Error::communicationLost);
+            if (step == Step::setUpRead)
+                return giveUp(Error::communicationLost);
+            if (step != Step::awaitNetwork && step != Step::awaitUpdate)
+                return leaveBy(*this, Step::error, Error::communicationLost);
+            // The list under way ends first.
+            if (fb.deferred == Error::none)
+                fb.deferred = Error::communicationLost;
+        }
         fb.Busy = step != Step::idle && step != Step::error;
         if (isLinkStep(step))
             return require(bothAxes) ? linkMaster() : endCall;
@@ -93,8 +109,15 @@ struct DigitalCamSwitch : Block<MC_DigitalCamSwitch_typ, CamSwitchStep> {
     WayOutState wayOut() { return {fb.deferred, fb.after}; }
     static ListOptions wayOutOptions() { return {.reserved = true}; }
 
+    // After a restart of the drive that has cleared the pools there is nothing to switch off: the drive has no
+    // instances, nor the output's link.
     void addWayOut(ListBuilder& list) const
     {
+        if (!holdsCamcon())
+            return;
+        // The network list may have failed before the instance was made, and a drive that restarted unnoticed has
+        // none: the switch-off must not wait for an instance that is not there.
+        camcon().createAnyway(list, ParId::camconMode);
         list.add(camcon()[ParId::camconMode], stopped);
         list.add(camcon()[ParId::camconOutput], u8{0});
         list.add(outputSource(fb.unit_latched, fb.number_latched), ParId::constantZero);
@@ -103,6 +126,19 @@ struct DigitalCamSwitch : Block<MC_DigitalCamSwitch_typ, CamSwitchStep> {
     void leftDrive() { fb.InOperation = fb.created = false; }
 
 private:
+    static bool hasChangedDrive(Step step)
+    {
+        return step == Step::setUpRead || (raw(step) >= raw(Step::awaitNetwork) && step != Step::error);
+    }
+
+    // The claim is still this block's: a restart of the drive clears the pools.
+    bool holdsCamcon() const
+    {
+        const ZknResource* const table = SelectZknResource(axis, ZknType::camcon);
+        return table != nullptr && fb.owner_tag != 0 && table->tag[fb.camcon_slot] == fb.owner_tag &&
+               table->fb_id[fb.camcon_slot] == id;
+    }
+
     Next begin()
     {
         fb.Busy = true;
@@ -306,7 +342,6 @@ private:
             fb.options_pending = false;
             return Step::running;
         }
-        fb.InOperation = true;
         if (fb.created)
             return Step::running;
         fb.created = true;
