@@ -163,6 +163,8 @@ private:
 
     Next awaitAxes()
     {
+        if (!fb.Enable)
+            return Step::idle;
         const CheckResult masterInit = initDone(master);
         if (masterInit.error != Error::none)
             return fail(masterInit.error);
