@@ -27,7 +27,7 @@ MC_CamSwitch_typ cams(std::initializer_list<std::pair<f32, f32>> windows, f32 in
 // The virtual axis of node 1 is the master, the output is on the drive of the real axis "Master" beside it; both with
 // a period of 360 units of 10 increments.
 struct DigitalCamSwitchTest : testing::Test {
-    DigitalCamSwitchTest() { drive.clearLog(); }
+    explicit DigitalCamSwitchTest(u32 period = 3600) : machine{axes(period)} { drive.clearLog(); }
     ~DigitalCamSwitchTest() override
     {
         EXPECT_THAT(heldLocks(outputAxis), IsEmpty());
@@ -90,14 +90,14 @@ struct DigitalCamSwitchTest : testing::Test {
         EXPECT_FALSE(block.InOperation);
     }
 
-    static MachineDescription axes()
+    static MachineDescription axes(u32 period)
     {
-        MachineDescription description = coupledAxes(3600);
+        MachineDescription description = coupledAxes(period);
         description.drives[0].model.hardwareType = hardware_type::first_with_two_channels;
         return description;
     }
 
-    McMachine machine{axes()};
+    McMachine machine;
     VRD7AXIS_typ& master = machine.readyAxis("Virtual");
     VRD7AXIS_typ& outputAxis = machine.readyAxis("Master");
     Drive& drive = machine.drive(1);
@@ -257,6 +257,53 @@ TEST_F(DigitalCamSwitchTest, EveryErrorAfterTheNetworkListSwitchesOff)
         EXPECT_EQ(block.ErrorID, Error::axisChanged);
         expectSwitchedOff(block);
     }
+}
+
+struct UnboundedCamSwitchTest : DigitalCamSwitchTest {
+    UnboundedCamSwitchTest() : DigitalCamSwitchTest{0} {}
+};
+
+// Where the cams repeat: over the given interval from the master's next period on, over the master's period, or, for a
+// master without one, not at all.
+TEST_F(DigitalCamSwitchTest, TheCamsRepeatOverTheIntervalOrThePeriod)
+{
+    masterAt(5); // in the master's third period, which begins at 7200
+    auto& block = camSwitch(cams({{10, 20}}, 100.04F));
+    enable(block);
+    EXPECT_EQ(drive.number(camcon(ParId::camconInterval, block)), 1000);
+    EXPECT_EQ(drive.number(camcon(ParId::camconStartPosition, block)), 10800);
+    block.Enable = false;
+    EXPECT_EQ(machine.await(block, 1s), idle);
+
+    auto& byPeriod = camSwitch(cams({{10, 20}}, 0.05F));
+    enable(byPeriod);
+    EXPECT_EQ(drive.number(camcon(ParId::camconInterval, byPeriod)), 3600);
+    byPeriod.Switches = cams({{30, 40}});
+    byPeriod.UpdateSwitches = true;
+    ASSERT_TRUE(machine.runUntil([&] { return byPeriod.SwitchesUpdated; }, 1s));
+    EXPECT_EQ(drive.number(camcon(ParId::camconSelectMode, byPeriod)), 4);
+    byPeriod.Enable = false;
+    EXPECT_EQ(machine.await(byPeriod, 1s), idle);
+}
+
+TEST_F(UnboundedCamSwitchTest, TheCamsOfAMasterWithoutPeriodDoNotRepeat)
+{
+    auto& block = camSwitch(cams({{10, 20}}));
+    enable(block);
+    EXPECT_EQ(drive.number(camcon(ParId::camconInterval, block)), 0x40000000);
+    EXPECT_EQ(drive.number(camcon(ParId::camconStartPosition, block)), 0);
+    block.Switches = cams({{30, 40}});
+    block.UpdateSwitches = true;
+    ASSERT_TRUE(machine.runUntil([&] { return block.SwitchesUpdated; }, 1s));
+    EXPECT_EQ(drive.number(camcon(ParId::camconSelectMode, block)), 2);
+    drive.virtualAxis().definePosition(350);
+    machine.runCycles(2);
+    EXPECT_TRUE(outputSet());
+    drive.virtualAxis().definePosition(350 + 3600);
+    machine.runCycles(2);
+    EXPECT_FALSE(outputSet());
+    block.Enable = false;
+    EXPECT_EQ(machine.await(block, 1s), idle);
 }
 
 } // namespace
