@@ -78,6 +78,7 @@ inline constexpr u16 ncSWITCH_ON = 258;
 inline constexpr u16 ncSWITCH_OFF = 259;
 inline constexpr u16 ncSTART = 260;
 inline constexpr u16 ncSTOP = 261;
+inline constexpr u16 ncRESTART = 273; // the cam automat, in the state where a halt has left it
 inline constexpr u16 ncSET_PAR = 264;
 inline constexpr u16 ncGET_PAR = 265;
 inline constexpr u16 ncGET_INFO = 268;

@@ -5,7 +5,7 @@
 // a lost drive cannot take a list, and the frame fails the block before its steps.
 //
 // The block's Step names `leave = firstWayOutStep` and leaves the four steps after it free. The block gives
-//   WayOutState wayOut()                 the members of its instance that keep the error and the step to go to
+//   WayOutState<...> wayOut()            the members of its instance that keep the error and the step to go to
 //   void addWayOut(ListBuilder& list)    the entries that give the drive back; none, and the list is done at once
 //   ListOptions wayOutOptions() const    optional: how the list goes (plain by default)
 //   std::optional<f32> stopDeceleration()  optional: the deceleration, in drive units, of a stop before the list; none
@@ -30,11 +30,16 @@ using WayOutSteps = SubSteps<WayOutStep, WayOutStep::begin, WayOutStep::settle>;
 
 inline constexpr u8 firstWayOutStep = raw(WayOutStep::begin);
 
-// Members of the block's instance: the first error since the block began to leave, and the step after the way out.
+// Members of the block's instance: the first error since the block began to leave, and the step after the way out, in
+// a byte or a word.
+template <typename StepMember>
 struct WayOutState {
     Error& deferred;
-    u8& after;
+    StepMember& after;
 };
+
+template <typename StepMember>
+WayOutState(Error&, StepMember&) -> WayOutState<StepMember>;
 
 // Whether the block is on its way out.
 template <typename Step>
@@ -49,7 +54,7 @@ constexpr bool isLeaving(Step step)
 template <typename B>
 typename B::Next leaveBy(B& block, typename B::Step after, Error error = Error::none)
 {
-    const WayOutState state = block.wayOut();
+    const auto state = block.wayOut();
     if (state.deferred == Error::none)
         state.deferred = error;
     if (isLeaving(static_cast<typename B::Step>(block.fb.step)))
@@ -137,7 +142,7 @@ typename B::Next runWayOut(B& block, typename B::Step step)
         if constexpr (requires { block.hasSettled(); })
             if (!block.hasSettled())
                 return B::endCall;
-        const WayOutState state = block.wayOut();
+        const auto state = block.wayOut();
         const Error error = state.deferred;
         state.deferred = Error::none;
         if (error != Error::none)

@@ -10,7 +10,9 @@ enum class Scope : u8 { common, state, event };
 
 constexpr u8 eventCount = std::tuple_size_v<decltype(AutomatState::events)>;
 constexpr u8 commonPart = 255;
-constexpr u8 lockClosed = 2;
+// The lock of an online change: values written while it is closed reach the running automat when it opens again, or,
+// closed with the second value, at the next transition whose action takes them once it is open.
+enum class Lock : u8 { open, untilOpened, untilTransition };
 constexpr u8 atEndOfState = 12;
 
 } // namespace
@@ -83,9 +85,13 @@ AutomatData::AutomatData(DriveAxis& axis) : axis_{axis}, parameters_{axis.channe
             serve(field);
     }
     parameters_.onWrite(axis.pick(VRD7_TWINS(autReset)), [this](const Value& part) { return reset(part.as<u8>()); });
-    parameters_.onWrite(axis.pick(VRD7_TWINS(autParLock)), [this](const Value& lock) {
-        if (lock.as<u8>() == lockClosed && !before_)
+    const ParId lockId = axis.pick(VRD7_TWINS(autParLock));
+    parameters_.onWrite(lockId, [this, lockId](const Value& value) {
+        const Lock lock{value.as<u8>()};
+        if (lock != Lock::open && !before_)
             keepOldData();
+        else if (lock == Lock::open && Lock{parameters_.get<u8>(lockId)} == Lock::untilOpened)
+            forgetOldData();
         return accepted;
     });
     reset(commonPart);
@@ -172,7 +178,8 @@ AutomatState AutomatData::present(u8 index) const
                        .compensation = value(ParId::autCompMode).as<u8>(),
                        .compensationMasterDistance = value(ParId::autCompMasterDistance).as<i32>(),
                        .compensationSlaveDistance = value(ParId::autCompSlaveDistance).as<i32>(),
-                       .compensationAccel = value(ParId::autCompMaxAccel1).as<f32>()};
+                       .compensationAccel = value(ParId::autCompMaxAccel1).as<f32>(),
+                       .entryDistance = value(ParId::autEntryDistance).as<i32>()};
     for (u8 event = 0; event < eventCount; ++event) {
         state.events[event] = {.type = value(ParId::autEventType, event).as<EventType>(),
                                .waitsForEnd = value(ParId::autEventAttribute, event).as<u8>() == atEndOfState,

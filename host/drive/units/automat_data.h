@@ -9,7 +9,18 @@
 
 namespace vrd7::host {
 
-enum class EventType : u8 { startPosition = 10, endOfState = 12, leftBackwards = 13, signal1 = 91, signal4 = 94 };
+// The parameter events happen while the parameter that names their source is not 0: the start event in start mode 1
+// and the first on the source of 611, the second on that of 937 and the third on that of 938.
+enum class EventType : u8 {
+    startPosition = 10,
+    endOfState = 12,
+    leftBackwards = 13,
+    started = 15,
+    parameter1 = 16,
+    parameter3 = 18,
+    signal1 = 91,
+    signal4 = 94,
+};
 
 struct AutomatEvent {
     EventType type{};
@@ -31,6 +42,7 @@ struct AutomatState {
     i32 compensationMasterDistance = 0;
     i32 compensationSlaveDistance = 0;
     f32 compensationAccel = 0;
+    i32 entryDistance = 0; // of the master into the cam, where a compensation leads in
     std::array<AutomatEvent, 5> events;
 };
 

@@ -1,5 +1,5 @@
 // The drive's function block BIT, in the one mode that gathers masked and shifted inputs into one word. Its results
-// are that word, and its lowest byte.
+// are that word, its lower half and its lowest byte.
 #include "host/drive/units/function_blocks.h"
 
 namespace vrd7::host {
@@ -40,6 +40,8 @@ void addBitBlocks(Channel& channel)
     channel.unit<FunctionBlocks>().onCreation(ParId::bitMode, [&parameters = channel.parameters](u8 slot) {
         parameters.onRead(instanceParId(ParId::bitResultU8, slot),
                           [&parameters, slot] { return Value::of(static_cast<u8>(resultOf(parameters, slot))); });
+        parameters.onRead(instanceParId(ParId::bitResultU16, slot),
+                          [&parameters, slot] { return Value::of(static_cast<u16>(resultOf(parameters, slot))); });
         parameters.onRead(instanceParId(ParId::bitResult1, slot),
                           [&parameters, slot] { return Value::of(static_cast<i32>(resultOf(parameters, slot))); });
     });

@@ -75,6 +75,20 @@ struct Automat {
         return added != ParId::none ? std::round(axis.channel().parameters.number(added)) : 0;
     }
 
+    // Whether the parameter that an event of that kind watches is set.
+    bool hasParameterEvent(EventType type) const
+    {
+        constexpr u8 onFirstSource = 1;
+        const ParId sources[] = {get<ParId>(VRD7_TWINS(autEventSource1)), get<ParId>(VRD7_TWINS(autEventSource2)),
+                                 get<ParId>(VRD7_TWINS(autEventSource3))};
+        std::optional<ParId> source;
+        if (type == EventType::started && get<u8>(VRD7_TWINS(autStartMode)) == onFirstSource)
+            source = sources[0];
+        else if (type >= EventType::parameter1 && type <= EventType::parameter3)
+            source = sources[raw(type) - raw(EventType::parameter1)];
+        return source && *source != ParId::none && axis.channel().parameters.number(*source) != 0;
+    }
+
     // A halt leaves it in its state until the axis takes another movement.
     bool isStandingBy() const { return haltedIn.has_value() && axis.starts() == startsAtHalt; }
 
@@ -204,6 +218,7 @@ private:
         if (compensating && where == Place::atEnd && state_.cam != AutomatState::compensationOnly) {
             leaveCurve();
             begin(Phase::cam, camOfState());
+            beginAt(entryPoint());
             return true;
         }
         for (const AutomatEvent& event : state_.events) {
@@ -227,7 +242,8 @@ private:
             return false;
         if (event.type == EventType::startPosition)
             return master_.position() >= startPoint_;
-        return event.type == EventType::endOfState || (automat_.signals & signalMaskOf(event.type)) != 0;
+        return event.type == EventType::endOfState || (automat_.signals & signalMaskOf(event.type)) != 0 ||
+               automat_.hasParameterEvent(event.type);
     }
 
     // By value, as entering a state replaces the events.
@@ -237,7 +253,7 @@ private:
         automat_.signals &= static_cast<u8>(~signal);
         if (event.takesNewData)
             automat_.data.takeNewData();
-        if (phase_ == Phase::resting && signal != 0)
+        if (phase_ == Phase::resting && (signal != 0 || automat_.hasParameterEvent(event.type)))
             masterOrigin_ = master_.position();
         else if (phase_ == Phase::resting && event.type == EventType::startPosition)
             masterOrigin_ = std::max(masterOrigin_, startPoint_);
@@ -276,8 +292,16 @@ private:
         const bool hasCam = state_.cam != AutomatState::compensationOnly;
         if (!cam || (hasCam && (atItsEnd || state_.compensation == AutomatState::noCompensation)))
             return begin(Phase::cam, cam);
-        beginCompensation(cam->at(0).slope);
+        beginCompensation(cam->at(entryPointOf(*cam)).slope);
     }
+
+    // Where a compensation leads into the cam: so far into it, within one pass.
+    i64 entryPointOf(const CamCurve& cam) const
+    {
+        const i64 length = cam.length();
+        return length > 0 ? state_.entryDistance - floorDivide(state_.entryDistance, length) * length : 0;
+    }
+    i64 entryPoint() const { return entryPointOf(curve_); }
 
     void beginCompensation(f64 targetSlope)
     {

@@ -12,6 +12,8 @@ class MonitorData final : public Unit {
 public:
     explicit MonitorData(Channel& channel) : parameters_{channel.parameters}
     {
+        // What the position controller takes as its actual position, until the controller names another source.
+        parameters_.set(ParId::actualPositionSource, Value::of(ParId::encoder1Position));
         parameters_.onRead(ParId::monitorSlot, [this] { return Value::of(index_); });
         parameters_.onWrite(ParId::monitorSlot, [this](const Value& index) {
             if (index.as<u8>() >= sources_.size())

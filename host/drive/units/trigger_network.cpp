@@ -1,5 +1,5 @@
-// The drive's function blocks CMP, ARITH and MUX, in the modes by which a trigger network chooses a speed: each
-// result is worked out when it is read, from what its inputs show at that moment.
+// The drive's function blocks CMP, ARITH, MUX and LOGIC, in the modes by which the networks of the library choose a
+// speed or watch a position: each result is worked out when it is read, from what its inputs show at that moment.
 #include "host/drive/units/function_blocks.h"
 
 #include <algorithm>
@@ -9,9 +9,18 @@ namespace vrd7::host {
 
 namespace {
 
-constexpr u16 aboveThreshold = 5; // CMP
-constexpr u16 product = 3;        // ARITH
-constexpr u16 select = 1;         // MUX
+// CMP
+constexpr u16 greaterThan = 4;
+constexpr u16 aboveThreshold = 5;
+constexpr u16 notLessThan = 6;
+// ARITH
+constexpr u16 difference = 2;
+constexpr u16 product = 3;
+constexpr u16 weightedSum = 4;
+// MUX
+constexpr u16 select = 1;
+
+constexpr ParId logicInputs[] = {ParId::logicInput1, ParId::logicInput2, ParId::logicInput3, ParId::logicInput4};
 
 constexpr ParId muxInputs[] = {ParId::muxInput0, ParId::muxInput1, ParId::muxInput2, ParId::muxInput3,
                                ParId::muxInput4, ParId::muxInput5, ParId::muxInput6};
@@ -43,16 +52,37 @@ i32 toWhole(f64 value)
 
 f64 compared(const Instance& cmp)
 {
-    if (cmp.mode(ParId::cmpMode) != aboveThreshold)
-        return 0;
-    return cmp.input(ParId::cmpInput) > cmp.own(ParId::cmpThreshold).as<f32>() ? 1 : 0;
+    const f64 input = cmp.input(ParId::cmpInput);
+    const f64 threshold = cmp.own(ParId::cmpThreshold).as<f32>();
+    switch (cmp.mode(ParId::cmpMode)) {
+    case greaterThan:
+    case aboveThreshold: return input > threshold ? 1 : 0;
+    case notLessThan: return input >= threshold ? 1 : 0;
+    default: return 0;
+    }
 }
 
 f64 computed(const Instance& arith)
 {
-    if (arith.mode(ParId::arithMode) != product)
-        return 0;
-    return arith.input(ParId::arithInput1) * arith.input(ParId::arithInput2);
+    const f64 first = arith.input(ParId::arithInput1);
+    const f64 second = arith.input(ParId::arithInput2);
+    switch (arith.mode(ParId::arithMode)) {
+    case difference: return first - second;
+    case product: return first * second;
+    case weightedSum:
+        return first * arith.own(ParId::arithFactor1).as<f32>() + second * arith.own(ParId::arithFactor2).as<f32>();
+    default: return 0;
+    }
+}
+
+// The mode is a truth table: the result is its bit in1 + 2 in2 + 4 in3 + 8 in4, each input counting as 1 when it is
+// not 0.
+f64 combined(const Instance& logic)
+{
+    unsigned bit = 0;
+    for (unsigned k = 0; k < std::size(logicInputs); ++k)
+        bit |= (logic.input(logicInputs[k]) != 0 ? 1U : 0U) << k;
+    return (logic.mode(ParId::logicMode) >> bit) & 1U;
 }
 
 // A selector beyond the largest value that it may have chooses that one.
@@ -89,6 +119,7 @@ void addTriggerNetworks(Channel& channel)
     serve(channel, ParId::cmpMode, compared, ParId::cmpResult);
     serve(channel, ParId::arithMode, computed, ParId::arithResultI32, ParId::arithResultF32);
     serve(channel, ParId::muxMode, selected, ParId::muxOutputI32, ParId::muxOutputF32);
+    serve(channel, ParId::logicMode, combined, ParId::logicResult);
 }
 
 } // namespace vrd7::host

@@ -30,6 +30,7 @@ void Channel::addUnits()
     VRD7_DRIVE_UNIT(addBitBlocks);
     VRD7_DRIVE_UNIT(addCamSwitches);
     VRD7_DRIVE_UNIT(addTriggerNetworks);
+    VRD7_DRIVE_UNIT(addEventWriters);
     VRD7_DRIVE_UNIT(addProfileGenerators);
     VRD7_DRIVE_UNIT(addCurveCompensations);
     VRD7_DRIVE_UNIT(addLimitCams);

@@ -34,6 +34,14 @@ struct TorqueCtrlShadow {
     Shadow<f32> acceleration;
 };
 
+// What the network of a dwell cam coupling wires anew at each switch-on, for the values that may differ.
+struct DwellNetworkShadow {
+    Shadow<ParId> master_source;
+    Shadow<f32> exit_threshold; // the lead-out position, drive units
+    Shadow<ParId> exit_source;
+    Shadow<ParId> start_source;
+};
+
 // The limits and the zone of the offset generator as the zone shift sent them. Other offset blocks write the limits
 // without shadows, so the zone shift forgets these when it takes the generator over.
 struct OffsetZoneShadow {
@@ -47,6 +55,13 @@ struct OffsetZoneShadow {
     void forget() { *this = {}; }
 };
 
+// What the changing entries of the extended cam coupling's network were last sent.
+struct CamInNetworkShadow {
+    Shadow<ParId> master_source;
+    Shadow<f32> lead_in_factor; // of the master's place within the cam, while the automat leads in
+    Shadow<f32> exit_threshold;
+};
+
 // The shadows that a restart of the drive makes unknown. Blocks add theirs here.
 struct DriveShadows {
     Shadow<u8> period_direction;
@@ -54,6 +69,9 @@ struct DriveShadows {
     Shadow<f32> enable_decel_pos;
     Shadow<f32> enable_decel_neg;
     TorqueCtrlShadow torque_control;
+    CamInNetworkShadow cam_in;
+    DwellNetworkShadow cam_dwell;
+    DwellNetworkShadow auto_cam_dwell;
     OffsetZoneShadow offset_zone;
 };
 

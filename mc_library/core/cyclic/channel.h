@@ -3,6 +3,7 @@
 #pragma once
 
 #include "mc_library/core/module/mc_list.h"
+#include "mc_library/core/runtime/list_transaction.h"
 
 namespace vrd7::mc {
 
@@ -20,5 +21,9 @@ void ClearMasterInInformation(const McMod& sender);
 
 // Asks the NC manager to link the send entries of the CAN interfaces.
 void requestCanSendEntries(McList& list);
+
+// Gives the monitor data, the set-current filter 3 and the speed and position controllers back their own settings:
+// the restore of a velocity control, by the block or by the channel's set-up after a lost drive.
+void addControllerRestore(ListBuilder& list, const TelegramRequests& requests);
 
 } // namespace vrd7::mc

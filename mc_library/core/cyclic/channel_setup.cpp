@@ -60,24 +60,10 @@ void forgetDriveContents(McMod& channel)
     channel.telegram = {};
     channel.real_obj->load_limit_mask = 0;
     for (KeyedLock* lock : {&channel.lockCyclData, &channel.lockPowerMeter, &channel.lockPositionSend,
-                            &channel.lockPositionReceive, &channel.compensation_sema})
+                            &channel.lockPositionReceive, &channel.compensation_sema, &channel.velocity_control})
         lock->breakOpen();
 }
 
-void addControllerRestore(ListBuilder& list, const TelegramRequests& requests)
-{
-    list.add(ParId::monitorSlot, u8{0});
-    list.add(ParId::monitorParId, ParId::setPosition);
-    list.add(ParId::monitorSlot, u8{1});
-    list.add(ParId::monitorParId, ParId::setSpeed);
-    list.add(ParId::currentFilter3Type, u16{0});
-    list.add(ParId::currentFilter3C0Source, ParId::none);
-    list.add(ParId::currentFilter3C1Source, ParId::none);
-    list.add(ParId::speedGain, requests.gain);
-    list.add(ParId::speedIntegralTime, requests.integral_time);
-    list.add(ParId::predictionTime, requests.prediction_time);
-    list.add(ParId::actualPositionSource, requests.position_source);
-}
 
 // The lists go through the real axis, which no block uses until the channel runs.
 struct ChannelSetup {
@@ -261,6 +247,21 @@ void ClearMasterInInformation(const McMod& sender)
                 entry.state = entry.fixed = false;
         }
     }
+}
+
+void addControllerRestore(ListBuilder& list, const TelegramRequests& requests)
+{
+    list.add(ParId::monitorSlot, u8{0});
+    list.add(ParId::monitorParId, ParId::setPosition);
+    list.add(ParId::monitorSlot, u8{1});
+    list.add(ParId::monitorParId, ParId::setSpeed);
+    list.add(ParId::currentFilter3Type, u16{0});
+    list.add(ParId::currentFilter3C0Source, ParId::none);
+    list.add(ParId::currentFilter3C1Source, ParId::none);
+    list.add(ParId::speedGain, requests.gain);
+    list.add(ParId::speedIntegralTime, requests.integral_time);
+    list.add(ParId::predictionTime, requests.prediction_time);
+    list.add(ParId::actualPositionSource, requests.position_source);
 }
 
 } // namespace vrd7::mc

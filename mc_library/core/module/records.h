@@ -64,6 +64,7 @@ struct McMod {
     KeyedLock lockPositionSend;    // `pos_send`; reach these two through AxisView, which knows about CAN
     KeyedLock lockPositionReceive; // `pos_receive`
     KeyedLock compensation_sema;   // one compensation check of the cam automat at a time
+    KeyedLock velocity_control;    // the one velocity control of the drive's speed controller
 
     PosSendEntry pos_send[sendChannelCount];
     PosReceiveEntry pos_receive[receiveChannelCount];

@@ -148,7 +148,9 @@ ClaimResult claimInstances(AxisView axis, std::span<const ZknClaim> claims)
 
 void FbValue::addTo(ListBuilder& list, ParId parId) const
 {
-    if (size_ == sizeof(u16))
+    if (size_ == sizeof(u8))
+        list.add(parId, static_cast<u8>(bits_));
+    else if (size_ == sizeof(u16))
         list.add(parId, static_cast<u16>(bits_));
     else
         list.add(parId, bits_);

@@ -122,17 +122,22 @@ struct ClaimResult {
 ClaimResult claimInstances(AxisView axis, std::span<const ZknClaim> claims);
 
 // A value that a parameter of an instance takes, in the width of that parameter: a ParID (a source, or a mode), an
-// I4 or an R4 value.
+// byte, an I2, I4 or R4 value.
 class FbValue {
 public:
     constexpr FbValue(ParId source) : bits_{raw(source)}, size_{sizeof(u16)} {}
     constexpr FbValue(u16 mode) : bits_{mode}, size_{sizeof(u16)} {}
+    constexpr FbValue(i16 value) : bits_{static_cast<u16>(value)}, size_{sizeof(i16)} {}
     constexpr FbValue(i32 value) : bits_{std::bit_cast<u32>(value)}, size_{sizeof(i32)} {}
     constexpr FbValue(f32 value) : bits_{std::bit_cast<u32>(value)}, size_{sizeof(f32)} {}
+    // For a parameter of one byte.
+    static constexpr FbValue byte(u8 value) { return FbValue{value, sizeof(u8)}; }
 
     void addTo(ListBuilder& list, ParId parId) const;
 
 private:
+    constexpr FbValue(u32 bits, u8 size) : bits_{bits}, size_{size} {}
+
     u32 bits_;
     u8 size_;
 };

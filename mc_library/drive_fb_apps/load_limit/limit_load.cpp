@@ -23,7 +23,6 @@ constexpr u8 linkBit(u8 limit)
     return static_cast<u8>(0x10U << limit);
 }
 
-constexpr u8 allValues = 0x0F;
 constexpr u8 allLinks = 0xF0;
 
 // The limiter's inputs, as limiterInputs() lists them, take the limits in this order; with the inverse count direction

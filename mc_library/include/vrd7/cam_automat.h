@@ -25,6 +25,9 @@ enum class AutEventType : u8 {
     stateEnd = 12,         // at once in state 0
     stateEndBackward = 13, // the master leaves the state through its beginning
     parameter1 = 15,       // the first of the parameters that are named as event sources
+    parameter2 = 16,       // further events on those parameters, as the program uses them
+    parameter3 = 17,
+    parameter4 = 18,
     signal1 = 91,
     signal2 = 92,
     signal3 = 93,

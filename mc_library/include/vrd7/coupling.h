@@ -276,4 +276,146 @@ struct MC_QV_GearIn_typ {
 
 extern "C" void MC_QV_GearIn(MC_QV_GearIn_typ* instance);
 
+// Runs a cam of the slave drive's cam table with a dwell between its cycles, all in the slave's drive: after a lead-in
+// the slave runs the cam; at each cycle's end it stands while the master covers DwellMasterDistance, then runs the cam
+// again; an exit leads it out through a lead-out, after which the drive waits for the next start. The block needs 13
+// function-block instances of the slave's drive (ARITH 1, CMP 3, MUX 1, EVWR 4, VAR 1, LOGIC 3), which it claims at its
+// first switch-on on the drive and keeps until the drive restarts.
+//
+// While Enable is TRUE the block couples, and forwards each rising edge of Start and Exit, and of the signals that
+// StartParID and ExitParID name on the slave's drive, to the drive. An edge of Update takes the inputs anew and
+// changes the running coupling without a stop; UpdateDone shows when the drive has them, until Update falls. Enable
+// falling halts the slave, and Busy falls when it stands.
+//
+// Errors: invalidCamTableId    CamTableID is neither 1 to 14 nor 253, also on Update (after a halt)
+//         movementNotAllowed   the slave is in synchronised motion already, or does not stand
+//         invalidInput         an input that is no number or out of range, also on Update (after a halt); or the
+//                              drive refused a list
+//         couplingActive       Start or Exit while the slave is not in synchronised motion
+//         zknTypeNotAvailable  and the other errors of the pools: the drive's instances are taken
+//         driveError           the slave went into ErrorStop as the drive took a list, or the halt failed
+// An error that arises while the coupling is in force, the loss of the master's drive among them, is shown when the
+// slave stands.
+struct MC_QV_CamDwell_typ {
+    In<AxisRef> Master; // may be null with a MasterParID: the slave's drive then has it
+    In<AxisRef> Slave;
+    In<f32> LeadInMasterDistance;  // master units, of the compensation that leads into the cam
+    In<f32> LeadInSlaveDistance;   // slave units, of the same
+    In<f32> LeadInCamPosition;     // master units, where in the cam the lead-in enters it
+    In<f32> LeadOutMasterDistance; // master units, of the compensation that leads out of the cam
+    In<f32> LeadOutSlaveDistance;  // slave units, of the same
+    In<f32> LeadOutPosition;       // master units within the cam, at which an exit takes effect
+    In<f32> MasterStartPosition;   // master units, at which the first cam starts
+    In<f32> DwellMasterDistance;   // master units between two cam cycles; 0 for none
+    In<f32> MasterFactor;          // of the master for the cam, a whole number
+    In<f32> SlaveFactor;           // of the slave for the cam, a whole number
+    In<u8> CamTableID;             // 1 to 14, or 253 for no cam profile
+    Private<u8> reserved1;
+    In<ParId> MasterParID;
+    In<f32> MasterMaxVelocity; // master units/s, or those of MasterParID, for the compensations; 0 for the master's
+    In<ParId> StartParID;      // a parameter of the slave's drive whose signal also starts; 0 for none
+    In<ParId> ExitParID;       // likewise for the exit
+    Out<vrd7::Error> ErrorID;
+    Private<u8> reserved2[2];
+    Private<AxisRef> master_latched, axis_latched;
+    // In drive units, in the master's or the slave's.
+    Private<i32> lead_in_master, lead_in_slave, lead_in_cam_position, lead_out_master, lead_out_slave,
+        lead_out_position, master_start, dwell_distance, master_factor, slave_factor;
+    Private<u16> cam_index; // the automat's: CamTableID, or 0xFFFF for none
+    Private<ParId> master_par_id_latched;
+    Private<f32> master_max_speed; // drive units/s, or those of the master parameter
+    Private<ParId> start_par_id, exit_par_id;
+    Private<vrd7::Error> int_ErrorID, deferred_error;
+    Private<i32> dwell_in_force;                                                  // drive units, as the drive has it
+    Private<u16> arith_slot, cmp_slot, mux_slot, evwr_slot, var_slot, logic_slot; // the first of each claim
+    Private<u16> state_off;
+    Private<u8> state_group;
+    Private<Ticket> master_list_ticket;
+    Private<u16> cam_type_off;
+    Private<u8> cam_type_group;
+    Private<Ticket> send_ticket;
+    Private<u8> send_idx, step;
+    Private<Ticket> data_ticket, list_ticket, receive_ticket;
+    Private<u8> move_no, receive_idx;
+    Private<u8> reserved3;
+    In<bool> Enable;
+    In<bool> Update;
+    In<bool> Start;
+    In<bool> Exit;
+    Out<bool> Active; // the block has the slave
+    Out<bool> Busy;
+    Out<bool> CommandAborted;
+    Out<bool> Error;
+    Out<bool> UpdateDone; // the drive has what the last edge of Update asked for
+    Out<bool> InSync;     // InCam or InDwell
+    Out<bool> InCam;      // the slave runs the cam, or its lead-in
+    Out<bool> InDwell;    // the slave dwells between two cycles
+    Private<bool> update_mem, start_mem, exit_mem, start_sent, exit_sent, int_active, int_busy, int_aborted, int_error,
+        int_in_sync, int_in_cam, int_in_dwell, reads_valid;
+    Private<u8> reserved4[3];
+};
+
+extern "C" void MC_QV_CamDwell(MC_QV_CamDwell_typ* instance);
+
+// MC_QV_CamDwell without a cam profile: the slave covers SlaveCamDistance while the master covers MasterCamDistance,
+// along a movement that its drive computes, then dwells, then moves again. InCam is TRUE in the lead-in, the movements
+// and the lead-out. It needs 10 instances of the slave's drive (CMP 2, MUX 1, EVWR 4, VAR 1, LOGIC 2).
+//
+// Errors: as MC_QV_CamDwell's, without invalidCamTableId; invalidInput also for a MasterCamDistance below one
+//         increment of the master, or below 1 with a MasterParID
+struct MC_QV_AutoCamDwell_typ {
+    In<AxisRef> Master; // may be null with a MasterParID: the slave's drive then has it
+    In<AxisRef> Slave;
+    In<f32> LeadInMasterDistance;  // master units, added to the first movement
+    In<f32> LeadInSlaveDistance;   // slave units, added to the first movement
+    In<f32> LeadOutMasterDistance; // master units, of the movement that leads out
+    In<f32> LeadOutSlaveDistance;  // slave units, of the same
+    In<f32> MasterStartPosition;   // master units, at which the first movement starts
+    In<f32> DwellMasterDistance;   // master units between two movements; 0 for none
+    In<f32> MasterCamDistance;     // master units, of each movement
+    In<f32> SlaveCamDistance;      // slave units, of each movement
+    In<ParId> MasterParID;
+    Private<u8> reserved1[2];
+    In<f32> MasterMaxVelocity; // as MC_QV_CamDwell's
+    In<ParId> StartParID;      // as MC_QV_CamDwell's
+    In<ParId> ExitParID;
+    Out<vrd7::Error> ErrorID;
+    Private<u8> reserved2[2];
+    Private<AxisRef> master_latched, axis_latched;
+    // In drive units, in the master's or the slave's.
+    Private<i32> lead_in_master, lead_in_slave, lead_out_master, lead_out_slave, master_start, dwell_distance,
+        master_cam_distance, slave_cam_distance;
+    Private<ParId> master_par_id_latched;
+    Private<ParId> start_par_id, exit_par_id;
+    Private<vrd7::Error> int_ErrorID, deferred_error;
+    Private<u8> reserved3[2];
+    Private<f32> master_max_speed;                                    // drive units/s, or those of the master parameter
+    Private<i32> dwell_in_force;                                      // drive units, as the drive has it
+    Private<u16> cmp_slot, mux_slot, evwr_slot, var_slot, logic_slot; // the first of each claim
+    Private<u16> state_off;
+    Private<u8> state_group;
+    Private<Ticket> master_list_ticket;
+    Private<Ticket> send_ticket;
+    Private<u8> send_idx, step;
+    Private<Ticket> data_ticket, list_ticket, receive_ticket;
+    Private<u8> move_no, receive_idx;
+    In<bool> Enable;
+    In<bool> Update;
+    In<bool> Start;
+    In<bool> Exit;
+    Out<bool> Active;
+    Out<bool> Busy;
+    Out<bool> CommandAborted;
+    Out<bool> Error;
+    Out<bool> UpdateDone;
+    Out<bool> InSync;
+    Out<bool> InCam;   // in the lead-in, a movement or the lead-out
+    Out<bool> InDwell; // between two movements
+    Private<bool> update_mem, start_mem, exit_mem, start_sent, exit_sent, int_active, int_busy, int_aborted, int_error,
+        int_in_sync, int_in_cam, int_in_dwell, reads_valid;
+    Private<u8> reserved4;
+};
+
+extern "C" void MC_QV_AutoCamDwell(MC_QV_AutoCamDwell_typ* instance);
+
 } // namespace vrd7

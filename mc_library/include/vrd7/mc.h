@@ -15,6 +15,7 @@
 #include <vrd7/coupling.h>
 #include <vrd7/cyclic_values.h>
 #include <vrd7/digital_io.h>
+#include <vrd7/drive_control.h>
 #include <vrd7/drive_state.h>
 #include <vrd7/homing.h>
 #include <vrd7/jog.h>

@@ -536,6 +536,8 @@ private:
         return Step::idle;
     }
 
+    // Without Enable an automat that still runs under the block, as after a halt that the drive refused, is halted
+    // anew; the block is idle once the halt is done, or another stop, a fault or another movement has ended it.
     Next holdFault()
     {
         fb.int_busy = fb.int_valid = false;
@@ -544,8 +546,13 @@ private:
         clearError();
         fb.deferred_error = Error::none;
         fb.int_aborted = false;
-        return Step::idle;
+        if (!runsUnderBlock())
+            return Step::idle;
+        fb.int_busy = true;
+        return Step::halt;
     }
+
+    bool runsUnderBlock() const { return axis && axis.isIn(AxisState::camAutomat) && axis->abort_cnt == fb.move_no; }
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "mc_library/core/resources/drive_fb.h"
 #include "mc_library/core/resources/pools.h"
+#include "mc_library/sync_motion/shift/mpgen.h"
 #include "shared/actions.h"
 
 namespace vrd7::mc {
@@ -115,9 +116,9 @@ void AutomatList::common(std::initializer_list<AutCommonValue> values)
 void AutomatList::additives(ParId master, ParId slave, bool force)
 {
     AutDataShadow& shadow = axis_->aut_shadow;
-    if (master != ParId::none || !isShiftLink(shadow.additive_master))
+    if (!keepsShiftLink(master, shadow.additive_master))
         addValue(aut::additiveMaster(master), shadow, force);
-    if (slave != ParId::none || !isShiftLink(shadow.additive_slave))
+    if (!keepsShiftLink(slave, shadow.additive_slave))
         addValue(aut::additiveSlave(slave), shadow, force);
 }
 
@@ -221,12 +222,6 @@ ListOutcome pollAutomatList(AxisView slave, Ticket& ticket, ListLock lock)
     if (lock == ListLock::perList || outcome != ListOutcome::done)
         releaseParList(slave, ticket);
     return outcome;
-}
-
-bool isShiftLink(ParId parId)
-{
-    const u16 first = toNumber(instanceParId(ParId::mpgenOutput, 0));
-    return toNumber(parId) >= first && toNumber(parId) < first + zknSlotCount;
 }
 
 void forgetAutomatData(AxisView slave)

@@ -60,7 +60,8 @@ public:
     void common(std::initializer_list<AutCommonValue> values);
 
     // What the automat adds to the master position and to the slave position it puts out. A shift block may have
-    // linked its generator there: none does not undo that link. A forced value goes out even if the shadow holds it.
+    // linked its generator there (linkAdditive()): none does not undo that link. A forced value goes out even if the
+    // shadow holds it.
     void additives(ParId master, ParId slave, bool force);
     void relativeStartPositions(const i32 (&positions)[autRelativeStartCount]);
 
@@ -105,9 +106,6 @@ private:
 // pollList() for an AutomatList: when one that resets data or changes them online is done, the shadow is valid again.
 // A kept list stays with the block when it is done.
 ListOutcome pollAutomatList(AxisView slave, Ticket& ticket, ListLock lock = ListLock::perList);
-
-// The output of a generator by which a shift block moves the master or the slave.
-bool isShiftLink(ParId parId);
 
 // After a reset that has failed nobody knows what the drive holds.
 void forgetAutomatData(AxisView slave);

@@ -42,7 +42,10 @@ StopAnswer sendHalt(const StopCouplingRec& record, FbId id)
     if (isAnyOf(id, FbId::camIn, FbId::gearIn))
         list.resetSignals(AutSignals::all);
     addHalt(list, slave);
-    return list.send(id, {.movement = true}) ? goOnWith(StopStep::awaitHalt) : stay(record);
+    for (const FbEntry& entry : record.own)
+        entry.value.addTo(list, entry.parameter);
+    const ListOptions options{.movement = true, .reserved = !record.own.empty()};
+    return list.send(id, options) ? goOnWith(StopStep::awaitHalt) : stay(record);
 }
 
 StopAnswer awaitHalt(const StopCouplingRec& record)

@@ -2,8 +2,8 @@
 // only then reports the error.
 #pragma once
 
+#include "mc_library/core/resources/drive_fb.h"
 #include "mc_library/core/runtime/block.h"
-#include "mc_library/core/runtime/list_transaction.h"
 
 namespace vrd7::mc {
 
@@ -19,6 +19,7 @@ struct StopCouplingRec {
     StopStep step;
     Ticket& list_ticket;
     u8 move_no;
+    std::span<const FbEntry> own = {}; // what the halt list carries besides, such as a reset of the block's instances
 };
 
 enum class StopResult : u16 {

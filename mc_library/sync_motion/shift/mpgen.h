@@ -24,11 +24,28 @@ enum class GeneratorStatus : u8 {
     atSpeed = 3,
 };
 
-// Has the automat add the generator's output there: to the master position, or to the slave position. The shadow is
-// that of the automat, which is forced while it may not hold what the drive has.
-inline void linkAdditive(ListBuilder& list, AxisView axis, ParId additive, ParId& shadow, const DriveFb& generator)
+// The link of a shift block: the automat adds the output of its generator, a phase shift's to the master position it
+// follows, an offset's to the slave position it puts out. The automat's copy of the drive's data may show a link that
+// the drive does not have while it is stale, so the entry is then forced.
+inline void linkAdditive(ListBuilder& list, AxisView axis, FbId id, const DriveFb& generator)
 {
+    const bool phase = &shiftOf(axis, id) == &axis->phase_shift;
+    const ParId additive = phase ? axis.parIds().autAdditiveMaster : axis.parIds().autAdditiveSlave;
+    ParId& shadow = phase ? axis->aut_shadow.additive_master : axis->aut_shadow.additive_slave;
     list.addChanged(additive, generator[ParId::mpgenOutput], shadow, axis->coupling.aut_shadow_invalid);
+}
+
+// The output of a generator, as linkAdditive() links it.
+inline bool isShiftLink(ParId parId)
+{
+    const u16 first = toNumber(instanceParId(ParId::mpgenOutput, 0));
+    return toNumber(parId) >= first && toNumber(parId) < first + zknSlotCount;
+}
+
+// For those who write the automat's data: an additive of none leaves the link of a shift block where it is.
+inline bool keepsShiftLink(ParId additive, ParId shadow)
+{
+    return additive == ParId::none && isShiftLink(shadow);
 }
 
 } // namespace vrd7::mc

@@ -125,7 +125,7 @@ private:
             return endCall;
         wire(list);
         if (isCoupled()) {
-            linkAdditive(list, axis, axis.parIds().autAdditiveSlave, axis->aut_shadow.additive_slave, generator());
+            linkAdditive(list, axis, id, generator());
             list.add(generator()[ParId::mpgenMode], GeneratorMode::atSpeed);
         }
         if (!list.send(id, {.reserved = true}))
@@ -203,7 +203,7 @@ private:
 
         const DriveFb mux = instance(ZknType::mux);
         mux.create(list, ParId::muxMode);
-        list.add(mux[ParId::muxSelectorInput], bit[ParId::bitResultU8]);
+        list.add(mux[ParId::muxSelectorInput], bit[ParId::bitResult1]);
         list.add(mux[ParId::muxMaxSelector], muxLastInput);
         list.add(mux[ParId::muxInput0], ParId::constantZero);
         list.add(mux[ParId::muxInput1], speed);
@@ -324,7 +324,7 @@ private:
             return endCall;
         const DriveFb gen = generator();
         list.add(gen[ParId::mpgenMaxAccel], fb.acceleration);
-        linkAdditive(list, axis, axis.parIds().autAdditiveSlave, axis->aut_shadow.additive_slave, gen);
+        linkAdditive(list, axis, id, gen);
         const bool starts = status() == GeneratorStatus::idle && fb.started == 0;
         if (starts)
             list.add(gen[ParId::mpgenMode], GeneratorMode::atSpeed);

@@ -103,7 +103,7 @@ private:
         const u16 readFrom = list.size();
         if (!status.valid)
             addReadSlot(list, generator[ParId::mpgenStatus], status.group, status.index);
-        linkAdditive(list, axis, axis.parIds().autAdditiveMaster, axis->aut_shadow.additive_master, generator);
+        linkAdditive(list, axis, id, generator);
         list.add(generator[ParId::mpgenMaxSpeed], fb.vel_drv);
         list.add(generator[ParId::mpgenMaxAccel], fb.acc_drv);
         list.add(generator[ParId::mpgenTarget], fb.shift_drv);

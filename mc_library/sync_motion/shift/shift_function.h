@@ -216,7 +216,7 @@ private:
             list.add(gen[ParId::mpgenTargetSource], var[ParId::var0I32]);
             list.add(gen[ParId::mpgenSpeedSource], var[ParId::var0F32]);
         }
-        addAdditive(list);
+        linkAdditive(list, axis, id, generator());
         if (!list.send(id, {.reserved = true}))
             return endCall;
         if constexpr (isZone)
@@ -312,7 +312,8 @@ private:
 
     Next command()
     {
-        if (fb.StartShift && !fb.shift_latch && !isSpeedMode())
+        // A target or a speed from a parameter needs only the profile again; the speed of RunVelocity no target.
+        if (fb.StartShift && !fb.shift_latch && (hasParId() || !isSpeedMode()))
             return hasParId() ? startShift() : shiftTo();
         if constexpr (!isZone)
             if (fb.RunVelocity && !fb.velocity_latch && isSpeedMode() && !hasParId()) {
@@ -403,7 +404,7 @@ private:
         if constexpr (isZone)
             if (!addZone(list))
                 return this->stopThenFail(Error::invalidInput);
-        addAdditive(list);
+        linkAdditive(list, axis, id, generator());
         if constexpr (!isZone)
             if (fb.profile_mode == shiftOverDistance && (fb.shift_latch || hasParId()))
                 list.add(gen[ParId::mpgenMasterDistance], fb.profile_distance);
@@ -665,17 +666,6 @@ private:
             return fb.profile_base;
         else
             return isPhase() ? fb.profile_mode : static_cast<u16>(fb.profile_base + fb.profile_mode);
-    }
-
-    // The additive master or slave of the automat follows the generator.
-    void addAdditive(ListBuilder& list) const
-    {
-        const ParId output = generator()[ParId::mpgenOutput];
-        AutDataShadow& shadow = axis->aut_shadow;
-        if (isPhase())
-            list.addChanged(axis.parIds().autAdditiveMaster, output, shadow.additive_master);
-        else
-            list.addChanged(axis.parIds().autAdditiveSlave, output, shadow.additive_slave);
     }
 
     // The zone shift sends a limit only when it has changed; the others send it every time.

@@ -139,6 +139,27 @@ TEST_F(DriveCamAutomat, CompensatesOverExactDistancesAndEndsAtTheRatio)
     EXPECT_EQ(state(), 2);
 }
 
+// A compensation over 500 master units into a line of 1000, entered 0, 400 or 1400 units into it.
+TEST_F(DriveCamAutomat, ACompensationEntersItsCamAtTheEntryDistance)
+{
+    for (const auto& [entry, leavesAt] : {std::pair{0, 1500}, {400, 1100}, {1400, 1100}}) {
+        program(1, line, 1000, 1000, {{endOfState, 2, atEnd}});
+        send(ParId::autCompMode, 30);
+        send(ParId::autCompMasterDistance, 500);
+        send(ParId::autCompSlaveDistance, 500);
+        send(ParId::autEntryDistance, entry);
+        program(2, compensationOnly, 1, 0);
+        slaveAt(0);
+        ASSERT_EQ(startIn(1), 0);
+        slaveAt(400);
+        slaveAt(leavesAt - 10);
+        EXPECT_EQ(state(), 1) << entry;
+        slaveAt(leavesAt + 10);
+        EXPECT_EQ(state(), 2) << entry;
+        haltFully();
+    }
+}
+
 TEST_F(DriveCamAutomat, RampsInTimeAndChangesItsRatioOnlyAtTheMarkedTransition)
 {
     program(1, compensationOnly, 2, 1, {{endOfState, 2, atEnd}});

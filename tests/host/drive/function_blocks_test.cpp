@@ -178,6 +178,128 @@ TEST_F(DriveFunctionBlocks, ATriggerNetworkChoosesASpeed)
     }
 }
 
+TEST_F(DriveFunctionBlocks, ComparatorsAndArithmeticWorkInEachOfTheirModes)
+{
+    const ParId first = create(ParId::var0F32, 0);
+    const ParId second = of(ParId::var1F32, 0);
+    create(ParId::arithMode, 1);
+    send(of(ParId::arithInput1, 1), toNumber(first));
+    send(of(ParId::arithInput2, 1), toNumber(second));
+    send(of(ParId::arithFactor1, 1), 2.0);
+    send(of(ParId::arithFactor2, 1), -0.5);
+    create(ParId::cmpMode, 2);
+    send(of(ParId::cmpInput, 2), toNumber(first));
+    send(of(ParId::cmpThreshold, 2), 3.0);
+
+    struct Case {
+        u16 arithMode;
+        u16 cmpMode;
+        f32 first;
+        f32 second;
+        f64 arithmetic;
+        f64 compared;
+    };
+    for (const Case& c : {Case{2, 4, 3, 5, -2, 0}, Case{2, 6, 3, 5, -2, 1}, Case{4, 4, 3.5F, 5, 4.5, 1},
+                          Case{4, 6, 2.5F, 1, 4.5, 0}, Case{3, 5, 3, 2, 6, 0}, Case{7, 7, 9, 1, 0, 0}}) {
+        send(of(ParId::arithMode, 1), c.arithMode);
+        send(of(ParId::cmpMode, 2), c.cmpMode);
+        send(first, c.first);
+        send(second, c.second);
+        EXPECT_EQ(drive.number(of(ParId::arithResultF32, 1)), c.arithmetic) << c.arithMode;
+        EXPECT_EQ(drive.number(of(ParId::arithResultI32, 1)), std::round(c.arithmetic)) << c.arithMode;
+        EXPECT_EQ(drive.number(of(ParId::cmpResult, 2)), c.compared) << c.cmpMode << " " << c.first;
+    }
+}
+
+// The exit of a cam coupling: once requested, the master's position within the cam, less the lead-in distance while
+// the automat compensates, reaching the exit position sets a signal once and drops the request. The automat's values
+// stand in variables here.
+TEST_F(DriveFunctionBlocks, ALogicAndTwoEventWritersTurnARequestIntoOneSignal)
+{
+    const ParId master = create(ParId::var0I32, 0);
+    const ParId camOffset = of(ParId::var1I32, 0);
+    const ParId camType = create(ParId::var0I32, 1);
+    const ParId stateIndex = of(ParId::var1I32, 1);
+    const ParId request = create(ParId::var0I32, 2);
+    const ParId signalNumber = of(ParId::var0U8, 2);
+    const ParId setSignal = create(ParId::var0U8, 3);
+    send(signalNumber, 4);
+
+    create(ParId::arithMode, 0);
+    send(of(ParId::arithInput1, 0), toNumber(master));
+    send(of(ParId::arithInput2, 0), toNumber(camOffset));
+    send(of(ParId::arithMode, 0), 2);
+    create(ParId::arithMode, 1);
+    send(of(ParId::arithInput1, 1), toNumber(of(ParId::arithResultI32, 0)));
+    send(of(ParId::arithFactor1, 1), 1.0);
+    send(of(ParId::arithInput2, 1), toNumber(camType));
+    send(of(ParId::arithFactor2, 1), -50.0);
+    send(of(ParId::arithMode, 1), 4);
+    create(ParId::cmpMode, 0);
+    send(of(ParId::cmpInput, 0), toNumber(of(ParId::arithResultF32, 1)));
+    send(of(ParId::cmpThreshold, 0), 300.0);
+    send(of(ParId::cmpMode, 0), 6);
+    create(ParId::muxMode, 0);
+    send(of(ParId::muxSelectorInput, 0), toNumber(stateIndex));
+    send(of(ParId::muxMaxSelector, 0), 2);
+    send(of(ParId::muxInput1, 0), toNumber(ParId::constantOne));
+    send(of(ParId::muxInput2, 0), toNumber(ParId::constantOne));
+    send(of(ParId::muxMode, 0), 1);
+    create(ParId::logicMode, 0);
+    const ParId logicSources[] = {of(ParId::cmpResult, 0), of(ParId::muxOutputI32, 0), request, ParId::constantOne};
+    const ParId logicInputs[] = {ParId::logicInput1, ParId::logicInput2, ParId::logicInput3, ParId::logicInput4};
+    for (u8 k = 0; k < 4; ++k)
+        send(of(logicInputs[k], 0), toNumber(logicSources[k]));
+    send(of(ParId::logicMode, 0), 0x8000);
+    const ParId writes[][2] = {{signalNumber, setSignal}, {ParId::constantZero, request}};
+    for (u8 k = 0; k < 2; ++k) {
+        create(ParId::evwrMode, k);
+        send(of(ParId::evwrEventInput, k), toNumber(of(ParId::logicResult, 0)));
+        send(of(ParId::evwrInput, k), toNumber(writes[k][0]));
+        send(of(ParId::evwrOutput, k), toNumber(writes[k][1]));
+    }
+    const ParId logic = of(ParId::logicResult, 0);
+
+    send(camOffset, 1000);
+    send(stateIndex, 1);
+    send(camType, 1);
+    send(master, 1340);
+    run(3);
+    EXPECT_EQ(drive.number(logic), 0) << "no request yet";
+    send(request, 1);
+    EXPECT_EQ(drive.number(logic), 0) << "340 into the cam, less 50 of lead-in";
+    send(stateIndex, 0);
+    send(camType, 0);
+    EXPECT_EQ(drive.number(logic), 0) << "waiting";
+    // Each write takes a cycle: the state comes last.
+    send(master, 1349);
+    send(camType, 1);
+    send(stateIndex, 1);
+    run(3);
+    EXPECT_EQ(drive.number(setSignal), 0);
+    send(master, 1350);
+    EXPECT_EQ(drive.number(logic), 1);
+    run();
+    EXPECT_EQ(drive.number(setSignal), 4);
+    EXPECT_EQ(drive.number(request), 0);
+    EXPECT_EQ(drive.number(logic), 0);
+
+    // Only a new request writes again: in the main cam, where nothing is taken off.
+    send(setSignal, 0);
+    send(stateIndex, 2);
+    send(camType, 0);
+    send(master, 1299);
+    run(3);
+    EXPECT_EQ(drive.number(setSignal), 0);
+    send(request, 1);
+    run(3);
+    EXPECT_EQ(drive.number(setSignal), 0);
+    send(master, 1300);
+    run();
+    EXPECT_EQ(drive.number(setSignal), 4);
+    EXPECT_EQ(drive.number(request), 0);
+}
+
 // 1 s of master travel at 1000 units a second; the slave enters and leaves at rest and runs at 1000 at most.
 TEST_F(DriveFunctionBlocks, ACurveComputesACompensationAndThenGivesItsResultOrRefuses)
 {

@@ -18,6 +18,8 @@ std::vector<BlockRow> couplingBlocks()
         row(FbId::camIn, MC_CamIn, {.MasterScaling = 1, .SlaveScaling = 1, .CamTableID = linearCamPeriodic}),
         row(FbId::phasing, MC_Phasing, {.PhaseShift = 1, .Velocity = 9, .Acceleration = 9}, geared),
         row(FbId::qvGearIn, MC_QV_GearIn, {.RatioNumerator = 1, .RatioDenominator = 1, .Acceleration = 9}),
+        row(FbId::qvCamDwell, MC_QV_CamDwell, {.MasterFactor = 1, .SlaveFactor = 1, .CamTableID = 253}),
+        row(FbId::qvAutoCamDwell, MC_QV_AutoCamDwell, {.MasterCamDistance = 1, .SlaveCamDistance = 1}),
     };
 }
 

@@ -211,6 +211,44 @@ TEST_F(AutCommand, WritesTheLockOfAtMostTwo)
     EXPECT_EQ(command.ErrorID, Error::invalidInput);
 }
 
+// A state written while the automat runs reaches it when the automat enters that state, but under the lock only once
+// the lock is open again: as long as it is closed the automat runs on the data it had.
+TEST(AutCommandLock, KeepsWhatTheAutomatRunsOnUntilItIsOpened)
+{
+    struct Case {
+        u8 lock;
+        bool openedBeforeTheState;
+        i32 slaveFactor; // that the automat follows in state 2
+    };
+    for (const Case& given : {Case{0, false, 3}, Case{1, false, -1}, Case{2, false, -1}, Case{1, true, 3}}) {
+        SCOPED_TRACE(testing::Message() << "lock " << int{given.lock}
+                                        << (given.openedBeforeTheState ? ", opened" : ""));
+        CommandRig rig;
+        rig.writeData();
+        rig.enable();
+        rig.start();
+        rig.command.ParLock = given.lock;
+        rig.pulse({&MC_QV_AutCommand_typ::SetParLock});
+        EXPECT_FALSE(rig.command.Error) << raw(rig.command.ErrorID);
+        MC_QV_InitAutState_typ state{.Master = &rig.master,
+                                     .Slave = &rig.slave,
+                                     .StateIndex = 2,
+                                     .CamIndex = autLinearCam,
+                                     .MasterFactor = 1,
+                                     .SlaveFactor = 3};
+        ASSERT_EQ(rig.machine.execute(MC_QV_InitAutState, state), done);
+        if (given.openedBeforeTheState) {
+            rig.command.ParLock = 0;
+            rig.pulse({&MC_QV_AutCommand_typ::SetParLock});
+        }
+        rig.pulse({&MC_QV_AutCommand_typ::SetSignal1});
+        EXPECT_EQ(rig.command.ActualStateIndex, 2);
+        const i32 before = rig.slave.monitor.position;
+        rig.moveMasterBy(50);
+        EXPECT_EQ(rig.slave.monitor.position - before, given.slaveFactor * 500);
+    }
+}
+
 TEST_F(AutCommand, RefusesToStartTheDataOfACoupling)
 {
     auto& gear = machine.block(MC_GearIn, this->gear());
@@ -235,6 +273,52 @@ TEST_F(AutCommand, HaltsTheRunningAutomatWhenEnableFalls)
     EXPECT_EQ(outcomeOf(command), idle);
     EXPECT_EQ(stateOf(slave), AxisState::standstill);
     EXPECT_THAT(drive.writes(), Contains(write(ParId::halt, 10000)));
+}
+
+// The automat runs on when the drive refuses the halt: without Enable the block halts it anew, and stays busy only
+// until the halt is done or a fault has ended the movement.
+TEST_F(AutCommand, HaltsAgainWhenTheDriveRefusesTheHalt)
+{
+    writeData();
+    enable();
+    start();
+    runMasterAt(20);
+    drive.refuse(Requests{ParId::halt}.once());
+    command.Enable = false;
+    machine.runUntil([this] { return outcomeOf(command) == idle; }, 2s);
+    EXPECT_EQ(outcomeOf(command), idle);
+    EXPECT_EQ(stateOf(slave), AxisState::standstill);
+    EXPECT_FALSE(slaveModel.isMoving());
+
+    enable();
+    start();
+    drive.refuse(Requests{ParId::halt});
+    command.Enable = false;
+    machine.runCycles(20);
+    EXPECT_TRUE(command.Busy || command.Error);
+    EXPECT_EQ(stateOf(slave), AxisState::camAutomat);
+    slaveModel.raiseFault();
+    machine.runUntil([this] { return outcomeOf(command) == idle; }, 2s);
+    EXPECT_EQ(outcomeOf(command), idle);
+    EXPECT_EQ(stateOf(slave), AxisState::errorStop);
+}
+
+// A Stop that the drive refuses shows the error while the automat runs on; Enable that falls then halts it.
+TEST_F(AutCommand, HaltsWhenEnableFallsAfterARefusedStop)
+{
+    writeData();
+    enable();
+    start();
+    runMasterAt(20);
+    drive.refuse(Requests{ParId::halt}.once());
+    pulse({&MC_QV_AutCommand_typ::Stop});
+    EXPECT_EQ(command.ErrorID, Error::driveError);
+    EXPECT_EQ(stateOf(slave), AxisState::camAutomat);
+    command.Enable = false;
+    machine.runUntil([this] { return outcomeOf(command) == idle; }, 2s);
+    EXPECT_EQ(outcomeOf(command), idle);
+    EXPECT_EQ(stateOf(slave), AxisState::standstill);
+    EXPECT_FALSE(slaveModel.isMoving());
 }
 
 // Enable that rises again while the block halts the automat finds it valid once the slave stands.

@@ -77,7 +77,7 @@ struct Switcher : Block<Switcher_typ, SwitcherStep> {
         return endCall;
     }
 
-    WayOutState wayOut() { return {fb.deferred, fb.after}; }
+    WayOutState<u8> wayOut() { return {fb.deferred, fb.after}; }
     void addWayOut(ListBuilder& list) { list.add(ParId::torqueLimiterMode, standard); }
     bool hasSettled() const { return fb.Settled; }
     std::optional<f32> stopDeceleration() const

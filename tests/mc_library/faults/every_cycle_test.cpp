@@ -346,7 +346,8 @@ std::vector<Case> allCases()
     std::vector<Case> cases;
     for (const Scenario& scenario : allScenarios()) {
         for (u8 fault = 0; fault < std::size(faultNames); ++fault) {
-            if (scenario.traits.hasMaster || !hitsMaster(Fault{fault}))
+            if ((scenario.traits.hasMaster || !hitsMaster(Fault{fault})) &&
+                (Fault{fault} != Fault::stop || scenario.traits.refusesStop == nullptr))
                 cases.push_back({&scenario, Fault{fault}});
         }
     }

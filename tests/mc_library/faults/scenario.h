@@ -71,6 +71,8 @@ struct ScenarioTraits {
     const char* holdsWhileWorking = nullptr;
     // Why random programs do not draw it.
     const char* notDrawn = nullptr;
+    // Why MC_Stop refuses the axis while the block has it, so that no stop is injected.
+    const char* refusesStop = nullptr;
 };
 
 struct Scenario {

@@ -407,6 +407,22 @@ Command qvLimitLoadCam(Stage& s)
                  undoneWhen([camsLinked] { return camsLinked() == 0; }, commandOf(block, block.Active, inForce)));
 }
 
+// The drive is in speed control, moving by the set speed of the block's VAR instance; undone, the position controller
+// has its own actual position again and the axis stands.
+Command qvVelocityControl(Stage& s)
+{
+    auto& block = s.block(MC_QV_VelocityControl, {.Velocity = velocity, .Mode = 32, .Acceleration = ramp, .Deceleration = ramp});
+    const auto follows = [&s] {
+        return s.drive.axis().isMoving() && isReserved(s.drive.value(ParId::cyclicSpeedSource).as<ParId>()) &&
+               s.drive.value(ParId::currentFilter3Type).as<u16>() == 8 &&
+               s.drive.value(ParId::actualPositionSource).as<ParId>() == ParId::setPosition;
+    };
+    const auto given = [&s] {
+        return !s.drive.axis().isMoving() && s.drive.value(ParId::actualPositionSource).as<ParId>() != ParId::setPosition;
+    };
+    return undoneWhen(given, commandOf(block, block.Active, follows));
+}
+
 // Until the loss of a master is noticed, the slave rightly follows the last position that it has heard of.
 Command coupling(Stage& s, Command command)
 {
@@ -448,6 +464,24 @@ Command qvGearIn(Stage& s)
     auto& block =
         s.block(MC_QV_GearIn, {.RatioNumerator = 3, .RatioDenominator = 2, .Acceleration = ramp, .Deceleration = ramp});
     return coupling(s, undoneWhen(stands(s), commandOf(block, hasRatio)));
+}
+
+// The dwell cams: the coupling is in force once the slave's automat runs their program, which waits for a start.
+Predicate runsItsAutomat(Stage& s)
+{
+    return [&s] { return s.drive.number(s.model.pick(ParId::autStatus, ParId::autStatusVirtual)) != 0; };
+}
+
+Command qvCamDwell(Stage& s)
+{
+    auto& block = s.block(MC_QV_CamDwell, {.MasterFactor = 1, .SlaveFactor = 1, .CamTableID = 253});
+    return undoneWhen(stands(s), commandOf(block, block.Active, runsItsAutomat(s)));
+}
+
+Command qvAutoCamDwell(Stage& s)
+{
+    auto& block = s.block(MC_QV_AutoCamDwell, {.MasterCamDistance = 10, .SlaveCamDistance = 5});
+    return undoneWhen(stands(s), commandOf(block, block.Active, runsItsAutomat(s)));
 }
 
 Command gearInPos(Stage& s)
@@ -994,13 +1028,14 @@ Command autCommand(Stage& s)
                 {.Slave = &s.axis, .StateIndex = 255, .EventIndex = 255, .DataAddress = &followingAutomat});
     };
     Command command = after(prepare, commandOf(block, [&s] { return s.model.isMoving(); }));
+    // Valid shows as soon as the block is switched on; the start is done once the drive reports the automat active.
     command.outcome = [&block] {
-        constexpr u8 valid = 10; // the step in which the block takes the edges of its inputs
-        // It has seen the edge of Start once it was valid, and the drive has answered the list.
-        const bool answered = block.step == valid && block.start_mem && !block.latched[0] && !block.starting;
         const Outcome shown = outcomeOf(block);
-        return shown == done && !answered ? busy : shown;
+        return shown == done && !block.AutActive ? busy : shown;
     };
+    // Start is held from the switch-on; where the program drives it, it starts the automat whenever the block has
+    // become valid, also again after a halt.
+    command.stimulate = [&block] { block.Start = block.Enable && block.Valid; };
     return undoneWhen([&s] { return !s.model.isMoving(); }, command);
 }
 
@@ -1301,10 +1336,18 @@ constexpr Scenario scenarios[] = {
      {.hasMaster = true,
       .lasts = true,
       .waitsAfterRefusal = "a switch-off list that the drive refuses is sent again until it is done"}},
+    {"QvVelocityControl",
+     qvVelocityControl,
+     {.lasts = true,
+      .waitsAfterRefusal = "a stop or a restore of the drive's settings that fails is sent again until it is done",
+      .writesFrame = true,
+      .refusesStop = "an axis under velocity control refuses MC_Stop: its block stops it when Enable falls"}},
     {"GearIn", gearIn, {.hasMaster = true, .lasts = true}},
     {"GearInOnTheFly", changeGear, {.hasMaster = true, .lasts = true}},
     {"GearInPos", gearInPos, {.hasMaster = true, .lasts = true}},
     {"QvGearIn", qvGearIn, {.hasMaster = true, .lasts = true}},
+    {"QvCamDwell", qvCamDwell, {.hasMaster = true, .lasts = true}},
+    {"QvAutoCamDwell", qvAutoCamDwell, {.hasMaster = true, .lasts = true}},
     {"CamIn", camIn, {.hasMaster = true, .lasts = true}},
     {"GearOut", gearOut, {.hasMaster = true}},
     {"CamOut", camOut, {.hasMaster = true}},

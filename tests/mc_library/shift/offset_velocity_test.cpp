@@ -1,3 +1,4 @@
+#include "mc_library/core/resources/drive_fb.h"
 #include "tests/mc_library/coupling/fixture.h"
 
 #include <vrd7/shift.h>
@@ -92,6 +93,67 @@ TEST_F(OffsetVelocity, LetsTheDriveChooseTheSpeedByTwoTriggers)
     }
 }
 
+// The first list creates and wires the network in the order of its instances, the generator last, and starts it.
+TEST_F(OffsetVelocity, WiresTheTriggerNetworkInOneList)
+{
+    auto& block = offset({.Velocity = 10, .TriggerParID1 = spareParameter});
+    machine.trigger(block);
+    machine.runUntil([&block] { return block.Valid; }, 1s);
+    const auto of = [this](mc::ZknType type, ParId parameter, u8 index = 0) {
+        const u8 count = type == mc::ZknType::cmp ? 2 : 1;
+        const mc::ZknSlots slots = mc::ZknFind(recordOf(slave), {FbId::qvOffsetVelocity}, type, count);
+        EXPECT_TRUE(slots.found);
+        return instanceParId(parameter, slots.first + index);
+    };
+    const auto id = [](ParId parId) { return static_cast<f64>(toNumber(parId)); };
+    const ParId speed = of(mc::ZknType::var, ParId::var0F32);
+    const ParId generator{0x8C07};
+    const std::vector<Write> expected{
+        write(ParId::createInstance, id(speed)),
+        write(speed, 100),
+        write(of(mc::ZknType::var, ParId::var0I16), -1),
+        write(ParId::createInstance, id(of(mc::ZknType::cmp, ParId::cmpMode))),
+        write(of(mc::ZknType::cmp, ParId::cmpInput), id(spareParameter)),
+        write(of(mc::ZknType::cmp, ParId::cmpMode), 5),
+        write(ParId::createInstance, id(of(mc::ZknType::cmp, ParId::cmpMode, 1))),
+        write(of(mc::ZknType::cmp, ParId::cmpInput, 1), id(ParId::constantZero)),
+        write(of(mc::ZknType::cmp, ParId::cmpMode, 1), 5),
+        write(ParId::createInstance, id(of(mc::ZknType::bit, ParId::bitMode))),
+        write(of(mc::ZknType::bit, ParId::bitOperandA1), 1),
+        write(of(mc::ZknType::bit, ParId::bitOperandA2), 1),
+        write(of(mc::ZknType::bit, ParId::bitOperandB1), 0),
+        write(of(mc::ZknType::bit, ParId::bitOperandB2), 1),
+        write(of(mc::ZknType::bit, ParId::bitInput1), id(of(mc::ZknType::cmp, ParId::cmpResult))),
+        write(of(mc::ZknType::bit, ParId::bitInput2), id(of(mc::ZknType::cmp, ParId::cmpResult, 1))),
+        write(of(mc::ZknType::bit, ParId::bitMode), 4),
+        write(ParId::createInstance, id(of(mc::ZknType::arith, ParId::arithMode))),
+        write(of(mc::ZknType::arith, ParId::arithInput1), id(speed)),
+        write(of(mc::ZknType::arith, ParId::arithInput2), id(of(mc::ZknType::var, ParId::var0I16))),
+        write(of(mc::ZknType::arith, ParId::arithMode), 3),
+        write(ParId::createInstance, id(of(mc::ZknType::mux, ParId::muxMode))),
+        write(of(mc::ZknType::mux, ParId::muxSelectorInput), id(of(mc::ZknType::bit, ParId::bitResult1))),
+        write(of(mc::ZknType::mux, ParId::muxMaxSelector), 3),
+        write(of(mc::ZknType::mux, ParId::muxInput0), id(ParId::constantZero)),
+        write(of(mc::ZknType::mux, ParId::muxInput1), id(speed)),
+        write(of(mc::ZknType::mux, ParId::muxInput2), id(of(mc::ZknType::arith, ParId::arithResultF32))),
+        write(of(mc::ZknType::mux, ParId::muxInput3), id(ParId::constantZero)),
+        write(of(mc::ZknType::mux, ParId::muxMode), 1),
+        write(ParId::createInstance, toNumber(generator)),
+        write(generator, 0),
+        write(instanceParId(ParId::mpgenSpeedSource, 7), id(of(mc::ZknType::mux, ParId::muxOutputF32))),
+        write(instanceParId(ParId::mpgenMasterSource, 7), 0),
+        write(instanceParId(ParId::mpgenMaxAccel, 7), 10000),
+        write(instanceParId(ParId::mpgenMaxSpeed, 7), mc::AxisView::of(&slave).dynamicLimits().speed_pos),
+        write(ParId::autAdditiveSlave, id(instanceParId(ParId::mpgenOutput, 7))),
+        write(generator, 4)};
+    const std::vector<Write> sent = drive.writes();
+    ASSERT_GE(sent.size(), expected.size());
+    EXPECT_THAT(std::vector(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(expected.size())),
+                ElementsAreArray(expected));
+    EXPECT_EQ(machine.release(block), done);
+    machine.runUntil([&block] { return outcomeOf(block) == idle; }, 1s);
+}
+
 // Only the generator serves a speed from a drive parameter, and nothing is written in the frame.
 TEST_F(OffsetVelocity, FollowsASpeedParameterWithTheGeneratorAlone)
 {
@@ -136,6 +198,25 @@ TEST_F(OffsetVelocity, StopsTheGeneratorItHasStartedBeforeItShowsAnError)
     EXPECT_THAT(heldLocks(slave), IsEmpty());
     EXPECT_EQ(travel(), 0);
     EXPECT_EQ(machine.release(block), idle);
+}
+
+// The same for a change that the block finds while it sets up its reads or its write: the set-up is given up, with its
+// locks, and the generator that the first list started is stopped before the error shows.
+TEST_F(OffsetVelocity, StopsTheGeneratorWhenACheckFailsDuringTheSetUp)
+{
+    for (const u8 setUp : {u8{6}, u8{9}}) {
+        SCOPED_TRACE(static_cast<int>(setUp));
+        auto& block = offset({.Velocity = 10});
+        block.Enable = true;
+        ASSERT_TRUE(machine.runUntil([&block, setUp] { return block.step == setUp; }, 1s));
+        drive.clearLog();
+        block.VelocityParID = spareParameter;
+        EXPECT_EQ(machine.await(block), Error::inputChangedWhileEnabled);
+        EXPECT_THAT(drive.writesOf(ParId{0x8C07}), ElementsAreArray(writes({{0x8C07, 0}})));
+        EXPECT_THAT(heldLocks(slave), IsEmpty());
+        EXPECT_EQ(travel(), 0);
+        EXPECT_EQ(machine.release(block), idle);
+    }
 }
 
 // After a restart of the drive the block's write slot of its last enabling may be another's. Until it has set its slot

@@ -32,6 +32,24 @@ TEST_F(ShiftTest, OffsetAndPhaseMoveTheCoupledSlave)
     EXPECT_EQ(recordOf(slave)->offset_shift.state, 0);
 }
 
+// A cam runs on the same automat: the phase moves along the cam, the offset adds to what it puts out.
+TEST_F(ShiftTest, ShiftsACamAsWellAsAGear)
+{
+    auto& cam = machine.block(MC_CamIn, {&master, &slave, 0, 0, 1, 1, CamStartMode::direct, linearCamPeriodic});
+    ASSERT_EQ(machine.execute(cam), done);
+    const i32 start = slave.monitor.position;
+    auto& offset = machine.block(MC_QV_Offset, shiftBy(slave, 10));
+    auto& phase = machine.block(MC_QV_Phasing, shiftBy(slave, 4));
+    ASSERT_EQ(enable(offset), done);
+    ASSERT_EQ(enable(phase), done);
+    ASSERT_TRUE(shift(offset));
+    ASSERT_TRUE(shift(phase));
+    machine.runCycles(3);
+    EXPECT_EQ(slave.monitor.position - start, 100 + 40);
+    EXPECT_EQ(disable(offset), idle);
+    EXPECT_EQ(disable(phase), idle);
+}
+
 // Two edges of a relative shift of 10 units make 20; an absolute one after them goes back to 5.
 TEST_F(ShiftTest, RelativeShiftsAddUp)
 {
@@ -83,6 +101,8 @@ TEST_F(ShiftTest, OneBlockOfAKindAtATime)
     EXPECT_EQ(enable(offset), done);
     EXPECT_EQ(enable(secondOffset), Error::offsetShiftInUse);
     EXPECT_TRUE(first.Valid);
+    EXPECT_EQ(machine.execute(MC_Phasing, {&master, &slave, 1, 10, 100}), Error::phaseShiftInUse)
+        << "MC_Phasing shifts the same phase";
     EXPECT_EQ(disable(first), idle);
     second.Enable = false;
     machine.runCycles(1);
@@ -145,6 +165,34 @@ TEST(Shift, TheEndOfTheCouplingTakesBackAShiftThatIsNotKept)
         EXPECT_EQ(offset.ActualShift, target / 10);
         EXPECT_EQ(rig.disable(offset), idle);
     }
+}
+
+// A kept shift that a block starts while the axis is not coupled is taken back by the coupling that starts next: the
+// generator then runs from 0, not from where an earlier shift has left it.
+TEST(Shift, ACouplingThatStartsTakesBackAShiftStartedWhileUncoupled)
+{
+    ShiftRig rig;
+    auto& coupling = rig.couple();
+    MC_QV_Shift_typ inputs = shiftBy(rig.slave, 10);
+    inputs.ShiftType = shiftKept;
+    auto& offset = rig.machine.block(MC_QV_Offset, inputs);
+    ASSERT_EQ(rig.enable(offset), done);
+    ASSERT_TRUE(rig.shift(offset));
+    ASSERT_EQ(rig.disable(offset), idle);
+    rig.machine.release(coupling);
+    ASSERT_EQ(rig.machine.execute(MC_Halt, {.Axis = &rig.slave}), done);
+    EXPECT_EQ(rig.drive.number(rig.generator(ParId::mpgenOutput)), 100) << "the generator keeps its output";
+
+    offset.Enable = true;
+    rig.machine.runCycles(10);
+    EXPECT_TRUE(recordOf(rig.slave)->offset_shift.unsynced);
+    EXPECT_EQ(rig.machine.execute(coupling), done);
+    ASSERT_TRUE(rig.machine.runUntil([&offset] { return offset.Valid; }, 1s));
+    rig.machine.runCycles(10);
+    EXPECT_EQ(offset.ActualShift, 0);
+    EXPECT_EQ(rig.lastWrite(rig.instanceOf(FbId::qvOffset, mc::ZknType::var, ParId::var0I32)), 0);
+    EXPECT_FALSE(recordOf(rig.slave)->offset_shift.reset);
+    EXPECT_EQ(rig.disable(offset), idle);
 }
 
 } // namespace
@@ -278,6 +326,49 @@ TEST_F(ShiftTest, ARestingGeneratorTakesTheNextCommand)
     machine.runCycles(10);
     EXPECT_EQ(run.ActualShift, stopped);
     EXPECT_EQ(disable(run), idle);
+}
+
+// The automat's copy of the drive's data may be stale: then it does not keep the link to the generator from going out.
+TEST_F(ShiftTest, AStaleAutomatCopyDoesNotHoldBackTheLink)
+{
+    couple();
+    auto& offset = machine.block(MC_QV_Offset, shiftBy(slave, 10));
+    auto& phase = machine.block(MC_QV_Phasing, shiftBy(slave, 4));
+    for (MC_QV_Shift_typ* block : {&offset, &phase}) {
+        ASSERT_EQ(enable(*block), done);
+        ASSERT_EQ(disable(*block), idle);
+    }
+    // The drive holds neither link, while the copy, marked as stale, shows both.
+    drive.setValue(ParId::autAdditiveSlave, 0);
+    drive.setValue(ParId::autAdditiveMaster, 0);
+    recordOf(slave)->coupling.aut_shadow_invalid = true;
+    for (MC_QV_Shift_typ* block : {&offset, &phase}) {
+        ASSERT_EQ(enable(*block), done);
+        ASSERT_TRUE(shift(*block));
+    }
+    machine.runCycles(3);
+    EXPECT_EQ(slaveOffset(), 100 + 60);
+    EXPECT_EQ(drive.number(ParId::autAdditiveSlave), raw(generator(ParId::mpgenOutput)));
+    for (MC_QV_Shift_typ* block : {&offset, &phase})
+        EXPECT_EQ(disable(*block), idle);
+}
+
+// A generator that runs at the speed of a parameter gets its profile again at an edge of StartShift, as does one that
+// runs to the target of a parameter.
+TEST_F(ShiftTest, AnEdgeSendsTheProfileOfASpeedFromAParameterAgain)
+{
+    couple();
+    MC_QV_Shift_typ inputs = shiftBy(slave, 0, shiftAtVelocity);
+    inputs.ShiftParID = spareParameter;
+    auto& offset = machine.block(MC_QV_Offset, inputs);
+    drive.setValue(spareParameter, 0);
+    ASSERT_EQ(enable(offset), done);
+    EXPECT_EQ(lastWrite(generator(ParId::mpgenSpeedSource)), raw(spareParameter));
+    ASSERT_TRUE(machine.runUntil([&] { return offset.ShiftDone; }, 1s));
+    offset.Acceleration = 50;
+    ASSERT_TRUE(shift(offset));
+    EXPECT_EQ(lastWrite(generator(ParId::mpgenMaxAccel)), 50) << "in units of the parameter";
+    EXPECT_EQ(disable(offset), idle);
 }
 
 // A profile over a master runs over the coupling master with 258, over the automat's own slave position with 2.

@@ -1,0 +1,212 @@
+// MC_QV_VelocityControl against the drive model's speed control, VAR and ARITH instances and monitor data.
+#include "tests/mc_library/drive_fb_apps/fixture.h"
+
+namespace vrd7::host {
+namespace {
+
+const ParId variable[] = {firstInstance(ParId::var0F32), firstInstance(ParId::var1F32), firstInstance(ParId::var2F32)};
+
+// The drive's own settings, which the block saves and gives back.
+constexpr f64 ownGain = 0.25;
+constexpr f64 ownIntegralTime = 0.004;
+constexpr f64 ownPredictionTime = 0.0008;
+
+struct VelocityControlTest : LimiterTest {
+    VelocityControlTest()
+    {
+        drive.setValue(ParId::speedGain, ownGain);
+        drive.setValue(ParId::speedIntegralTime, ownIntegralTime);
+        drive.setValue(ParId::predictionTime, ownPredictionTime);
+        drive.setValue(ParId::actualPositionSource, Value::of(ParId::encoder1Position));
+    }
+
+    MC_QV_VelocityControl_typ& control(MC_QV_VelocityControl_typ inputs = {.Velocity = 20, .Mode = 32})
+    {
+        inputs.Axis = &axis;
+        if (inputs.Acceleration == 0)
+            inputs.Acceleration = inputs.Deceleration = 4000;
+        return machine.block(MC_QV_VelocityControl, inputs);
+    }
+
+    void expectOwnSettings()
+    {
+        EXPECT_DOUBLE_EQ(drive.number(ParId::speedGain), ownGain);
+        EXPECT_FLOAT_EQ(static_cast<f32>(drive.number(ParId::speedIntegralTime)), static_cast<f32>(ownIntegralTime));
+        EXPECT_FLOAT_EQ(static_cast<f32>(drive.number(ParId::predictionTime)), static_cast<f32>(ownPredictionTime));
+        EXPECT_EQ(drive.value(ParId::actualPositionSource).as<ParId>(), ParId::encoder1Position);
+        EXPECT_EQ(drive.value(ParId::currentFilter3Type).as<u16>(), 0);
+        EXPECT_THAT(monitorSources(), ElementsAre(ParId::setPosition, ParId::setSpeed));
+    }
+
+    // Active shows until the drive has its settings back.
+    void end(MC_QV_VelocityControl_typ& block)
+    {
+        machine.release(block);
+        EXPECT_EQ(machine.await(block, 2s), idle);
+        EXPECT_FALSE(block.Active);
+    }
+
+    std::vector<ParId> monitorSources()
+    {
+        std::vector<ParId> sources;
+        for (u8 index : {0, 1}) {
+            drive.command(write(ParId::monitorSlot, index));
+            sources.push_back(drive.value(ParId::monitorParId).as<ParId>());
+        }
+        return sources;
+    }
+};
+
+TEST_F(VelocityControlTest, FollowsTheSetSpeedAndGivesTheDriveItsSettingsBack)
+{
+    auto& block = control();
+    enable(block);
+    EXPECT_EQ(stateOf(axis), AxisState::velocityControl);
+    EXPECT_EQ(drive.value(ParId::cyclicSpeedSource).as<ParId>(), variable[0]);
+    EXPECT_EQ(drive.value(ParId::additiveSpeedSource).as<ParId>(), variable[1]);
+    EXPECT_EQ(drive.value(ParId::currentFilter3Type).as<u16>(), 8);
+    EXPECT_EQ(drive.value(ParId::currentFilter3C0Source).as<ParId>(), variable[2]);
+    EXPECT_EQ(drive.value(ParId::currentFilter3C1Source).as<ParId>(), ParId::motorPeakTorque);
+    EXPECT_EQ(drive.value(ParId::actualPositionSource).as<ParId>(), ParId::setPosition);
+    EXPECT_THAT(monitorSources(), ElementsAre(ParId::encoder1Position, firstInstance(ParId::arithResultF32)));
+    // 3 motor revolutions for 4096 drive units: the ARITH turns the actual speed back into drive units.
+    EXPECT_FLOAT_EQ(static_cast<f32>(drive.number(firstInstance(ParId::arithFactor1))), 4096.0F / 3.0F);
+
+    machine.runFor(200ms);
+    EXPECT_FLOAT_EQ(driveAxis().speed(), 200); // 20 units/s, 10 drive units a unit
+    block.Velocity = -5;
+    machine.runFor(200ms);
+    EXPECT_FLOAT_EQ(driveAxis().speed(), -50);
+    EXPECT_TRUE(block.Active);
+
+    end(block);
+    EXPECT_FALSE(driveAxis().isMoving());
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+    expectOwnSettings();
+    EXPECT_EQ(recordOf(axis)->pending_state, AxisState::notInitialised);
+}
+
+TEST_F(VelocityControlTest, BadInputChangesNothing)
+{
+    for (MC_QV_VelocityControl_typ inputs : {MC_QV_VelocityControl_typ{.Velocity = 20, .Mode = 33},
+                                             MC_QV_VelocityControl_typ{.Velocity = NAN, .Mode = 32}}) {
+        auto& block = control(inputs);
+        EXPECT_EQ(machine.trigger(block), Error::invalidInput);
+        EXPECT_THAT(drive.writes(), IsEmpty());
+        EXPECT_EQ(stateOf(axis), AxisState::standstill);
+        EXPECT_EQ(recordOf(axis)->pending_state, AxisState::notInitialised);
+        EXPECT_THAT(heldLocks(axis), IsEmpty());
+        machine.release(block);
+    }
+}
+
+TEST_F(VelocityControlTest, OneBlockAChannelAndTheNextOnceItHasEnded)
+{
+    auto& first = control();
+    auto& second = control();
+    enable(first);
+    EXPECT_EQ(machine.trigger(second), Error::instanceAlreadyActive);
+    machine.release(second);
+    end(first);
+    enable(second);
+    end(second);
+    expectOwnSettings();
+}
+
+TEST_F(VelocityControlTest, AFailedListAfterTheReadEndsThroughTheRestoreWithItsError)
+{
+    auto& block = control();
+    drive.refuse(ParId::additiveSpeedSource);
+    machine.trigger(block);
+    EXPECT_EQ(machine.await(block), Error::invalidInput);
+    expectOwnSettings();
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+    EXPECT_EQ(recordOf(axis)->pending_state, AxisState::notInitialised);
+}
+
+TEST_F(VelocityControlTest, SwitchedOffItEndsAsAbortedWithTheSettingsBack)
+{
+    auto& block = control();
+    enable(block);
+    machine.power(axis).Enable = false;
+    EXPECT_EQ(machine.await(block), aborted);
+    EXPECT_EQ(stateOf(axis), AxisState::disabled);
+    expectOwnSettings();
+    machine.release(block);
+    EXPECT_EQ(machine.await(block), idle);
+}
+
+TEST_F(VelocityControlTest, EnableBackBeforeTheAxisStandsStartsAgainWithoutRestore)
+{
+    auto& block = control({.Velocity = 20, .Mode = 32, .Acceleration = 100, .Deceleration = 100});
+    enable(block);
+    machine.runFor(300ms);
+    drive.clearLog();
+    machine.release(block);
+    machine.runFor(50ms);
+    ASSERT_TRUE(driveAxis().isMoving());
+    block.Enable = true;
+    ASSERT_TRUE(machine.runUntil([&] { return block.Active && driveAxis().speed() == 200; }, 1s));
+    EXPECT_THAT(drive.writesOf(ParId::speedGain), IsEmpty());
+    EXPECT_EQ(stateOf(axis), AxisState::velocityControl);
+    end(block);
+    expectOwnSettings();
+}
+
+// A read list that fails has saved nothing: there is nothing to restore, and the failure shows as such.
+TEST_F(VelocityControlTest, AFailedReadEndsWithItsErrorAndWritesNothing)
+{
+    auto& block = control();
+    drive.refuse(ParId::predictionTime);
+    machine.trigger(block);
+    EXPECT_EQ(machine.await(block), Error::invalidInput);
+    EXPECT_THAT(drive.writes(), IsEmpty());
+    EXPECT_EQ(recordOf(axis)->pending_state, AxisState::notInitialised);
+}
+
+TEST_F(VelocityControlTest, TheSpeedControllerIsWrittenOnceForEachRisingEdge)
+{
+    auto& block = control({.Velocity = 20, .Mode = 32, .SpeedControllerGain = 0.5F, .SpeedControllerIntegralTime = 0.01F});
+    enable(block);
+    drive.clearLog();
+    block.WriteSpeedController = true;
+    ASSERT_TRUE(machine.runUntil([&] { return block.SpeedControllerWritten; }, 1s));
+    machine.runFor(100ms);
+    EXPECT_TRUE(block.SpeedControllerWritten);
+    EXPECT_THAT(drive.writesOf(ParId::speedGain), ElementsAre(write(ParId::speedGain, 0.5F)));
+    EXPECT_FLOAT_EQ(static_cast<f32>(drive.number(ParId::speedIntegralTime)), 0.01F);
+
+    block.WriteSpeedController = false;
+    machine.runCycles(2);
+    EXPECT_FALSE(block.SpeedControllerWritten);
+    end(block);
+    expectOwnSettings();
+}
+
+TEST_F(VelocityControlTest, AModeChangedWhileActiveEndsThroughTheRestore)
+{
+    auto& block = control();
+    enable(block);
+    block.Mode = 40;
+    EXPECT_EQ(machine.await(block), Error::inputChangedWhileEnabled);
+    EXPECT_FALSE(driveAxis().isMoving());
+    expectOwnSettings();
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+}
+
+// The drive that comes back gets its own settings from the channel's set-up.
+TEST_F(VelocityControlTest, ALostDriveGetsItsSettingsBackWhenItReturns)
+{
+    auto& block = control();
+    enable(block);
+    drive.unplug();
+    EXPECT_EQ(machine.await(block), Error::communicationLost);
+    EXPECT_TRUE(recordOf(axis).channel().telegram.vc_request);
+    drive.plugIn();
+    ASSERT_TRUE(machine.runUntil([&] { return !recordOf(axis).channel().telegram.vc_request; }, 10s));
+    expectOwnSettings();
+    machine.release(block);
+}
+
+} // namespace
+} // namespace vrd7::host
