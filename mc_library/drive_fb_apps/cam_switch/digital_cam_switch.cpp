@@ -106,7 +106,7 @@ struct DigitalCamSwitch : Block<MC_DigitalCamSwitch_typ, CamSwitchStep> {
     }
 
     // The way out: the switch-off list.
-    WayOutState wayOut() { return {fb.deferred, fb.after}; }
+    WayOutState<u8> wayOut() { return {fb.deferred, fb.after}; }
     static ListOptions wayOutOptions() { return {.reserved = true}; }
 
     // After a restart of the drive that has cleared the pools there is nothing to switch off: the drive has no
