@@ -28,6 +28,7 @@ void Channel::addUnits()
     VRD7_DRIVE_UNIT(addNetworkCoupling);
     VRD7_DRIVE_UNIT(addFunctionBlocks);
     VRD7_DRIVE_UNIT(addBitBlocks);
+    VRD7_DRIVE_UNIT(addCamSwitches);
     VRD7_DRIVE_UNIT(addTriggerNetworks);
     VRD7_DRIVE_UNIT(addEventWriters);
     VRD7_DRIVE_UNIT(addPids);

@@ -3,7 +3,7 @@
 // the step, from what the block's steps answer.
 //
 // The frame finds the members of an instance by their names, and does without those that are not there:
-//   inputs    Execute or Enable; Axis or Slave; Master, MasterParID
+//   inputs    Execute or Enable; Axis or Slave, or OutputAxis with Axis as master; Master, MasterParID
 //   outputs   Error, ErrorID, and the handshake outputs of visitOutputs()
 //   private   step, int_ErrorID, int_error, int_done, int_aborted, exec_mem;
 //             axis_latched (the slave of a pair), master_latched, master_par_id_latched, send_idx;
@@ -185,9 +185,12 @@ struct Block {
     // The trigger has fallen since start() and is set again.
     bool newEdge() const { return trigger(fb) && !fb.exec_mem; }
 
+    // A block whose Axis is a master, such as a cam switch, works on the drive of its OutputAxis.
     AxisRef axisInput() const
     {
-        if constexpr (VRD7_HAS(fb, Axis))
+        if constexpr (VRD7_HAS(fb, OutputAxis))
+            return fb.OutputAxis;
+        else if constexpr (VRD7_HAS(fb, Axis))
             return fb.Axis;
         else
             return fb.Slave;
@@ -498,7 +501,10 @@ private:
         else
             inputs.axis_latched = axis ? &axis.user() : nullptr;
         if constexpr (VRD7_HAS(fb, master_latched)) {
-            inputs.master = fb.Master;
+            if constexpr (VRD7_HAS(fb, OutputAxis))
+                inputs.master = fb.Axis;
+            else
+                inputs.master = fb.Master;
             inputs.master_latched = fb.master_latched;
         }
         if constexpr (VRD7_HAS(fb, master_par_id_latched)) {

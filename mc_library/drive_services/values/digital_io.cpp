@@ -1,4 +1,5 @@
 #include "mc_library/drive_services/values/cyclic_value.h"
+#include "mc_library/drive_services/values/digital_address.h"
 #include "shared/hardware_type.h"
 
 #include <vrd7/digital_io.h>
@@ -21,23 +22,39 @@ IoKind ioKindOf(AxisView axis)
     return type == hardware_type::three_channels ? IoKind::fixed : IoKind::onCards;
 }
 
-// The drive's I/O unit that has this input or output.
-std::optional<u8> unitOf(IoKind kind, bool input, u8 slot, u8 number)
+} // namespace
+
+std::optional<u8> digitalUnit(AxisView axis, bool input, u8 group, u8 number)
 {
+    const IoKind kind = ioKindOf(axis);
     const auto within = [](u8 value, int first, int last) { return value >= first && value <= last; };
-    if (kind == IoKind::onEncoderPins && slot == 1 && within(number, input ? 7 : 1, 8))
+    if (kind == IoKind::onEncoderPins && group == 1 && within(number, input ? 7 : 1, 8))
         return 1;
-    if (kind == IoKind::fixed && slot == 1 && within(number, 1, 10))
+    if (kind == IoKind::fixed && group == 1 && within(number, 1, 10))
         return 2;
-    if (kind == IoKind::onCards && within(slot, 2, 4) && within(number, 1, input ? 8 : 10))
-        return slot;
+    if (kind == IoKind::onCards && within(group, 2, 4) && within(number, 1, input ? 8 : 10))
+        return group;
     return std::nullopt;
 }
+
+// Pins become outputs in pairs.
+void addOutputConfiguration(ListBuilder& list, AxisView axis, u8 unit, u8 number, bool always)
+{
+    constexpr u8 lastEncoderPin = 4;
+    constexpr u8 encoderTypeForOutputs = 2;
+    const IoKind kind = ioKindOf(axis);
+    if (kind == IoKind::onEncoderPins && number <= lastEncoderPin)
+        list.add(ParId::encoder1Type, encoderTypeForOutputs);
+    if (kind != IoKind::fixed || always)
+        list.add(offsetParId(ParId::dioConfigureOutputs, unit), u32{0b11} << ((number - 1) / 2 * 2));
+}
+
+namespace {
 
 template <typename Instance>
 Error latchAddress(Instance& fb, AxisView axis, bool input)
 {
-    const std::optional<u8> unit = unitOf(ioKindOf(axis), input, fb.IOSlot, fb.IONumber);
+    const std::optional<u8> unit = digitalUnit(axis, input, fb.IOSlot, fb.IONumber);
     if (!unit)
         return Error::invalidInput;
     fb.unit_latched = *unit;
@@ -100,23 +117,10 @@ private:
         ListTransaction list{axis, fb.list_ticket};
         if (!list)
             return endCall;
-        addConfiguration(list);
+        addOutputConfiguration(list, axis, fb.unit_latched, fb.number_latched);
         const ParId command = fb.value_latched ? ParId::dioSetOutputs : ParId::dioClearOutputs;
         list.add(offsetParId(command, fb.unit_latched), fb.bit_mask);
         return list.send(id) ? Step::awaitList : endCall;
-    }
-
-    // Pins become outputs in pairs.
-    void addConfiguration(ListBuilder& list) const
-    {
-        constexpr u8 lastEncoderPin = 4;
-        constexpr u8 encoderTypeForOutputs = 2;
-        const IoKind kind = ioKindOf(axis);
-        if (kind == IoKind::onEncoderPins && fb.number_latched <= lastEncoderPin)
-            list.add(ParId::encoder1Type, encoderTypeForOutputs);
-        if (kind != IoKind::fixed)
-            list.add(offsetParId(ParId::dioConfigureOutputs, fb.unit_latched),
-                     u32{0b11} << ((fb.number_latched - 1) / 2 * 2));
     }
 
     Next awaitList()

@@ -10,6 +10,7 @@
 #include <vrd7/cam_automat.h>
 #include <vrd7/cam_calculation.h>
 #include <vrd7/cam_position.h>
+#include <vrd7/cam_switch.h>
 #include <vrd7/cam_table.h>
 #include <vrd7/coupling.h>
 #include <vrd7/cyclic_values.h>

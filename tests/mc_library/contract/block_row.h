@@ -10,7 +10,7 @@ struct AnyBlock {
     std::function<void()> call;
     std::function<Outcome()> outcome;
     bool* trigger = nullptr;
-    AxisRef* axis = nullptr; // Axis or Slave; null if the block has neither
+    AxisRef* axis = nullptr; // Axis, Slave or OutputAxis; null if the block has none
     Bytes bytes;
 };
 
@@ -40,7 +40,10 @@ AnyBlock anyBlock(McMachine& machine, void (*function)(Instance*), const Instanc
                    .outcome = [&instance] { return outcomeOf(instance); },
                    .trigger = &triggerOf(instance),
                    .bytes = bytesOf(instance)};
-    if constexpr (requires { instance.Axis; })
+    if constexpr (requires { instance.OutputAxis; }) {
+        block.axis = &instance.OutputAxis; // the drive it works on; its Axis is a master
+        instance.Axis = &machine.axis("Master");
+    } else if constexpr (requires { instance.Axis; })
         block.axis = &instance.Axis;
     else if constexpr (requires { instance.Slave; })
         block.axis = &instance.Slave;
@@ -49,7 +52,8 @@ AnyBlock anyBlock(McMachine& machine, void (*function)(Instance*), const Instanc
     return block;
 }
 
-// Inputs that are addresses must be those of static variables. A Master is filled in.
+// Inputs that are addresses must be those of static variables. A Master, or the Axis beside an OutputAxis, is filled
+// in.
 template <typename Instance>
 BlockRow row(FbId id, void (*function)(Instance*), const std::type_identity_t<Instance>& inputs = {},
              Traits traits = {})

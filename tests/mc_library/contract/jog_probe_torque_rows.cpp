@@ -1,4 +1,4 @@
-// The rows of the jog, touch-probe and torque blocks.
+// The rows of the jog, touch-probe and torque blocks, and of the blocks built of the drive's function blocks.
 #include "tests/mc_library/contract/block_row.h"
 
 #include <vrd7/mc.h>
@@ -27,6 +27,8 @@ std::vector<BlockRow> rows()
         row(FbId::limitLoad, MC_LimitLoad, {.Load = 1}),
         row(FbId::qvLimitLoad, MC_QV_LimitLoad, {.LimitT1Pos = 1}),
         row(FbId::qvLimitLoadCam, MC_QV_LimitLoadCam, {.CamIndexPos = 1, .InputFactorPos = 1, .OutputFactorPos = 1}),
+        row(FbId::digitalCamSwitch, MC_DigitalCamSwitch,
+            {.Switches = {.FirstOnPosition = {1}, .LastOnPosition = {2}}, .OutputGroup = 2, .OutputNumber = 1}),
     };
 }
 

@@ -350,6 +350,21 @@ Command limitLoad(Stage& s)
                       commandOf(block, block.Active, [sidesLimited] { return sidesLimited() == 2; }));
 }
 
+// The output drive is that of the axis, the master's position comes over the network; the cam lies around where the
+// master stands. Output 1 of the first card (any drive type but 5, 6 and 12).
+Command digitalCamSwitch(Stage& s)
+{
+    constexpr u8 card = 2;
+    auto& block = s.block(MC_DigitalCamSwitch, {.Switches = {.FirstOnPosition = {-1}, .LastOnPosition = {1}},
+                                                .OutputGroup = card,
+                                                .OutputNumber = 1,
+                                                .EnableMask = 1});
+    block.Axis = &s.master;
+    block.OutputAxis = &s.axis;
+    const auto outputSet = [&s] { return (s.drive.value(offsetParId(ParId::dioOutputs, card)).as<u16>() & 1U) != 0; };
+    return undoneWhen([outputSet] { return !outputSet(); }, commandOf(block, block.InOperation, outputSet));
+}
+
 // The limits that a drive's torque limiter works with now.
 std::array<std::optional<f64>, 4> limitsInForce(Stage& s)
 {
@@ -1318,6 +1333,11 @@ constexpr Scenario scenarios[] = {
     {"LimitLoad", limitLoad, {.lasts = true}},
     {"QvLimitLoad", qvLimitLoad, {.lasts = true}},
     {"QvLimitLoadCam", qvLimitLoadCam, {.lasts = true}},
+    {"DigitalCamSwitch",
+     digitalCamSwitch,
+     {.hasMaster = true,
+      .lasts = true,
+      .waitsAfterRefusal = "a switch-off list that the drive refuses is sent again until it is done"}},
     {"QvVelocityControl",
      qvVelocityControl,
      {.lasts = true,
