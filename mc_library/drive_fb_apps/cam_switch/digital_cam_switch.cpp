@@ -150,7 +150,7 @@ private:
             return endCall;
         fb.switches_latched = fb.Switches;
         const std::optional<u8> unit = digitalUnit(axis, false, fb.OutputGroup, fb.OutputNumber);
-        if (!unit || !areFinite(fb.switches_latched) || !std::isfinite(fb.Hysteresis))
+        if (!unit || !reachesDriveFinite(fb.switches_latched) || !reachesDriveFinite(fb.Hysteresis))
             return fail(Error::invalidInput);
         fb.unit_latched = *unit;
         fb.number_latched = fb.OutputNumber;
@@ -262,7 +262,7 @@ private:
             fb.options_mem = fb.TrackOptionsUpdated = false;
         if (fb.UpdateTrackOptions && !fb.options_mem && !fb.options_pending) {
             fb.options_mem = fb.options_pending = true;
-            if (!std::isfinite(fb.Hysteresis))
+            if (!reachesDriveFinite(fb.Hysteresis))
                 return leaveBy(*this, Step::error, Error::invalidInput);
             takeOptions();
         }
@@ -277,7 +277,7 @@ private:
         if (fb.UpdateSwitches && !fb.update_mem) {
             fb.update_mem = true;
             fb.SwitchesUpdated = false;
-            if (!areFinite(fb.Switches))
+            if (!reachesDriveFinite(fb.Switches))
                 return leaveBy(*this, Step::error, Error::invalidInput);
             fb.switches_latched = fb.Switches;
             fb.record_written = nextRecord(fb.record_written, fb.active_record);
@@ -382,12 +382,15 @@ private:
         return Placement{0, unboundedInterval, selectOnce};
     }
 
-    static bool areFinite(const MC_CamSwitch_typ& switches)
+    // A distance in master units that stays finite in master increments: a large finite value may not.
+    bool reachesDriveFinite(f32 distance) const { return std::isfinite(toIncrements(distance)); }
+
+    bool reachesDriveFinite(const MC_CamSwitch_typ& switches) const
     {
         if (!std::isfinite(switches.Interval))
             return false;
         for (u8 c = 0; c < camCount && switches.LastOnPosition[c] != 0.0F; ++c)
-            if (!std::isfinite(switches.FirstOnPosition[c]) || !std::isfinite(switches.LastOnPosition[c]))
+            if (!reachesDriveFinite(switches.FirstOnPosition[c]) || !reachesDriveFinite(switches.LastOnPosition[c]))
                 return false;
         return true;
     }

@@ -210,7 +210,9 @@ TEST_F(DigitalCamSwitchTest, BadInputSendsNothing)
     for (const auto& [group, number, switches] : {std::tuple{u8{1}, u8{9}, cams({{1, 2}})},
                                                   {u8{2}, u8{3}, cams({{1, 2}})},
                                                   {u8{1}, u8{3}, notANumber},
-                                                  {u8{1}, u8{3}, cams({{1, 2}}, INFINITY)}}) {
+                                                  {u8{1}, u8{3}, cams({{1, 2}}, INFINITY)},
+                                                  // finite, but not in master increments
+                                                  {u8{1}, u8{3}, cams({{1, 3e38F}})}}) {
         auto& block = camSwitch(switches);
         block.OutputGroup = group;
         block.OutputNumber = number;
@@ -218,6 +220,11 @@ TEST_F(DigitalCamSwitchTest, BadInputSendsNothing)
         EXPECT_THAT(drive.writes(), IsEmpty());
         machine.release(block);
     }
+    auto& block = camSwitch();
+    block.Hysteresis = 3e38F;
+    EXPECT_EQ(machine.trigger(block), Error::invalidInput);
+    EXPECT_THAT(drive.writes(), IsEmpty());
+    machine.release(block);
 }
 
 // After the network list the CAMCON switches: a read set-up that fails, a list that fails or a check that fails while
