@@ -167,6 +167,13 @@ private:
         }
     }
 
+    // So that an input held TRUE as Enable rises counts as an edge once the block is valid, at every switch-on.
+    void forgetInputs()
+    {
+        for (bool* before : previous())
+            *before = false;
+    }
+
     void readStatus()
     {
         const CyclicData& cyclic = axis.channel().cyclic;
@@ -223,9 +230,7 @@ private:
     {
         fb.int_valid = fb.int_busy = fb.int_aborted = false;
         clearStatus();
-        // So that an input held TRUE as Enable rises counts as an edge once the block is valid, at every switch-on.
-        for (bool* before : previous())
-            *before = false;
+        forgetInputs();
         std::ranges::fill(fb.latched, false);
         fb.set_mask = fb.reset_mask = 0;
         fb.starting = fb.watching = fb.lock_pending = false;
@@ -521,7 +526,10 @@ private:
             return failWith(fb.deferred_error);
         if (takenOver || fb.int_aborted)
             return fb.int_aborted ? Next{Step::aborted} : lose();
-        // Enable may have fallen and risen again meanwhile: the reads are still there.
+        // Enable may have fallen and risen again meanwhile: the reads are still there, and the block is switched on
+        // anew, so that an input held TRUE through the halt counts as an edge as at every switch-on.
+        if (!fb.int_valid)
+            forgetInputs();
         fb.int_valid = true;
         return Step::valid;
     }

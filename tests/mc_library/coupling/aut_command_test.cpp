@@ -344,6 +344,22 @@ TEST_F(AutCommand, IsValidAgainWhenEnableReturnsDuringTheHalt)
     start();
 }
 
+// Switched off and on again while it halts, the block starts the automat anew with Start held, as at any switch-on.
+TEST_F(AutCommand, StartsAgainWhenEnableReturnsDuringTheHaltWithStartHeld)
+{
+    writeData();
+    command.Start = true;
+    enable();
+    ASSERT_TRUE(machine.runUntil([this] { return command.AutActive; }, 1s));
+    runMasterAt(20);
+    command.Enable = false;
+    machine.runCycles(1);
+    command.Enable = true;
+    awaitStandstill();
+    EXPECT_TRUE(machine.runUntil([this] { return command.AutActive; }, 2s));
+    EXPECT_EQ(stateOf(slave), AxisState::camAutomat);
+}
+
 // The answer to the start is seen, so that the slave is halted before the error shows.
 TEST_F(AutCommand, AChangedSlaveWaitsUntilNoListIsUnderWay)
 {
