@@ -39,7 +39,7 @@ namespace {
 constexpr u8 highestCamTableId = 14;
 constexpr u8 noCamProfile = 253;
 constexpr u16 allOptions = 7;
-constexpr u16 followsMasterSpeed = 1; // the mode in which the master factor follows the master's speed
+constexpr u16 followsMasterSpeed = 1;  // the mode in which the master factor follows the master's speed
 constexpr f32 shortestCamCycle = 5.0F; // cycles of the slave's drive, in mode 1
 
 // The cam type of the automat's state, as the drive reports it.
@@ -137,9 +137,9 @@ struct QvCamTransition : DwellCoupling<QvCamTransition, MC_QV_CamTransition_typ,
                                              cutMaster(fb.MasterStartPosition),
                                              truncated<i32>(f64{fb.MasterFactor} + 0.5),
                                              roundedToWhole(fb.SlaveFactor)};
-        i32* const into[] = {&fb.lead_in_master,  &fb.lead_in_slave,   &fb.lead_in_cam_position, &fb.lead_out_master,
-                             &fb.lead_out_slave,  &fb.lead_out_position, &fb.follow_up_slave,  &fb.master_interval,
-                             &fb.slave_interval,  &fb.master_start,    &fb.master_factor,        &fb.slave_factor};
+        i32* const into[] = {&fb.lead_in_master, &fb.lead_in_slave,     &fb.lead_in_cam_position, &fb.lead_out_master,
+                             &fb.lead_out_slave, &fb.lead_out_position, &fb.follow_up_slave,      &fb.master_interval,
+                             &fb.slave_interval, &fb.master_start,      &fb.master_factor,        &fb.slave_factor};
         if (const Error error = latchAll(values, into); error != Error::none)
             return error;
         if (fb.CamTableID == 0 || (fb.CamTableID > highestCamTableId && fb.CamTableID != noCamProfile))
@@ -174,10 +174,9 @@ struct QvCamTransition : DwellCoupling<QvCamTransition, MC_QV_CamTransition_typ,
             return false;
         list.follow(linkedParId(*this));
         const MasterView followed = this->followed();
-        const TransitionStart start{
-            .position = followed.startPosition(wrappingSub(fb.master_start, fb.lead_in_master)),
-            .interval = static_cast<u32>(fb.master_interval),
-            .maxMasterSpeed = followed.maxSpeedForAutomat(fb.master_max_speed)};
+        const TransitionStart start{.position = followed.startPosition(wrappingSub(fb.master_start, fb.lead_in_master)),
+                                    .interval = static_cast<u32>(fb.master_interval),
+                                    .maxMasterSpeed = followed.maxSpeedForAutomat(fb.master_max_speed)};
         addTransitionProgram(list, programValues(), start, transitionNetwork());
         list.command(ncSTART);
         return true;

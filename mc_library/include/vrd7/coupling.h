@@ -435,8 +435,8 @@ extern "C" void MC_QV_AutoCamDwell(MC_QV_AutoCamDwell_typ* instance);
 //                              a halt)
 //         movementNotAllowed   the slave is in synchronised motion already, or does not stand
 //         invalidInput         Options above 7, Mode above 1, a MasterInterval below one increment of the master, a
-//                              CamCycleTime below five cycles of the slave's drive in Mode 1, an input that is no number
-//                              or out of range, also on Update (after a halt); or the drive refused a list
+//                              CamCycleTime below five cycles of the slave's drive in Mode 1, an input that is no
+//                              number or out of range, also on Update (after a halt); or the drive refused a list
 //         couplingActive       Start or Exit while the slave is not in synchronised motion
 //         zknTypeNotAvailable  and the other errors of the pools: the drive's instances are taken
 //         driveError           the slave went into ErrorStop as the drive took a list, or the halt failed
@@ -481,7 +481,7 @@ struct MC_QV_CamTransition_typ {
     Private<vrd7::Error> int_ErrorID, deferred_error;
     // The compensation between the cycles, drive units, as the inputs ask for it and as the drive has it.
     Private<i32> cycle_master, cycle_slave, applied_cycle_master, applied_cycle_slave;
-    Private<i32> master_period, slave_period; // of the cam, drive units
+    Private<i32> master_period, slave_period;                                               // of the cam, drive units
     Private<u16> arith_slot, cmp_slot, mux_slot, evwr_slot, var_slot, logic_slot, pid_slot; // the first of each claim
     Private<u16> state_off;
     Private<u8> state_group;

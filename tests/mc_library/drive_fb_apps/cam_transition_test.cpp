@@ -60,13 +60,16 @@ struct Transition : QvCamTransition {
     void loadCam(u8 entry)
     {
         CamProfileData& cam = machine.controller().make(CamProfileData{1000, 500, 1, {{{0, 0.5F}, 1000}}});
-        ASSERT_EQ(machine.execute(MC_QV_DownloadCamProfileData,
-                                  {.Axis = &slave, .DataAddress = &cam, .CamTableID = entry}),
-                  done);
+        ASSERT_EQ(
+            machine.execute(MC_QV_DownloadCamProfileData, {.Axis = &slave, .DataAddress = &cam, .CamTableID = entry}),
+            done);
         drive.clearLog();
     }
 
-    bool sees(const bool& output) { return machine.runUntil([&output] { return output; }, 3s); }
+    bool sees(const bool& output)
+    {
+        return machine.runUntil([&output] { return output; }, 3s);
+    }
 };
 
 // The network goes out first, then the reads are set up, then the program: the reads take what the network has made.
@@ -81,10 +84,9 @@ TEST_F(Transition, BuildsItsNetworkThenProgramsTheAutomat)
     EXPECT_EQ(drive.writesOf(ParId::createInstance).size(), 14U); // no PID without mode 1
     // What may change: the master's source, the lead-out position, and the idle variable for both requests; then the
     // reads of the automat's state and cam type.
-    EXPECT_THAT(writesBetween(a0 + 0x08, 234), ElementsAreArray(writes({{a0 + 0x08, 542},
-                                                                        {c0 + 0x08, 300},
-                                                                        {c1, v0 + 0x10},
-                                                                        {l3 + 0x08, v0 + 0x10}})));
+    EXPECT_THAT(
+        writesBetween(a0 + 0x08, 234),
+        ElementsAreArray(writes({{a0 + 0x08, 542}, {c0 + 0x08, 300}, {c1, v0 + 0x10}, {l3 + 0x08, v0 + 0x10}})));
     EXPECT_EQ(writesBetween(236, 194), writes({{236, 517}, {234, 0}, {235, 1}, {236, 529}}));
     // The common part: the master from the network, the start 1000 - 100, the interval, and the network's events.
     EXPECT_THAT(writesBetween(503, 507), ElementsAreArray(writes({{503, 542},
@@ -201,16 +203,10 @@ TEST_F(Transition, ChangesTheRunningCouplingAndSignalsTheAutomat)
     ASSERT_TRUE(sees(block.UpdateDone));
     // The new compensation of state 2 (400 - 90), and state 5 with the one in force, behind the lock of a transition.
     // States 3 and 4 take their values also without a lead-out.
-    EXPECT_EQ(writesBetween(527, 516), writes({{527, 2},
-                                               {507, 2},
-                                               {512, 310},
-                                               {507, 3},
-                                               {511, 0},
-                                               {508, 0},
-                                               {515, 4},
-                                               {507, 4},
-                                               {519, 1000},
-                                               {527, 0}}));
+    EXPECT_EQ(
+        writesBetween(527, 516),
+        writes(
+            {{527, 2}, {507, 2}, {512, 310}, {507, 3}, {511, 0}, {508, 0}, {515, 4}, {507, 4}, {519, 1000}, {527, 0}}));
     EXPECT_EQ(drive.writesOf(ParId::autSetSignal), writes({{516, 1}}));
     EXPECT_TRUE(block.Active);
 
@@ -234,6 +230,28 @@ TEST_F(Transition, ChangesTheRunningCouplingAndSignalsTheAutomat)
     EXPECT_THAT(drive.writes(), IsEmpty());
 }
 
+// A start that rises with an update goes out after it, and before the signal that the update asks for.
+TEST_F(Transition, SendsAStartThatRisesWithAnUpdateBeforeTheSignal)
+{
+    runMasterAt(1000);
+    auto& block = enable(MC_QV_CamTransition, transition(*this, 1));
+    ASSERT_TRUE(block.Active);
+    block.Start = true;
+    ASSERT_TRUE(sees(block.InCam));
+    block.Start = false;
+    machine.runCycles(2);
+    drive.clearLog();
+    block.SlaveInterval = 40;
+    block.Update = block.Start = true;
+    ASSERT_TRUE(sees(block.UpdateDone));
+    const std::vector<u16> sent = parIdsOf(drive.writes());
+    const auto start = std::ranges::find(sent, startRequest);
+    ASSERT_NE(start, sent.end());
+    EXPECT_LT(std::ranges::find(sent, u16{527}), start);
+    EXPECT_LT(start, std::ranges::find(sent, u16{516}));
+    EXPECT_EQ(drive.writesOf(ParId::autSetSignal), writes({{516, 1}}));
+}
+
 // Mode 1 with a master parameter: the PID measures its speed. Until the reads are set up the speed counts as 0, so
 // the program starts with the factor 1; then the factor follows the speed, so that a cam cycle lasts CamCycleTime.
 // The slave is the real axis of node 1, and its master the position of the virtual axis there.
@@ -255,7 +273,7 @@ TEST_F(TransitionOnOneDrive, InModeOneTheMasterFactorFollowsTheSpeedOfAMasterPar
     EXPECT_EQ(drive.writesOf(ParId::createInstance).size(), 15U);
     EXPECT_THAT(writesFrom(p0 + 0x38), Contains(write(ParId{p0}, toNumber(ParId::positionVirtual))));
     EXPECT_THAT(writesFrom(236), Contains(write(ParId{236}, p0 + 0x50))); // the PID's speed is read too
-    EXPECT_THAT(drive.writesOf(ParId::autMasterFactor), IsEmpty());      // 1, as the reset left it
+    EXPECT_THAT(drive.writesOf(ParId::autMasterFactor), IsEmpty());       // 1, as the reset left it
     EXPECT_EQ(recordOf(slave)->coupling.master_par_id, ParId::positionVirtual);
 
     // 10000 increments a second are 5000 lines of one increment in half a second.
@@ -274,8 +292,8 @@ TEST_F(TransitionOnOneDrive, InModeOneTheMasterFactorFollowsTheSpeedOfAMasterPar
     EXPECT_TRUE(machine.runUntil([&block] { return !block.Busy; }, 2s));
 }
 
-// Mode 1 with a master axis that stands: the factor is 1.
-TEST_F(Transition, InModeOneAStandingMasterGivesTheFactorOne)
+// Mode 1 with a master axis: the factor is 1 while it stands, and then follows its speed.
+TEST_F(Transition, InModeOneTheMasterFactorFollowsTheSpeedOfAMasterAxis)
 {
     MC_QV_CamTransition_typ inputs = transition(*this, 0);
     inputs.Mode = 1;
@@ -286,6 +304,14 @@ TEST_F(Transition, InModeOneAStandingMasterGivesTheFactorOne)
     EXPECT_THAT(drive.writesOf(ParId::autMasterFactor), IsEmpty()); // 1, as the reset left it
     machine.runCycles(50);
     EXPECT_THAT(drive.writesOf(ParId::autMasterFactor), IsEmpty());
+    runMasterAt(1000);
+    EXPECT_TRUE(machine.runUntil(
+        [this] {
+            const std::vector<Write> sent = drive.writesOf(ParId::autMasterFactor);
+            return !sent.empty() && sent.back() == write(ParId::autMasterFactor, 10000);
+        },
+        3s));
+    EXPECT_EQ(disable(block), idle);
 }
 
 TEST_F(Transition, RefusesBadInputsAndSendsNothing)
