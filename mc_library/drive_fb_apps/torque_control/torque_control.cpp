@@ -129,7 +129,7 @@ struct QvTorqueControl : Block<MC_QV_TorqueControl_typ, QvTorqueStep> {
     void addWayOut(ListBuilder& list)
     {
         fb.int_in_torque = fb.int_update_done = fb.int_start_ready = fb.int_speed_limited = false;
-        if (!axis.isOwnedBy(id, fb.move_no) && !axis.isClaimedBy(id, fb.move_no))
+        if (!hasAxis())
             return;
         const AxisDynamics& limits = axis.user().limits.dynamics;
         const f32 ramp = toDriveUnits(fb.acceleration);
@@ -147,8 +147,12 @@ struct QvTorqueControl : Block<MC_QV_TorqueControl_typ, QvTorqueStep> {
     {
         fb.drive_changed = fb.int_active = fb.event_armed = false;
         fb.update_latch = fb.start_latch = false;
-        axis.replace(AxisState::torqueControl, axis.isControllerOn() ? AxisState::standstill : AxisState::disabled);
+        if (hasAxis())
+            axis.replace(AxisState::torqueControl, axis.isControllerOn() ? AxisState::standstill : AxisState::disabled);
     }
+
+    // The axis is still the block's, or claimed by it, and not another's.
+    bool hasAxis() const { return axis.isOwnedBy(id, fb.move_no) || axis.isClaimedBy(id, fb.move_no); }
 
 private:
     Next begin()

@@ -262,6 +262,18 @@ TEST_F(QvTorqueTest, ASpeedLimitInForceTooLongEndsItWithItsError)
     expectEnded();
 }
 
+// The stop list goes out again until the drive takes it; only then does the block end, with the kept error.
+TEST_F(QvTorqueTest, ARefusedStopListIsSentAgainUntilItIsDone)
+{
+    auto& block = control({.Mode = 8, .MaxTime = 0, .Start = true});
+    enableUntil(block, &MC_QV_TorqueControl_typ::Active);
+    drive.refuse(Requests{ParId::torqueControlCommand}.times(3));
+    model().speedLimited = true;
+    EXPECT_EQ(machine.await(block), Error::maximumTimeExceeded);
+    EXPECT_EQ(drive.writesOf(ParId::torqueControlCommand).size(), 1U + 4U); // the start, and four ends
+    expectEnded();
+}
+
 // Enabled without Start, the block ends the torque control of another block first, and waits for its start.
 TEST_F(QvTorqueTest, EnabledInTorqueControlItEndsThatFirst)
 {
