@@ -425,6 +425,24 @@ Command qvVelocityControl(Stage& s)
     return undoneWhen(given, commandOf(block, block.Active, follows));
 }
 
+// The drive is in torque control at the block's torque; undone, it is not, and its start is not armed.
+Command qvTorqueControl(Stage& s)
+{
+    auto& block = s.block(MC_QV_TorqueControl, {.Torque = 2,
+                                                .TorqueRamp = 200,
+                                                .VelocityUpperLimit = velocity,
+                                                .VelocityLowerLimit = -velocity,
+                                                .Start = true});
+    const auto hasTorque = [&s] {
+        return s.drive.channel().unit<TorqueControl>().isActive() && s.drive.number(ParId::actualTorque) == 2;
+    };
+    const auto given = [&s] {
+        return !s.drive.channel().unit<TorqueControl>().isActive() && s.drive.number(ParId::eventStartStatus) == 0;
+    };
+    const auto letItTurn = [&s] { s.drive.channel().unit<TorqueControl>().speed = driveSpeed; };
+    return after(letItTurn, undoneWhen(given, commandOf(block, block.InTorque, hasTorque)));
+}
+
 // Until the loss of a master is noticed, the slave rightly follows the last position that it has heard of.
 Command coupling(Stage& s, Command command)
 {
@@ -1351,6 +1369,9 @@ constexpr Scenario scenarios[] = {
       .waitsAfterRefusal = "a stop or a restore of the drive's settings that fails is sent again until it is done",
       .writesFrame = true,
       .refusesStop = "an axis under velocity control refuses MC_Stop: its block stops it when Enable falls"}},
+    {"QvTorqueControl",
+     qvTorqueControl,
+     {.lasts = true, .waitsAfterRefusal = "a stop list that the drive refuses is sent again until it is done"}},
     {"GearIn", gearIn, {.hasMaster = true, .lasts = true}},
     {"GearInOnTheFly", changeGear, {.hasMaster = true, .lasts = true}},
     {"GearInPos", gearInPos, {.hasMaster = true, .lasts = true}},
