@@ -1,4 +1,5 @@
 // MC_QV_TouchProbe against the drive model's LATCH and BIT instances.
+#include "mc_library/core/resources/drive_fb.h"
 #include "tests/mc_library/drive_fb_apps/fixture.h"
 
 #include <cmath>
@@ -62,7 +63,7 @@ struct QvProbeTest : AxisTest {
     // The value that the next event latches.
     void latchNext(i32 value)
     {
-        if (probed == ParId::actualPosition)
+        if (probed == ParId::actualPosition || probed == ParId::positionVirtual)
             driveAxis().displace(value - driveAxis().position());
         else
             drive.setValue(probed, value);
@@ -234,6 +235,380 @@ TEST_F(QvProbeTest, CountsTheEventsOutsideTheWindowAsMissed)
     EXPECT_FLOAT_EQ(block.RecordedValue, 95);
     EXPECT_FLOAT_EQ(block.WindowDifference, 5);
 }
+
+// What the drive's LATCH is told of the trigger, by the program's event type and widths, or why nothing is sent.
+TEST_F(QvProbeTest, TellsTheLatchItsTriggerByTheWidthsOrRefusesThem)
+{
+    struct Case {
+        u8 type;
+        f32 minWidth, maxWidth;
+        Outcome outcome;
+        std::vector<Write> sent; // the event type and the widths that follow it
+    };
+    const ParId type = firstInstance(ParId::latchTriggerType);
+    const ParId minimal = firstInstance(ParId::latchMinWidth);
+    const ParId maximal = firstInstance(ParId::latchMaxWidth);
+    const Case cases[] = {
+        {2, 0, 0, Error::invalidTriggerInput, {}},
+        {5, 0, 0, Error::invalidTriggerInput, {}},
+        {1, 6, 5, Error::invalidTriggerInput, {}},
+        {5, 6, 5, Error::invalidTriggerInput, {}},
+        {0, 6, 5, Error::invalidTriggerInput, {}},
+        {0, 5, 0, done, {write(type, 4), write(minimal, 5)}},
+        {1, 0, 0, done, {write(type, 1)}},
+        {0, 0, 0, done, {write(type, 0)}},
+        {0, 4.6F, 7.4F, done, {write(type, 2), write(minimal, 5), write(maximal, 7)}},
+        {1, 0, 3, done, {write(type, 3), write(minimal, 0), write(maximal, 3)}},
+        {5, 1, 3, done, {write(type, 5), write(minimal, 1), write(maximal, 3)}},
+        {0, NAN, 0, Error::invalidInput, {}},
+        {0, 0, INFINITY, Error::invalidInput, {}},
+    };
+    auto& block = probe();
+    for (const Case& given : cases) {
+        SCOPED_TRACE(testing::Message() << int{given.type} << " " << given.minWidth << " " << given.maxWidth);
+        block.TriggerEventType = given.type;
+        block.MinWidth = given.minWidth;
+        block.MaxWidth = given.maxWidth;
+        drive.clearLog();
+        EXPECT_EQ(machine.trigger(block), given.outcome == done ? busy : given.outcome);
+        EXPECT_EQ(machine.await(block, 1s), given.outcome);
+        std::vector<Write> sent;
+        for (const Write& written : drive.writes())
+            if (mc::isAnyOf(written.parId, type, minimal, maximal))
+                sent.push_back(written);
+        EXPECT_THAT(sent, ElementsAreArray(given.sent));
+        machine.release(block);
+        EXPECT_EQ(machine.await(block, 1s), idle);
+    }
+}
+
+// Bad input gives its error and nothing else: no list, claim or lock.
+TEST_F(QvProbeTest, RefusesBadInputBeforeItClaimsOrSendsAnything)
+{
+    struct Case {
+        const char* what;
+        MC_QV_TouchProbe_typ inputs;
+        Error error;
+    };
+    const auto with = [](auto change) {
+        MC_QV_TouchProbe_typ inputs = byInterval;
+        change(inputs);
+        return inputs;
+    };
+    const Case cases[] = {
+        {"no interval", with([](auto& i) { i.Interval = 0.3F; }), Error::noPeriod},
+        {"an interval below 0", with([](auto& i) { i.Interval = -1.6F; }), Error::invalidInput},
+        {"an interval that rounds to 0", with([](auto& i) { i.Interval = -0.6F; }), Error::noPeriod},
+        {"a negative interval without window", with([](auto& i) { i.Interval = -5, i.Mode = Mode::noWindow; }),
+         Error::invalidInput},
+        {"an interval beyond 32 bits", with([](auto& i) { i.Interval = 3e9F; }), Error::invalidInput},
+        {"an interval and elongation beyond 32 bits",
+         with([](auto& i) { i.Interval = 2e9F, i.IntervalElongation = 2e9F; }), Error::invalidInput},
+        {"a window position that is not finite", with([](auto& i) { i.WindowPosition = NAN; }), Error::invalidInput},
+        {"a window that is not finite", with([](auto& i) { i.Window2 = -INFINITY; }), Error::invalidInput},
+        {"an elongation that is not finite", with([](auto& i) { i.IntervalElongation = NAN; }),
+         Error::invalidInput},
+        {"the axis' period on an axis without", with([](auto& i) { i.Mode = Mode::axisPeriod; }), Error::noPeriod},
+        {"a trigger event type 2", with([](auto& i) { i.TriggerEventType = 2; }), Error::invalidTriggerInput},
+    };
+    for (const Case& given : cases) {
+        SCOPED_TRACE(given.what);
+        auto& block = probe(given.inputs);
+        drive.clearLog();
+        EXPECT_EQ(machine.trigger(block), given.error);
+        EXPECT_THAT(drive.writes(), IsEmpty());
+        EXPECT_THAT(heldLocks(axis), IsEmpty());
+        EXPECT_EQ(block.owner_tag, 0);
+        EXPECT_EQ(mc::SelectZknResource(recordOf(axis), mc::ZknType::latch)->used, 0);
+        machine.release(block);
+        EXPECT_EQ(machine.await(block, 1s), idle);
+    }
+}
+
+// The grid of the latched value starts where its start value lies, the remainder taking the sign of the value, and
+// wraps as the values of the drive do.
+TEST_F(QvProbeTest, PlacesTheGridAtTheStartValueAndFollowsItAcrossTheWrap)
+{
+    probed = anyValue;
+    struct Case {
+        i32 start, window;      // the start value, and the window position that the enabling writes
+        i32 latched;
+        f32 recorded;
+    };
+    // The grid lies 10 apart; the window position is 3 within its interval.
+    const Case cases[] = {
+        {-5, 3, 12, 2},                                  // base 0
+        {-15, -17, -12, 8},                              // base -20
+        {25, 23, 39, 9},                                 // base 20
+        {INT32_MIN + 5, INT32_MIN + 1, INT32_MIN + 7, 9}, // base INT32_MIN - 7, which wraps to INT32_MAX - 1
+        {INT32_MAX - 5, INT32_MAX - 4, INT32_MIN + 1, 9}, // base INT32_MAX - 7; the result lies past the wrap
+    };
+    auto& block = probe({.TriggerParID = ParId::trigger1Status,
+                         .LatchParID = anyValue,
+                         .Interval = 10,
+                         .WindowPosition = 3,
+                         .Window1 = 100,
+                         .Window2 = 100});
+    for (const Case& given : cases) {
+        SCOPED_TRACE(given.start);
+        latchNext(given.start);
+        drive.clearLog();
+        enable(block);
+        EXPECT_THAT(drive.writes(), Contains(latchWrite(ParId::latchWindowPosition, given.window)));
+        pulseAt(given.latched);
+        EXPECT_EQ(block.ValidCount, 1U);
+        EXPECT_EQ(block.LatchedValue, given.latched);
+        EXPECT_FLOAT_EQ(block.RecordedValue, given.recorded);
+        machine.release(block);
+        expectIdleWithoutLocks(block);
+    }
+}
+
+TEST_F(QvProbeTest, AResultTooFarFromItsIntervalCannotBeReported)
+{
+    probed = anyValue;
+    latchNext(0);
+    auto& block = enabled({.TriggerParID = ParId::trigger1Status,
+                           .LatchParID = anyValue,
+                           .Interval = 10,
+                           .Mode = Mode::noWindow});
+    pulseAt(0x3FFFFFFF);
+    EXPECT_EQ(block.ValidCount, 1U);
+    EXPECT_FLOAT_EQ(block.RecordedValue, 3);
+    pulseAt(wrappingAdd(0x40000006, 0x40000000)); // 10 on from 0x3FFFFFFF - 3 is the base now
+    EXPECT_EQ(outcomeOf(block), Error::outputNotCalculable);
+    EXPECT_EQ(block.ValidCount, 0U);
+    EXPECT_THAT(heldLocks(axis), IsEmpty());
+    machine.release(block);
+    EXPECT_EQ(machine.await(block, 1s), idle);
+}
+
+TEST_F(QvProbeTest, FollowsANewIntervalWithOneListAndKeepsTheGrid)
+{
+    MC_QV_TouchProbe_typ inputs = byInterval;
+    inputs.Interval = 100;
+    inputs.IntervalElongation = 1;
+    inputs.Mode = Mode::trackInterval;
+    auto& block = enabled(inputs);
+    pulseAt(130); // the grid: 0, then 200
+    EXPECT_FLOAT_EQ(block.RecordedValue, 30);
+    drive.clearLog();
+    block.Interval = 200;
+    machine.runFor(50ms);
+    EXPECT_THAT(instanceWrites(), ElementsAre(latchWrite(ParId::latchInterval, 201)));
+    pulseAt(450);
+    EXPECT_FLOAT_EQ(block.RecordedValue, 50);
+
+    block.Interval = -2; // -1.5, cut toward zero
+    machine.runCycles(1);
+    EXPECT_EQ(outcomeOf(block), Error::invalidInput);
+    EXPECT_THAT(heldLocks(axis), IsEmpty());
+
+    // Without tracking, a new interval is not taken.
+    machine.release(block);
+    inputs.Mode = 0;
+    auto& fixed = enabled(inputs);
+    drive.clearLog();
+    fixed.Interval = 200;
+    machine.runFor(50ms);
+    EXPECT_THAT(instanceWrites(), IsEmpty());
+}
+
+TEST_F(QvProbeTest, EnableFallingWhileMeasuringEndsAtOnceAndLeavesTheLatchLatching)
+{
+    auto& block = enabled();
+    pulseAt(400);
+    ASSERT_EQ(block.ValidCount, 1U);
+    drive.clearLog();
+    EXPECT_EQ(machine.release(block), idle);
+    EXPECT_EQ(block.ValidCount, 0U);
+    EXPECT_EQ(block.LatchedValue, 0);
+    EXPECT_THAT(heldLocks(axis), IsEmpty());
+    EXPECT_THAT(drive.writes(), IsEmpty());
+    pulseAt(500);
+    EXPECT_EQ(drive.value(firstInstance(ParId::latchResult)).as<i32>(), 500);
+}
+
+// Enabled again, the block must not take the counters from before its set-up list zeroed them for new ones, however
+// slowly the cyclic values come. The instances exist: only the set-up goes out again.
+TEST_F(QvProbeTest, EnabledAgainItCountsOnlyTheNewResults)
+{
+    auto& block = enabled();
+    pulseAt(400);
+    pulseAt(800);
+    ASSERT_EQ(block.ValidCount, 2U);
+    machine.release(block);
+    slowCyclicData();
+    drive.clearLog();
+    enable(block);
+    EXPECT_THAT(drive.writesOf(ParId::createInstance), IsEmpty());
+    EXPECT_THAT(drive.writes(), Contains(latchWrite(ParId::latchStatusCount, 0)));
+    machine.runFor(300ms);
+    EXPECT_EQ(block.ValidCount, 0U);
+    EXPECT_EQ(block.LatchedValue, 0);
+    pulseAt(1130);
+    machine.runFor(100ms);
+    EXPECT_EQ(block.ValidCount, 1U);
+    EXPECT_EQ(block.LatchedValue, 1130);
+}
+
+// Each instance has a LATCH and a BIT of its own, and its own counts.
+TEST_F(QvProbeTest, TwoProbesOnOneAxisHaveTheirOwnInstances)
+{
+    auto& first = enabled();
+    MC_QV_TouchProbe_typ inputs = byInterval;
+    inputs.TriggerParID = ParId::trigger2Status;
+    auto& second = enabled(inputs);
+    EXPECT_EQ(second.latch_instance, 6);
+    EXPECT_EQ(second.bit_instance, 6);
+    pulseAt(400);
+    latchNext(405);
+    drive.setInput(StatusBit::trigger2, true);
+    machine.runCycles(2);
+    drive.setInput(StatusBit::trigger2, false);
+    pulseAt(410);
+    EXPECT_EQ(first.ValidCount, 2U);
+    EXPECT_EQ(second.ValidCount, 1U);
+    EXPECT_EQ(second.LatchedValue, 405);
+    EXPECT_EQ(first.LatchedValue, 410);
+}
+
+// Leaves by Enable falling at every moment of its start, and afterwards runs as though nothing had happened.
+TEST_F(QvProbeTest, EnableFallingAtAnyMomentOfTheStartLeavesNoLock)
+{
+    auto& block = probe();
+    for (u32 cycles = 0; !block.Valid && !testing::Test::HasFailure(); ++cycles) {
+        SCOPED_TRACE(cycles);
+        machine.trigger(block);
+        machine.runCycles(cycles);
+        const bool measured = block.Valid;
+        machine.release(block);
+        expectIdleWithoutLocks(block);
+        enable(block);
+        pulseAt(400 + static_cast<i32>(cycles));
+        EXPECT_EQ(block.ValidCount, 1U);
+        EXPECT_FLOAT_EQ(block.RecordedValue, static_cast<f32>(40 + cycles));
+        machine.release(block);
+        if (measured)
+            break;
+    }
+}
+
+TEST_F(QvProbeTest, ALostDriveEndsTheProbeWithoutALock)
+{
+    for (u32 cycles : {0U, 3U, 6U, 60U}) {
+        SCOPED_TRACE(cycles);
+        auto& block = probe();
+        machine.trigger(block);
+        machine.runCycles(cycles);
+        drive.unplug();
+        machine.runUntil([&] { return block.Error; }, 1s);
+        EXPECT_EQ(outcomeOf(block), Error::communicationLost);
+        EXPECT_FALSE(block.Valid);
+        EXPECT_EQ(block.ValidCount, 0U);
+        EXPECT_THAT(heldLocks(axis), IsEmpty());
+        machine.release(block);
+        EXPECT_EQ(machine.await(block, 1s), idle);
+        drive.plugIn();
+        ASSERT_TRUE(machine.runUntil([&] { return axis.network.init != 0; }));
+        machine.takeErrorRecords(axis);
+        ASSERT_TRUE(machine.runUntil([&] { return recordOf(axis)->init_done; }));
+    }
+}
+
+// Each failure of the drive ends the probe with its error and no lock held.
+TEST_F(QvProbeTest, AFailingDriveEndsTheProbeWithoutALock)
+{
+    struct Case {
+        const char* what;
+        ParId refused;
+        Error error;
+    };
+    auto& block = probe();
+    for (const Case& given : {Case{"the set-up", firstInstance(ParId::latchDelayTime), Error::invalidInput},
+                              Case{"the start value", ParId::actualPosition, Error::invalidInput},
+                              Case{"the enabling", firstInstance(ParId::latchWindowPosition), Error::invalidInput}}) {
+        SCOPED_TRACE(given.what);
+        drive.refuse(given.refused);
+        machine.trigger(block);
+        EXPECT_EQ(machine.await(block, 1s), given.error);
+        EXPECT_THAT(heldLocks(axis), IsEmpty());
+        machine.release(block);
+        drive.behave();
+        EXPECT_EQ(machine.await(block, 1s), idle);
+        machine.takeErrorRecords(axis);
+    }
+}
+
+// In axis-period mode the interval is the axis' period, and the grid starts at the period in which the axis stands.
+struct QvProbePeriodTest : QvProbeTest, testing::WithParamInterface<NcObjectType> {
+    QvProbePeriodTest() : QvProbeTest{periodicAxis(GetParam())}
+    {
+        probed = GetParam() == ncAXIS ? ParId::actualPosition : ParId::positionVirtual;
+    }
+
+    MC_QV_TouchProbe_typ byPeriod(u16 mode = Mode::axisPeriod) const
+    {
+        return {.TriggerParID = ParId::trigger1Status, .LatchParID = probed, .Window1 = 100, .Window2 = 100, .Mode = mode};
+    }
+
+    Outcome givePeriod(u32 period)
+    {
+        return machine.execute(MC_QV_InitModPos, {.Axis = &axis, .Period = period, .Factor = 10});
+    }
+};
+
+TEST_P(QvProbePeriodTest, ReducesEachResultToThePeriodOfTheAxis)
+{
+    auto& block = enabled(byPeriod());
+    EXPECT_THAT(instanceWrites(), Contains(latchWrite(ParId::latchInterval, 3600)));
+    for (const auto& [latched, recorded] : {std::pair{3650, 50.0F}, {3590, 3590}, {7250, 50}, {-20, 3580}}) {
+        SCOPED_TRACE(latched);
+        pulseAt(latched);
+        EXPECT_EQ(block.LatchedValue, latched);
+        EXPECT_FLOAT_EQ(block.RecordedValue, recorded);
+    }
+    EXPECT_EQ(block.ValidCount, 4U);
+}
+
+TEST_P(QvProbePeriodTest, TakesOnlyAPositionOfItsAxis)
+{
+    const ParId other = GetParam() == ncAXIS ? ParId::positionVirtual : ParId::actualPosition;
+    for (const ParId latched : {other, ParId::simulationCommand}) {
+        MC_QV_TouchProbe_typ inputs = byPeriod();
+        inputs.LatchParID = latched;
+        drive.clearLog();
+        EXPECT_EQ(machine.execute(probe(inputs)), Error::invalidInput);
+        EXPECT_THAT(drive.writes(), IsEmpty());
+    }
+    // Without window there is no period to follow, and any parameter will do.
+    MC_QV_TouchProbe_typ inputs = byPeriod(Mode::axisPeriod | Mode::noWindow);
+    inputs.LatchParID = other;
+    auto& block = probe(inputs);
+    EXPECT_EQ(machine.trigger(block), busy);
+    machine.release(block);
+    expectIdleWithoutLocks(block);
+}
+
+TEST_P(QvProbePeriodTest, FollowsANewPeriodOfTheAxis)
+{
+    auto& block = enabled(byPeriod(Mode::axisPeriod | Mode::trackInterval));
+    pulseAt(3650);
+    EXPECT_FLOAT_EQ(block.RecordedValue, 50);
+    drive.clearLog();
+    ASSERT_EQ(givePeriod(7200), done);
+    machine.runFor(50ms);
+    EXPECT_THAT(instanceWrites(), Contains(latchWrite(ParId::latchInterval, 7200)));
+    pulseAt(7150); // from the start of the new period in which the axis stood, 0; within the window before 7200
+    EXPECT_FLOAT_EQ(block.RecordedValue, 7150);
+    ASSERT_EQ(givePeriod(0), done);
+    machine.runCycles(2);
+    EXPECT_EQ(outcomeOf(block), Error::noPeriod);
+    EXPECT_THAT(heldLocks(axis), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Axes, QvProbePeriodTest, testing::Values(ncAXIS, ncV_AXIS),
+                         [](const auto& axisType) { return axisType.param == ncAXIS ? "Real" : "Virtual"; });
 
 } // namespace
 } // namespace vrd7::host
