@@ -2,10 +2,10 @@
 // in between, so it can be preset.
 //
 // It latches in every mode. Unless the mode has the bit "no window", an event counts only where the value lies in a
-// window, which is thus shut while Window1 and Window2 are 0: from Window1 before to Window2 after the nearest of the window positions, which repeat with the interval
-// (0x7FFFFFFF: none). The status counter counts the results, the error counter the events outside the window and the
-// pulses whose width does not fit; both wrap at 256. With a result comes the difference of its window position and the
-// result. The trigger event type says what an event is:
+// window, which is thus shut while Window1 and Window2 are 0: from Window1 before to Window2 after the nearest of the
+// window positions, which repeat with the interval (0x7FFFFFFF: none). The status counter counts the results, the error
+// counter the events outside the window and the pulses whose width does not fit; both wrap at 256. With a result comes
+// the difference of its window position and the result. The trigger event type says what an event is:
 //   0, 1  a rising, a falling edge
 //   2, 3  a high, a low pulse whose width lies within the minimal and maximal width (in microseconds)
 //   4     a high pulse at least the minimal width long
@@ -83,7 +83,8 @@ private:
     {
         const i64 position = windowPositionNear(value);
         if ((setting<u16>(ParId::latchMode) & noWindow) == 0 &&
-            (value < position - setting<i32>(ParId::latchWindow1) || value > position + setting<i32>(ParId::latchWindow2))) {
+            (value < position - setting<i32>(ParId::latchWindow1) ||
+             value > position + setting<i32>(ParId::latchWindow2))) {
             count(ParId::latchErrorCount);
             return;
         }
@@ -98,14 +99,11 @@ private:
         const i64 interval = setting<i32>(ParId::latchInterval);
         if (interval <= 0 || interval == noInterval)
             return first;
-        return first + static_cast<i64>(std::round(static_cast<f64>(value - first) / static_cast<f64>(interval))) *
-                           interval;
+        return first +
+               static_cast<i64>(std::round(static_cast<f64>(value - first) / static_cast<f64>(interval))) * interval;
     }
 
-    void count(ParId counter)
-    {
-        parameters_.set(own(counter), Value::of(static_cast<u8>(setting<u8>(counter) + 1)));
-    }
+    void count(ParId counter) { parameters_.set(own(counter), Value::of(static_cast<u8>(setting<u8>(counter) + 1))); }
 
     Parameters& parameters_;
     u8 slot_;

@@ -91,16 +91,16 @@ extern "C" void MC_AbortTrigger(MC_AbortTrigger_typ* instance);
 //         noPeriod             neither an interval nor noWindow; in axisPeriod mode, an axis without period, or one
 //                              whose period has become 0
 //         outputNotCalculable  a result more than 0x3FFFFFFF away from the start of its interval
-//         zknTypeNotAvailable, zknOverflow, cyclicReadFull  the drive has no latch, no BIT or no frame room left
+//         zknTypeNotAvailable, cyclicReadFull  the drive has no LATCH or BIT left, or its cyclic frame no room
 struct MC_QV_TouchProbe_typ {
     In<AxisRef> Axis;
     In<ParId> TriggerParID;
     In<ParId> LatchParID;
-    In<u8> TriggerEventType;  // 0 rising edge, 1 falling edge, 5 a pulse; with widths, the kinds that measure them
-    In<f32> MinWidth;         // of the trigger signal, in the drive's unit of signal widths; below 1.2e-7: none
-    In<f32> MaxWidth;         // as MinWidth
-    In<u32> DelayTime;        // as the drive's latch takes it
-    In<f32> Interval;         // in units of LatchParID; rounded to 0: none
+    In<u8> TriggerEventType;    // 0 rising edge, 1 falling edge, 5 a pulse; with widths, the kinds that measure them
+    In<f32> MinWidth;           // of the trigger signal, in the drive's unit of signal widths; below 1.2e-7: none
+    In<f32> MaxWidth;           // as MinWidth
+    In<u32> DelayTime;          // as the drive's latch takes it
+    In<f32> Interval;           // in units of LatchParID; rounded to 0: none
     In<f32> IntervalElongation; // the same units
     In<f32> WindowPosition;     // within the interval, in units of LatchParID
     In<f32> Window1, Window2;   // the bounds of the window, in units of LatchParID
@@ -123,7 +123,7 @@ struct MC_QV_TouchProbe_typ {
     Private<i32> latched_value;
     Private<f32> window_difference;
     Private<u32> valid_count, missed_count;
-    Private<i32> base; // the start of the present interval on the grid; it wraps as drive values do
+    Private<i32> base;               // the start of the present interval on the grid; it wraps as drive values do
     Private<i32> result, difference; // as the drive answered the last read
     Private<u8> step, step_after;
     Private<u16> data_type; // of LatchParID

@@ -245,9 +245,11 @@ TEST_F(DriveFunctionBlocks, ALatchCountsWhatItTakesAndWhatFallsOutsideItsWindowO
     send(mode, 0);
     send(of(ParId::latchStatusCount, 3), 255);
     send(of(ParId::latchErrorCount, 3), 0);
-    for (const auto& [value, counted, difference] :
-         {std::tuple{125, std::pair{0.0, 0.0}, 5}, {124, std::pair{0.0, 1.0}, 5}, {-60, std::pair{1.0, 1.0}, -10},
-          {41, std::pair{1.0, 2.0}, -10}, {0x7FFFFFFF, std::pair{1.0, 3.0}, -10}}) {
+    for (const auto& [value, counted, difference] : {std::tuple{125, std::pair{0.0, 0.0}, 5},
+                                                     {124, std::pair{0.0, 1.0}, 5},
+                                                     {-60, std::pair{1.0, 1.0}, -10},
+                                                     {41, std::pair{1.0, 2.0}, -10},
+                                                     {0x7FFFFFFF, std::pair{1.0, 3.0}, -10}}) {
         SCOPED_TRACE(value);
         pulse(value, 1);
         EXPECT_EQ(counts(), counted); // the status counter wraps from 255 to 0

@@ -120,20 +120,13 @@ TEST_F(QvProbeTest, SetsUpItsLatchAndTheBitThatPacksTheLatchsCounters)
                            .Window2 = 6,
                            .Mode = Mode::trackInterval | 0x0100});
     const std::vector<Write> writes = instanceWrites();
-    const Write setUp[] = {write(ParId::createInstance, latchCreate),
-                           latchWrite(ParId::latchMode, 0),
-                           latchWrite(ParId::latchErrorCount, 0),
-                           latchWrite(ParId::latchStatusCount, 0),
-                           latchWrite(ParId::latchInput, 111),
-                           latchWrite(ParId::latchTriggerInput, 463),
-                           latchWrite(ParId::latchDelayTime, 25),
-                           latchWrite(ParId::latchTriggerType, 1),
-                           latchWrite(ParId::latchWindow1, 5),
-                           latchWrite(ParId::latchWindow2, 6),
-                           latchWrite(ParId::latchInterval, 360 - 3),
-                           latchWrite(ParId::latchElongation, 3),
-                           latchWrite(ParId::latchResult, 0),
-                           write(ParId::createInstance, bitCreate)};
+    const Write setUp[] = {write(ParId::createInstance, latchCreate), latchWrite(ParId::latchMode, 0),
+                           latchWrite(ParId::latchErrorCount, 0),     latchWrite(ParId::latchStatusCount, 0),
+                           latchWrite(ParId::latchInput, 111),        latchWrite(ParId::latchTriggerInput, 463),
+                           latchWrite(ParId::latchDelayTime, 25),     latchWrite(ParId::latchTriggerType, 1),
+                           latchWrite(ParId::latchWindow1, 5),        latchWrite(ParId::latchWindow2, 6),
+                           latchWrite(ParId::latchInterval, 360 - 3), latchWrite(ParId::latchElongation, 3),
+                           latchWrite(ParId::latchResult, 0),         write(ParId::createInstance, bitCreate)};
     ASSERT_GT(writes.size(), std::size(setUp));
     EXPECT_THAT(std::vector(writes.begin(), writes.begin() + std::size(setUp)), ElementsAreArray(setUp));
     // The BIT's own entries lie between its create entry and the cyclic read; the enabling list ends it all.
@@ -144,7 +137,6 @@ TEST_F(QvProbeTest, SetsUpItsLatchAndTheBitThatPacksTheLatchsCounters)
     EXPECT_TRUE(block.Valid);
     EXPECT_TRUE(block.Busy);
 }
-
 
 TEST_F(QvProbeTest, ReportsEachResultOnceWithinItsInterval)
 {
@@ -172,8 +164,11 @@ TEST_F(QvProbeTest, ReportsEachResultOnceWithinItsInterval)
 
 TEST_F(QvProbeTest, WithoutWindowNeedsNoIntervalAndReportsTheResultItself)
 {
-    auto& block = enabled({.TriggerParID = ParId::trigger1Status, .LatchParID = ParId::actualPosition,
-                           .Window1 = 1, .Window2 = 1, .Mode = Mode::noWindow});
+    auto& block = enabled({.TriggerParID = ParId::trigger1Status,
+                           .LatchParID = ParId::actualPosition,
+                           .Window1 = 1,
+                           .Window2 = 1,
+                           .Mode = Mode::noWindow});
     for (const std::vector<Write>& writes = instanceWrites(); const Write& written : writes)
         EXPECT_THAT(written.parId, AllOf(testing::Ne(firstInstance(ParId::latchWindow1)),
                                          testing::Ne(firstInstance(ParId::latchInterval))));
@@ -306,8 +301,7 @@ TEST_F(QvProbeTest, RefusesBadInputBeforeItClaimsOrSendsAnything)
          with([](auto& i) { i.Interval = 2e9F, i.IntervalElongation = 2e9F; }), Error::invalidInput},
         {"a window position that is not finite", with([](auto& i) { i.WindowPosition = NAN; }), Error::invalidInput},
         {"a window that is not finite", with([](auto& i) { i.Window2 = -INFINITY; }), Error::invalidInput},
-        {"an elongation that is not finite", with([](auto& i) { i.IntervalElongation = NAN; }),
-         Error::invalidInput},
+        {"an elongation that is not finite", with([](auto& i) { i.IntervalElongation = NAN; }), Error::invalidInput},
         {"the axis' period on an axis without", with([](auto& i) { i.Mode = Mode::axisPeriod; }), Error::noPeriod},
         {"a trigger event type 2", with([](auto& i) { i.TriggerEventType = 2; }), Error::invalidTriggerInput},
     };
@@ -331,15 +325,15 @@ TEST_F(QvProbeTest, PlacesTheGridAtTheStartValueAndFollowsItAcrossTheWrap)
 {
     probed = anyValue;
     struct Case {
-        i32 start, window;      // the start value, and the window position that the enabling writes
+        i32 start, window; // the start value, and the window position that the enabling writes
         i32 latched;
         f32 recorded;
     };
     // The grid lies 10 apart; the window position is 3 within its interval.
     const Case cases[] = {
-        {-5, 3, 12, 2},                                  // base 0
-        {-15, -17, -12, 8},                              // base -20
-        {25, 23, 39, 9},                                 // base 20
+        {-5, 3, 12, 2},                                   // base 0
+        {-15, -17, -12, 8},                               // base -20
+        {25, 23, 39, 9},                                  // base 20
         {INT32_MIN + 5, INT32_MIN + 1, INT32_MIN + 7, 9}, // base INT32_MIN - 7, which wraps to INT32_MAX - 1
         {INT32_MAX - 5, INT32_MAX - 4, INT32_MIN + 1, 9}, // base INT32_MAX - 7; the result lies past the wrap
     };
@@ -368,10 +362,8 @@ TEST_F(QvProbeTest, AResultTooFarFromItsIntervalCannotBeReported)
 {
     probed = anyValue;
     latchNext(0);
-    auto& block = enabled({.TriggerParID = ParId::trigger1Status,
-                           .LatchParID = anyValue,
-                           .Interval = 10,
-                           .Mode = Mode::noWindow});
+    auto& block = enabled(
+        {.TriggerParID = ParId::trigger1Status, .LatchParID = anyValue, .Interval = 10, .Mode = Mode::noWindow});
     pulseAt(0x3FFFFFFF);
     EXPECT_EQ(block.ValidCount, 1U);
     EXPECT_FLOAT_EQ(block.RecordedValue, 3);
@@ -473,6 +465,39 @@ TEST_F(QvProbeTest, TwoProbesOnOneAxisHaveTheirOwnInstances)
     EXPECT_EQ(first.LatchedValue, 410);
 }
 
+// A restart of the drive loses its instances: the next enabling claims and creates them anew.
+TEST_F(QvProbeTest, AfterARestartOfTheDriveItClaimsAndCreatesItsInstancesAnew)
+{
+    auto& block = enabled();
+    machine.release(block);
+    drive.powerCycle();
+    machine.runUntil([this] { return axis.network.init == 0; }, 1s);
+    ASSERT_TRUE(machine.runUntil([this] { return axis.network.init != 0; }, 120s));
+    machine.power(axis).Enable = false;
+    machine.runCycles(2);
+    ASSERT_EQ(machine.reset(axis), done);
+    machine.readyAxis();
+    drive.clearLog();
+    enable(block);
+    EXPECT_THAT(drive.writesOf(ParId::createInstance),
+                ElementsAre(write(ParId::createInstance, latchCreate), write(ParId::createInstance, bitCreate)));
+    pulseAt(400);
+    EXPECT_EQ(block.ValidCount, 1U);
+    EXPECT_FLOAT_EQ(block.RecordedValue, 40);
+}
+
+// The channel has eight LATCHes: a ninth probe gets none, and sends nothing.
+TEST_F(QvProbeTest, ANinthProbeOnAChannelGetsNoLatch)
+{
+    for (int probes = 0; probes < 8; ++probes)
+        enabled();
+    auto& ninth = probe();
+    drive.clearLog();
+    EXPECT_EQ(machine.execute(ninth, 1s), Error::zknTypeNotAvailable);
+    EXPECT_THAT(drive.writes(), IsEmpty());
+    EXPECT_THAT(heldLocks(axis), IsEmpty());
+}
+
 // Leaves by Enable falling at every moment of its start, and afterwards runs as though nothing had happened.
 TEST_F(QvProbeTest, EnableFallingAtAnyMomentOfTheStartLeavesNoLock)
 {
@@ -549,7 +574,8 @@ struct QvProbePeriodTest : QvProbeTest, testing::WithParamInterface<NcObjectType
 
     MC_QV_TouchProbe_typ byPeriod(u16 mode = Mode::axisPeriod) const
     {
-        return {.TriggerParID = ParId::trigger1Status, .LatchParID = probed, .Window1 = 100, .Window2 = 100, .Mode = mode};
+        return {
+            .TriggerParID = ParId::trigger1Status, .LatchParID = probed, .Window1 = 100, .Window2 = 100, .Mode = mode};
     }
 
     Outcome givePeriod(u32 period)
