@@ -112,6 +112,9 @@ struct QvTouchProbe : Block<MC_QV_TouchProbe_typ, QvProbeStep> {
 
     Next run(Step step)
     {
+        // Enable falling ends every step in which nothing of the block is under way, also while the axis initialises.
+        if (!fb.Enable && endsWithEnable(step))
+            return Step::idle;
         if (!isAnyOf(step, Step::idle, Step::takeStartValue, Step::error)) {
             const Check checks = step == Step::setUp ? Check::sameAxis | Check::initialised : Check::sameAxis;
             if (!require(checks))
@@ -119,15 +122,15 @@ struct QvTouchProbe : Block<MC_QV_TouchProbe_typ, QvProbeStep> {
         }
         switch (step) {
         case Step::idle: return fb.Enable ? begin() : endCall;
-        case Step::setUp: return fb.Enable ? setUp() : Next{Step::idle};
+        case Step::setUp: return setUp();
         case Step::awaitList: return awaitList();
         case Step::setUpRead: return setUpRead();
-        case Step::askStartValue: return fb.Enable ? askStartValue() : Next{Step::idle};
+        case Step::askStartValue: return askStartValue();
         case Step::takeStartValue: return takeStartValue();
-        case Step::enable: return fb.Enable ? enable() : Next{Step::idle};
-        case Step::measure: return fb.Enable ? measure() : Next{Step::idle};
-        case Step::readResult: return fb.Enable ? readResult() : Next{Step::idle};
-        case Step::newInterval: return fb.Enable ? sendInterval() : Next{Step::idle};
+        case Step::enable: return enable();
+        case Step::measure: return measure();
+        case Step::readResult: return readResult();
+        case Step::newInterval: return sendInterval();
         case Step::error: return holdError();
         }
         return endCall;
@@ -147,6 +150,12 @@ struct QvTouchProbe : Block<MC_QV_TouchProbe_typ, QvProbeStep> {
     }
 
 private:
+    static bool endsWithEnable(Step step)
+    {
+        return isAnyOf(step, Step::setUp, Step::askStartValue, Step::enable, Step::measure, Step::readResult,
+                       Step::newInterval);
+    }
+
     void forgetResults()
     {
         fb.int_valid = fb.int_busy = fb.read_pending = false;
