@@ -511,6 +511,13 @@ Command qvAutoCamDwell(Stage& s)
     return undoneWhen(stands(s), commandOf(block, block.Active, runsItsAutomat(s)));
 }
 
+Command qvCamTransition(Stage& s)
+{
+    auto& block =
+        s.block(MC_QV_CamTransition, {.MasterInterval = 100, .MasterFactor = 1, .SlaveFactor = 1, .CamTableID = 253});
+    return undoneWhen(stands(s), commandOf(block, block.Active, runsItsAutomat(s)));
+}
+
 Command gearInPos(Stage& s)
 {
     auto& block = s.block(MC_GearInPos, {{}, {}, 1, 1, 160, 20, GearSyncMode::positive, 40, 4 * velocity, ramp});
@@ -1379,6 +1386,7 @@ constexpr Scenario scenarios[] = {
     {"QvGearIn", qvGearIn, {.hasMaster = true, .lasts = true}},
     {"QvCamDwell", qvCamDwell, {.hasMaster = true, .lasts = true}},
     {"QvAutoCamDwell", qvAutoCamDwell, {.hasMaster = true, .lasts = true}},
+    {"QvCamTransition", qvCamTransition, {.hasMaster = true, .lasts = true}},
     {"CamIn", camIn, {.hasMaster = true, .lasts = true}},
     {"GearOut", gearOut, {.hasMaster = true}},
     {"CamOut", camOut, {.hasMaster = true}},
