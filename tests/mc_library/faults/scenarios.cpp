@@ -1,3 +1,4 @@
+#include "host/drive/units/function_blocks.h"
 #include "host/drive/units/holding_brake.h"
 #include "host/drive/units/setup_runs.h"
 #include "host/drive/units/torque_control.h"
@@ -322,6 +323,30 @@ Command touchProbe(Stage& s)
     Command command =
         commandOf(block, [&block, distance] { return std::lround(block.RecordedPosition * driveUnits) == *distance; });
     command.prepare = [&s, distance] { s.model.displace(*distance += 70); };
+    command.stimulate = [&s] { s.drive.setInput(StatusBit::trigger1, s.machine.controller().now() / 8ms % 2 != 0); };
+    return command;
+}
+
+// The drive's LATCH of the block is armed with this run's window position, on the grid of 360 increments from where the
+// axis stands; the trigger comes and goes, so that results are read as well.
+Command qvTouchProbe(Stage& s)
+{
+    auto& block = s.block(MC_QV_TouchProbe, {.TriggerParID = ParId::trigger1Status,
+                                             .LatchParID = ParId::actualPosition,
+                                             .Interval = 360,
+                                             .Window1 = 400,
+                                             .Window2 = 400});
+    auto runs = std::make_shared<i32>(0); // another window position each time, so that an old set-up does not pass
+    const auto windowPosition = [runs] { return 7 + *runs * 13 % 300; };
+    Command command = commandOf(block, [&s, &block, windowPosition] {
+        const ParId latch = instanceParId(ParId::latchWindowPosition, block.latch_instance);
+        return s.drive.channel().unit<FunctionBlocks>().exists(latch) &&
+               (s.drive.value(latch).as<i32>() - windowPosition()) % 360 == 0;
+    });
+    command.prepare = [&block, runs, windowPosition] {
+        ++*runs;
+        block.WindowPosition = static_cast<f32>(windowPosition());
+    };
     command.stimulate = [&s] { s.drive.setInput(StatusBit::trigger1, s.machine.controller().now() / 8ms % 2 != 0); };
     return command;
 }
@@ -1354,6 +1379,10 @@ constexpr Scenario scenarios[] = {
     {"InitModPos", initModPos, {.axis = periodic}},
     {"HomeVrdEncoder", homeEncoder},
     {"TouchProbe", touchProbe},
+    {"QvTouchProbe",
+     qvTouchProbe,
+     {.lasts = true,
+      .holdsWhileWorking = "each trigger event has the axis' parameter list read the result while the block measures"}},
     {"TorqueControl", torqueControl, {.lasts = true}},
     {"LimitLoad", limitLoad, {.lasts = true}},
     {"QvLimitLoad", qvLimitLoad, {.lasts = true}},
