@@ -35,6 +35,27 @@ u16 startCommand(const CutterProgram& program)
     return program.startMode == startAsHeld ? ncRESTART : ncSTART;
 }
 
+// The values of a state, then its events.
+void addState(AutomatList& list, u8 state, std::initializer_list<AutStateValue> values,
+              std::initializer_list<AutEvent> events)
+{
+    list.state(state, values, events);
+}
+
+// States 2 and 5. While the automat runs, the network writes the cycle length into their compensations.
+void addCut(AutomatList& list, const CutterProgram& p, u8 state, i32 slaveCompensation,
+            std::initializer_list<AutEvent> events)
+{
+    list.state(state, {camIndex(camOf(p)), compensation(compensationMode), masterFactor(p.syncFactor),
+                       slaveFactor(p.syncSlaveLength)});
+    if (!p.running)
+        list.set(masterDistance(p.correctedCycleLength));
+    list.set(slaveDistance(slaveCompensation));
+    u8 index = 0;
+    for (const AutEvent& event : events)
+        list.event(index++, event);
+}
+
 void addStates(AutomatList& list, const CutterProgram& p)
 {
     const u16 cam = camOf(p);
@@ -43,41 +64,29 @@ void addStates(AutomatList& list, const CutterProgram& p)
     const AutEvent backToCuts{.type = cutEnableChanged, .attribute = atStateEnd, .next = firstCut};
     const AutEvent stayIdle{.type = stateEnd, .attribute = atStateEnd, .next = idle};
     const AutEvent toCut{.type = stateEnd, .attribute = atStateEnd, .next = cut};
+    const AutEvent toShiftedCut{.type = stateEnd, .attribute = atStateEnd, .next = shiftedCut};
 
-    list.state(waiting, {}, {{.type = startEvent(p.startMode), .next = firstCut}});
-    list.state(firstCut,
-               {camIndex(cam), compensation(compensationMode), masterFactor(p.syncFactor),
-                slaveFactor(p.syncSlaveLength), masterDistance(p.startCompensation),
-                slaveDistance(p.firstSlaveDistance)},
-               {leaveForIdle, correct, toCut});
-    list.state(
-        cut,
-        {camIndex(cam), compensation(compensationMode), masterFactor(p.syncFactor), slaveFactor(p.syncSlaveLength)},
-        {leaveForIdle, correct, {.type = stateEnd, .attribute = atStateEnd, .next = shiftedCut}, toCut});
-    // While the automat runs, the network writes the cycle length into states 2 and 5.
-    if (!p.running)
-        list.set(masterDistance(p.correctedCycleLength));
-    list.set(slaveDistance(p.period));
-    const i64 startRest = p.cycleLength > 0 ? p.startCompensation % p.cycleLength : 0;
-    list.state(toIdle,
-               {camIndex(autNoCam), compensation(compensationMode), masterFactor(p.syncFactor), slaveFactor(0),
-                masterDistance(static_cast<i32>(p.cycleLength - startRest)), slaveDistance(p.halfPeriod)},
-               {backToCuts, stayIdle});
-    list.state(idle,
-               {camIndex(autNoCam), compensation(compensationMode), masterFactor(p.syncFactor), slaveFactor(0),
-                masterDistance(p.cycleLength), slaveDistance(0)},
-               {backToCuts, stayIdle});
-    list.state(
-        shiftedCut,
-        {camIndex(cam), compensation(compensationMode), masterFactor(p.syncFactor), slaveFactor(p.syncSlaveLength)},
-        {leaveForIdle, correct, toCut});
-    if (!p.running)
-        list.set(masterDistance(p.correctedCycleLength));
-    list.set(slaveDistance(static_cast<i32>(static_cast<u32>(p.period) + static_cast<u32>(p.pendingShift))));
-    list.state(correction,
-               {camIndex(cam), compensation(compensationMode), masterFactor(p.syncFactor),
-                slaveFactor(p.syncSlaveLength), masterDistance(p.correction), slaveDistance(0)},
-               {leaveForIdle, {.type = shifted, .attribute = atStateEnd, .next = shiftedCut}, toCut});
+    addState(list, waiting, {}, {{.type = startEvent(p.startMode), .next = firstCut}});
+    addState(list, firstCut,
+             {camIndex(cam), compensation(compensationMode), masterFactor(p.syncFactor), slaveFactor(p.syncSlaveLength),
+              masterDistance(p.startCompensation), slaveDistance(p.firstSlaveDistance)},
+             {leaveForIdle, correct, toCut});
+    addCut(list, p, cut, p.period, {leaveForIdle, correct, toShiftedCut, toCut});
+    const i32 startRest = p.cycleLength > 0 ? p.startCompensation % p.cycleLength : 0;
+    addState(list, toIdle,
+             {camIndex(autNoCam), compensation(compensationMode), masterFactor(p.syncFactor), slaveFactor(0),
+              masterDistance(p.cycleLength - startRest), slaveDistance(p.halfPeriod)},
+             {backToCuts, stayIdle});
+    addState(list, idle,
+             {camIndex(autNoCam), compensation(compensationMode), masterFactor(p.syncFactor), slaveFactor(0),
+              masterDistance(p.cycleLength), slaveDistance(0)},
+             {backToCuts, stayIdle});
+    addCut(list, p, shiftedCut, static_cast<i32>(static_cast<u32>(p.period) + static_cast<u32>(p.pendingShift)),
+           {leaveForIdle, correct, toCut});
+    addState(list, correction,
+             {camIndex(cam), compensation(compensationMode), masterFactor(p.syncFactor), slaveFactor(p.syncSlaveLength),
+              masterDistance(p.correction), slaveDistance(0)},
+             {leaveForIdle, {.type = shifted, .attribute = atStateEnd, .next = shiftedCut}, toCut});
 }
 
 } // namespace
