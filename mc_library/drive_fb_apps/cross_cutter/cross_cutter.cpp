@@ -392,11 +392,21 @@ private:
         return Step::engaged;
     }
 
-    // A list that the drive did not take: a start gives the slave back, and the knife that cuts is halted.
+    // A list that the drive did not take: a start gives the slave back, and the knife that cuts is halted. The
+    // programme has entries behind its start command, so a list that fails may have started the knife all the same:
+    // while no other block has claimed it since, the knife is this block's to halt. Under lockMcObj.
     Next failedList()
     {
-        if (!fb.int_active)
-            giveUpSlave();
+        const bool mayHaveStarted =
+            fb.start_in_list && (axis.isOwnedBy(id, fb.move_no) ||
+                                 (axis.isClaimedBy(id, fb.move_no) && axis.own(id, fb.move_no, AxisState::cammed)));
+        if (mayHaveStarted) {
+            noteStart();
+        } else {
+            fb.start_in_list = false;
+            if (!fb.int_active)
+                giveUpSlave();
+        }
         return failAfterStop(deferredErrorOr(Error::listTransferFailed));
     }
 

@@ -317,6 +317,22 @@ TEST_F(CrossCutter, TakesACorrectionThroughItsOwnState)
     EXPECT_TRUE(block.Active);
 }
 
+// The programme has an entry behind its start: when the drive refuses it, the knife runs all the same, and is halted
+// before the refusal is reported.
+TEST_F(CrossCutter, HaltsAKnifeThatAFailedProgrammeHasStarted)
+{
+    runMasterAt(200);
+    drive.refuse(Requests{ParId{v0 + 0x08}}.once());
+    auto& block = machine.block(MC_QV_CrossCutterControl, cutter());
+    block.Enable = true;
+    EXPECT_TRUE(stoodBeforeError(block));
+    EXPECT_EQ(block.ErrorID, Error::listTransferFailed);
+    EXPECT_THAT(drive.writesOf(ParId::autCommand), ElementsAre(write(ParId::autCommand, 260)));
+    EXPECT_EQ(drive.writesOf(ParId::halt).size(), 1U);
+    EXPECT_EQ(stateOf(slave), AxisState::standstill);
+    EXPECT_FALSE(block.Active);
+}
+
 TEST_F(CrossCutter, HaltsBeforeItReportsABadUpdate)
 {
     auto& block = enable(MC_QV_CrossCutterControl, cutter());
