@@ -273,6 +273,78 @@ TEST_F(CrossCutter, ASecondEnablingSendsNoNetworkAndOnlyTheStart)
     EXPECT_THAT(drive.writesOf(ParId::autReset), IsEmpty());
 }
 
+// A restart of the knife's drive loses its instances: the next enabling claims, creates and wires them anew.
+TEST_F(CrossCutter, CreatesItsNetworkAnewAfterARestartOfTheDrive)
+{
+    auto& block = enable(MC_QV_CrossCutterControl, cutter());
+    ASSERT_TRUE(block.Active);
+    ASSERT_EQ(disable(block), idle);
+    drive.powerCycle();
+    machine.runUntil([this] { return slave.network.init == 0; }, 1s);
+    machine.runUntil([this] { return slave.network.init != 0; }, 120s);
+    machine.power(slave).Enable = false;
+    machine.runCycles(2);
+    ASSERT_EQ(machine.reset(slave), done);
+    machine.readyAxis("Slave");
+    drive.clearLog();
+    enable(block);
+    ASSERT_TRUE(block.Active) << raw(block.ErrorID);
+    EXPECT_EQ(drive.writesOf(ParId::createInstance).size(), 13U);
+    EXPECT_THAT(drive.writesOf(ParId::autReset), Not(IsEmpty()));
+    EXPECT_THAT(drive.writesOf(ParId{v0 + 0x08}), ElementsAre(write(ParId{v0 + 0x08}, 2700)));
+}
+
+// StartMode 256: the first compensation ends at MasterStartPosition, the next time the master comes there.
+TEST_F(CrossCutter, StartsWhereTheMasterNextComesToItsStartPosition)
+{
+    MC_QV_CrossCutterControl_typ inputs = cutter();
+    inputs.StartMode = 256;
+    inputs.MasterStartPosition = 100;
+    auto& block = enable(MC_QV_CrossCutterControl, inputs);
+    ASSERT_TRUE(block.Active);
+    // 1000 less the compensation of 2500, one period on: the master stands at 0.
+    EXPECT_THAT(drive.writesOf(ParId::autStartPosition), ElementsAre(write(ParId::autStartPosition, 2100)));
+    EXPECT_THAT(drive.writesOf(ParId::autStartInterval), ElementsAre(write(ParId::autStartInterval, 5000)));
+    EXPECT_EQ(recordOf(slave)->aut_shadow.states[0].events[0].type, 10);
+}
+
+// A new SlaveSyncPosition while the knife cuts: the shift of the cut goes into state 5, by the third signal.
+TEST_F(CrossCutter, ShiftsTheCutOnAnUpdate)
+{
+    auto& block = enable(MC_QV_CrossCutterControl, cutter());
+    ASSERT_TRUE(block.Active);
+    runMasterAt(200);
+    machine.runCycles(200);
+    drive.clearLog();
+    block.SlaveSyncPosition = 130;
+    block.Update = true;
+    ASSERT_TRUE(machine.runUntil([&block] { return block.UpdateDone; }, 2s));
+    EXPECT_EQ(recordOf(slave)->aut_shadow.states[5].comp_slave_distance, 3600 + 100);
+    EXPECT_THAT(drive.writesOf(ParId::autSetSignal), ElementsAre(write(ParId::autSetSignal, 4)));
+    EXPECT_THAT(drive.writesOf(ParId::autParLock),
+                ElementsAre(write(ParId::autParLock, 1), write(ParId::autParLock, 0)));
+    EXPECT_THAT(drive.writesOf(ParId::autCommand), IsEmpty());
+    EXPECT_TRUE(block.Active);
+}
+
+// Enable falls as another block takes the knife: its movement is left alone, and the block ends.
+TEST_F(CrossCutter, LeavesAMovementThatTakesTheKnifeAsEnableFalls)
+{
+    auto& block = enable(MC_QV_CrossCutterControl, cutter());
+    ASSERT_TRUE(block.Active);
+    auto& move = machine.block(MC_MoveVelocity, moveAt(slave, 10));
+    drive.clearLog();
+    move.Execute = true;
+    block.Enable = false;
+    machine.runUntil([&block] { return !block.Busy; }, 2s);
+    EXPECT_FALSE(block.Busy || block.Error || block.Active);
+    EXPECT_THAT(drive.writesOf(ParId::halt), IsEmpty());
+    machine.runCycles(50);
+    EXPECT_TRUE(slaveModel.isMoving());
+    EXPECT_EQ(stateOf(slave), AxisState::continuousMotion);
+    machine.release(move);
+}
+
 // A correction through the cycle length lasts one cut; the drive's compensations then have the plain length again.
 TEST_F(CrossCutter, TakesACycleCorrectionForOneCut)
 {

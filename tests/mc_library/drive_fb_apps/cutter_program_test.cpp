@@ -166,7 +166,19 @@ TEST_F(CutterProgramTest, TheStartModeChoosesTheStartEvent)
 // states 2 and 5 to the network; the signals follow the lock. Nothing changed: nothing goes out.
 TEST_F(CutterProgramTest, WhileItRunsAChangeGoesOutUnderTheLock)
 {
-    program();
+    // A phase shift's generator, whose target a programme that sets the coupling up takes back, and no other.
+    const DriveFb generator{axis, ZknType::mpgen, ZknFindAlloc(axis, {FbId::qvPhasing}, ZknType::mpgen).first};
+    Ticket ticket = Ticket::none;
+    machine.controller().callAs(machine.ncTaskClass(), [&] {
+        ListTransaction list{axis, ticket};
+        generator.create(list, ParId::mpgenMode);
+        EXPECT_TRUE(list.send(FbId::qvPhasing, {.reserved = true}));
+    });
+    machine.runUntil([&] { return listOutcome(axis) != ListOutcome::pending; });
+    ASSERT_EQ(pollList(axis, ticket), ListOutcome::done);
+    generator.markCreated();
+    const auto target = std::pair<u16, f64>{raw(generator[ParId::mpgenTarget]), 0};
+    EXPECT_EQ(program().front(), target);
     inputs.running = true;
     EXPECT_THAT(program(), IsEmpty());
 
@@ -176,6 +188,7 @@ TEST_F(CutterProgramTest, WhileItRunsAChangeGoesOutUnderTheLock)
     inputs.correctsThroughState6 = true;
     inputs.startCompensation = 2600;
     const Entries sent = program();
+    EXPECT_THAT(sent, testing::Not(testing::Contains(target)));
     EXPECT_THAT(only(sent, {ParId::autReset, ParId::autCommand}), IsEmpty());
     EXPECT_THAT(only(sent, {ParId::autCompMasterDistance}), ElementsAre(std::pair{511, 2600}, std::pair{511, 2400}))
         << "states 1 and 3";
