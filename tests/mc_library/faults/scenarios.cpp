@@ -486,6 +486,13 @@ Command qvAutoCamDwell(Stage& s)
     return undoneWhen(stands(s), commandOf(block, block.Active, runsItsAutomat(s)));
 }
 
+Command qvCamTransition(Stage& s)
+{
+    auto& block =
+        s.block(MC_QV_CamTransition, {.MasterInterval = 100, .MasterFactor = 1, .SlaveFactor = 1, .CamTableID = 253});
+    return undoneWhen(stands(s), commandOf(block, block.Active, runsItsAutomat(s)));
+}
+
 // The cross cutter: the knife's automat runs its programme, and cuts.
 Command qvCrossCutter(Stage& s)
 {
@@ -1363,6 +1370,7 @@ constexpr Scenario scenarios[] = {
     {"QvGearIn", qvGearIn, {.hasMaster = true, .lasts = true}},
     {"QvCamDwell", qvCamDwell, {.hasMaster = true, .lasts = true}},
     {"QvAutoCamDwell", qvAutoCamDwell, {.hasMaster = true, .lasts = true}},
+    {"QvCamTransition", qvCamTransition, {.hasMaster = true, .lasts = true}},
     {"QvCrossCutterControl", qvCrossCutter, {.axis = periodic, .hasMaster = true, .lasts = true}},
     {"CamIn", camIn, {.hasMaster = true, .lasts = true}},
     {"GearOut", gearOut, {.hasMaster = true}},
