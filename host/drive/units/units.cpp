@@ -33,6 +33,7 @@ void Channel::addUnits()
     VRD7_DRIVE_UNIT(addTriggerNetworks);
     VRD7_DRIVE_UNIT(addEventWriters);
     VRD7_DRIVE_UNIT(addPids);
+    VRD7_DRIVE_UNIT(addDelaysAndCounts);
     VRD7_DRIVE_UNIT(addProfileGenerators);
     VRD7_DRIVE_UNIT(addCurveCompensations);
     VRD7_DRIVE_UNIT(addLimitCams);

@@ -520,4 +520,83 @@ struct MC_QV_CamTransition_typ {
 
 extern "C" void MC_QV_CamTransition(MC_QV_CamTransition_typ* instance);
 
+// A rotating knife (the slave, an axis with a period) cuts the material (the master) once every CycleMasterLength: in
+// each cut cycle the slave's automat runs a synchronous phase, in which the knife follows the material through a cam,
+// and a compensation that brings it round to the next one. Function blocks in the slave's drive carry a new cycle
+// length into the automat, count nothing themselves, and latch the master position at each cut. CutEnable FALSE runs
+// idle cycles, in which the knife stands half a turn away; Update takes a CycleCorrection (once, through the cycle
+// length or, with StartMode bit 15, through an extra state), a new SlaveSyncPosition and the other inputs on the fly.
+// Enable falling halts the knife.
+//
+// Errors: invalidInput         an input out of range or no number, at enabling or at an Update (then after a halt)
+//         noPeriod             the slave has no period
+//         notAvailableOnCan    the slave's drive is on CAN
+//         movementNotAllowed   the slave does not stand at enabling
+//         syncMoveNotPossible  the slave went into ErrorStop
+//         listTransferFailed   the drive refused a list (while the knife runs, after a halt)
+//         zknTypeNotAvailable  and the other errors of the pools: the drive's instances are taken
+struct MC_QV_CrossCutterControl_typ {
+    In<AxisRef> Master;          // may be null with a MasterParID: the slave's drive then has it
+    In<AxisRef> Slave;           // the knife, an axis with a period
+    In<f32> SyncMasterLength;    // master units of the synchronous phase; 0: from SyncRadius and SyncDivisions
+    In<f32> SyncSlaveLength;     // slave units of the synchronous phase, above 0 and below the slave's period
+    In<f32> CycleMasterLength;   // master units of one cut, above SyncMasterLength
+    In<f32> CycleCorrection;     // master units, once, taken with Update; either sign
+    In<i16> SyncSpeedCorrection; // percent, at least -50: the synchronous master length times 100/(100 + it)
+    Private<u8> reserved1[2];
+    In<f32> SyncRadius;   // master drive units, of the knife, with SyncMasterLength 0
+    In<u8> SyncDivisions; // knives on the drum, with SyncMasterLength 0
+    Private<u8> reserved2;
+    In<u16> StartMode;               // 0 at once, 256 at MasterStartPosition, 273 by a restart; bit 15: see above
+    In<f32> SlaveSyncPosition;       // slave units, within one period either way: where each cut is aligned
+    In<f32> MasterStartPosition;     // with StartMode 256; converted by the slave's units factor
+    In<f32> MasterStartInterval;     // master units of the start grid; 0: one cycle, or at once with StartMode 0
+    In<f32> StartCompensationLength; // master units of the first compensation; 0: half a cycle
+    In<u8> CamIndex;                 // the cam of the synchronous phase, 1 to 14; 0 or 253 for a straight line
+    Private<u8> reserved3;
+    In<ParId> MasterParID;
+    In<f32> MasterMaxSpeed; // master units/s, for the automat; 0 for the master's present speed
+    Out<vrd7::Error> ErrorID;
+    Private<u8> reserved4[2];
+    Out<u32> CutCount;              // the cuts since Enable rose: each end of a compensation
+    Out<i32> LatchedMasterPosition; // master drive units, latched at the last cut
+    Private<AxisRef> master_latched, axis_latched;
+    // In drive units, of the master or of the slave.
+    Private<i32> sync_factor, sync_slave_length, cycle_length, correction, corrected_cycle, first_slave_distance,
+        half_period, period, master_start, slave_sync_position, start_compensation;
+    Private<u32> start_interval;
+    Private<f32> master_max_speed; // drive units/s
+    Private<f32> sync_radius;
+    Private<i32> pending_shift, slave_position, cut_slave_position, last_latch, latched_position;
+    Private<u32> cut_count;
+    Private<i16> sync_speed_correction;
+    Private<u16> start_mode; // its low 15 bits
+    Private<ParId> master_par_id_latched;
+    Private<vrd7::Error> int_ErrorID, deferred_error;
+    Private<u16> arith_slot, bit_slot, latch_slot, var_slot, delay_slot, count_slot, evwr_slot, mux_slot,
+        logic_slot; // the first of each claim
+    Private<u16> phase_off, latch_off;
+    Private<u8> sync_divisions, cam_index, signal_state, aut_state, aut_status, cam_type, pending_corrections,
+        write_slot, renewal_mark, send_idx, receive_idx, step, move_no;
+    Private<Ticket> data_ticket, list_ticket, master_list_ticket, send_ticket, receive_ticket;
+    Private<u8> reserved5[2];
+    In<bool> Enable;
+    In<bool> Update;
+    In<bool> CutEnable;
+    Out<bool> Active; // the block has the slave
+    Out<bool> Busy;
+    Out<bool> CommandAborted;
+    Out<bool> Error;
+    Out<bool> UpdateDone;     // the drive has what the last edge of Update asked for
+    Out<bool> Standby;        // programmed, but not cutting: CutEnable has been FALSE since the start
+    Out<bool> InSync;         // as the drive reports the cam type of the state of a cut
+    Out<bool> InCompensation; // the other phase of that state
+    Private<bool> update_mem, cut_mem, corrects_in_state6, reads_valid, awaits_renewal, runs_here, int_active,
+        int_aborted, int_error, int_update_done, int_standby, int_in_sync, int_in_compensation, was_in_compensation,
+        start_in_list;
+    Private<u8> reserved6[2];
+};
+
+extern "C" void MC_QV_CrossCutterControl(MC_QV_CrossCutterControl_typ* instance);
+
 } // namespace vrd7

@@ -267,14 +267,16 @@ TEST_F(DriveCamAutomat, KeepsTheSlaveToItsSpeedLimitAndFaultsWhenItCannotFollow)
     EXPECT_TRUE(shows(StatusBit::stoppingAfterFault));
 }
 
-TEST_F(DriveCamAutomat, StandsByAfterAHaltAndRestartsInItsState)
+TEST_F(DriveCamAutomat, StandsByWhenProgrammedOrHaltedAndRestartsInItsState)
 {
     constexpr f64 idle = 0;
     constexpr f64 standby = 1;
     constexpr f64 active = 3;
+    EXPECT_EQ(status(), idle);
     program(1, line, 1, 1, {{signal1, 2}});
     program(2, 3, 1, 1);
-    EXPECT_EQ(status(), idle);
+    EXPECT_EQ(status(), standby) << "programmed, not started";
+    EXPECT_EQ(state(), end);
     send(ParId::autStartState, 1);
     EXPECT_EQ(send(ParId::autCommand, 273), 0);
     EXPECT_EQ(status(), active);

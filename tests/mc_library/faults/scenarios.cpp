@@ -536,6 +536,19 @@ Command qvCamTransition(Stage& s)
     return undoneWhen(stands(s), commandOf(block, block.Active, runsItsAutomat(s)));
 }
 
+// The cross cutter: the knife's automat runs its programme, and cuts.
+Command qvCrossCutter(Stage& s)
+{
+    auto& block = s.block(
+        MC_QV_CrossCutterControl,
+        {.SyncMasterLength = 4, .SyncSlaveLength = 9, .CycleMasterLength = 50, .CamIndex = 253, .CutEnable = true});
+    constexpr f64 running = 3;
+    const auto cuts = [&s] {
+        return s.drive.number(s.model.pick(ParId::autStatus, ParId::autStatusVirtual)) == running;
+    };
+    return undoneWhen(stands(s), commandOf(block, block.Active, cuts));
+}
+
 Command gearInPos(Stage& s)
 {
     auto& block = s.block(MC_GearInPos, {{}, {}, 1, 1, 160, 20, GearSyncMode::positive, 40, 4 * velocity, ramp});
@@ -1408,6 +1421,7 @@ constexpr Scenario scenarios[] = {
     {"QvCamDwell", qvCamDwell, {.hasMaster = true, .lasts = true}},
     {"QvAutoCamDwell", qvAutoCamDwell, {.hasMaster = true, .lasts = true}},
     {"QvCamTransition", qvCamTransition, {.hasMaster = true, .lasts = true}},
+    {"QvCrossCutterControl", qvCrossCutter, {.axis = periodic, .hasMaster = true, .lasts = true}},
     {"CamIn", camIn, {.hasMaster = true, .lasts = true}},
     {"GearOut", gearOut, {.hasMaster = true}},
     {"CamOut", camOut, {.hasMaster = true}},
