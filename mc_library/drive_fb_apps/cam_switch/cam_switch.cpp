@@ -64,7 +64,7 @@ void selectCamRecord(ListBuilder& list, const DriveFb& camcon, u8 record, u8 sel
     list.add(camcon[ParId::camconSelectMode], selectMode);
 }
 
-void addCamSwitchOff(ListBuilder& list, const DriveFb& camcon, std::initializer_list<ParId> followers)
+void addCamSwitchOff(ListBuilder& list, const DriveFb& camcon, std::span<const ParId> followers)
 {
     camcon.createAnyway(list, ParId::camconMode);
     list.add(camcon[ParId::camconMode], stopped);

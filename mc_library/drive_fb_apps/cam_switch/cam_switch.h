@@ -64,7 +64,12 @@ inline ParId activeCamRecord(const DriveFb& camcon)
 
 // Stops the CAMCON, clears its output and leads what followed it to the drive's constant zero. The network list may
 // have failed before the instance was made, so the switch-off does not count on it.
-void addCamSwitchOff(ListBuilder& list, const DriveFb& camcon, std::initializer_list<ParId> followers);
+void addCamSwitchOff(ListBuilder& list, const DriveFb& camcon, std::span<const ParId> followers);
+
+inline void addCamSwitchOff(ListBuilder& list, const DriveFb& camcon, std::initializer_list<ParId> followers)
+{
+    addCamSwitchOff(list, camcon, std::span{followers.begin(), followers.size()});
+}
 
 // Whether a slot is still claimed under the id: a restart of the drive clears the pools, and then the drive has no
 // instance there to switch off.
