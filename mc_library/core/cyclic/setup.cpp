@@ -28,7 +28,7 @@ bool isWithdrawable(FbId id)
                    FbId::readDigitalOutput, FbId::qvOffset, FbId::qvPhasing, FbId::qvTouchProbe, FbId::qvCamDwell,
                    FbId::qvAutoCamDwell, FbId::qvRegMarkCapture001, FbId::qvCyclicRead, FbId::qvCamTransition,
                    FbId::qvTorqueControl, FbId::qvCrossCutterControl, FbId::qvGearIn, FbId::qvOffsetVelocity,
-                   FbId::qvOffsetZone, FbId::limitLoad, FbId::qvAutCommand, FbId::qvDigitalCamSwitch);
+                   FbId::qvOffsetZone, FbId::limitLoad, FbId::qvAutCommand);
 }
 
 // Where the program has chosen the ParID, it is the likely cause of a failed list.
