@@ -72,7 +72,8 @@ void addBitBlocks(Channel& channel)
 {
     channel.unit<FunctionBlocks>().onCreation(ParId::bitMode, [&parameters = channel.parameters](u8 slot) {
         const BitBlock bit{parameters, slot};
-        parameters.onRead(instanceParId(ParId::bitResultU8, slot), [bit] { return Value::of(static_cast<u8>(bit.word())); });
+        parameters.onRead(instanceParId(ParId::bitResultU8, slot),
+                          [bit] { return Value::of(static_cast<u8>(bit.word())); });
         parameters.onRead(instanceParId(ParId::bitResultU16, slot),
                           [bit] { return Value::of(static_cast<u16>(bit.word())); });
         for (unsigned o = 0; o < operandCount; ++o)

@@ -226,7 +226,7 @@ private:
     {
         if (!require(bothAxes))
             return endCall;
-        const std::optional<CamPlacement> placement = placement_();
+        const std::optional<CamPlacement> placement = cams();
         if (!placement)
             return fail(Error::invalidInput);
         const LockGuard pools{axis.channel().lockMcModZkn};
@@ -482,7 +482,7 @@ private:
         for (u8 i = 0; i < fb.bits_needed; ++i)
             bit(i).create(list, ParId::bitMode);
         const DriveFb cam = camcon();
-        const std::optional<CamPlacement> placement = placement_();
+        const std::optional<CamPlacement> placement = cams();
         list.add(cam[ParId::camconMode], u16{0});
         list.add(cam[ParId::camconInput], fb.master_source);
         list.add(cam[ParId::camconStartPosition], placement ? placement->start : 0);
@@ -559,7 +559,7 @@ private:
             axis.channel().zkn.cam_switches.in_use[fb.user] = false;
     }
 
-    std::optional<CamPlacement> placement_() const
+    std::optional<CamPlacement> cams() const
     {
         const std::optional<i32> start = master->modulo.toDrive(fb.start_latched);
         if (!start)
@@ -569,8 +569,8 @@ private:
 
     bool optionsAreFinite() const
     {
-        return std::isfinite(fb.OnCompensation) && std::isfinite(fb.OffCompensation) &&
-               std::isfinite(fb.FilterTime) && reachesDrive(fb.Hysteresis, units());
+        return std::isfinite(fb.OnCompensation) && std::isfinite(fb.OffCompensation) && std::isfinite(fb.FilterTime) &&
+               reachesDrive(fb.Hysteresis, units());
     }
 
     void takeOptions()

@@ -117,7 +117,7 @@ struct MC_QV_DigitalCamSwitch_typ {
     In<f32> Interval;      // master units; as for MC_DigitalCamSwitch
     In<f32> StartPosition; // master units: where the cams begin to count, before the master's period
     In<MC_QV_CamSwitchTrack_typ> Tracks[5];
-    In<ParId> MasterParID; // none: the position of Axis
+    In<ParId> MasterParID;             // none: the position of Axis
     alignas(4) In<AxisRef> OutputAxis; // the drive whose output switches; 0: that of Axis
     In<ParId> OutputParID;             // a parameter of that drive that follows the output; none: no such
     In<u8> OutputGroup;                // 0 in either: no digital output
@@ -171,7 +171,7 @@ struct MC_QV_DigitalCamSwitch_typ {
     Private<Ticket> list_ticket;
     Private<Ticket> master_list_ticket;
     Private<Ticket> send_ticket;
-    Private<u8> record_group; // the read slot of the record in force
+    Private<u8> record_group;   // the read slot of the record in force
     Private<u16> record_offset; // of the record in force, in the channel's cyclic data
     Private<u16> bits_offset;   // of the switch bits, the result of the first BIT instance
     Private<u16> bit_slots[3];
@@ -183,7 +183,7 @@ struct MC_QV_DigitalCamSwitch_typ {
     alignas(2) Private<u16> camcon_slot;
     Private<u16> next_cam; // of the track being written, from 0
     Private<u8> track_written;
-    Private<u8> user; // in the channel's cam switch table
+    Private<u8> user;        // in the channel's cam switch table
     Private<u16> list_count; // lists of the present start or command
     Private<bool> update_pending;
     Private<bool> select_pending;
@@ -207,8 +207,8 @@ struct MC_QV_DigitalCamSwitch_typ {
     Out<bool> InOperation;
     Out<bool> Busy;
     Out<bool> Error;
-    Out<bool> TrackSelected; // until SelectTrack falls
-    Out<bool> TrackUpdated;  // until UpdateTrack falls
+    Out<bool> TrackSelected;  // until SelectTrack falls
+    Out<bool> TrackUpdated;   // until UpdateTrack falls
     Out<bool> OptionsUpdated; // until UpdateOptions falls
     Out<bool> OutputState;    // while ReadOutputState
 };

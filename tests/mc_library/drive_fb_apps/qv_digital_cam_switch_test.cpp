@@ -10,8 +10,8 @@
 namespace vrd7::host {
 namespace {
 
-using testing::ElementsAre;
 using testing::Each;
+using testing::ElementsAre;
 
 constexpr u8 ownUnit = 1; // outputs 1 to 8 of the two-channel drive of node 1
 constexpr u8 output = 3;

@@ -369,15 +369,16 @@ Command digitalCamSwitch(Stage& s)
 Command qvDigitalCamSwitch(Stage& s)
 {
     constexpr u8 card = 2;
-    auto& block = s.block(MC_QV_DigitalCamSwitch, {.Tracks = {{.FirstOnPosition = {-1}, .LastOnPosition = {1}}},
-                                                   .OutputGroup = card,
-                                                   .OutputNumber = 1});
+    auto& block =
+        s.block(MC_QV_DigitalCamSwitch,
+                {.Tracks = {{.FirstOnPosition = {-1}, .LastOnPosition = {1}}}, .OutputGroup = card, .OutputNumber = 1});
     block.Axis = &s.master;
     block.OutputAxis = &s.axis;
     block.ReadOutputState = block.EnableDigitalOutput = true;
     const auto outputSet = [&s] { return (s.drive.value(offsetParId(ParId::dioOutputs, card)).as<u16>() & 1U) != 0; };
-    return undoneWhen([outputSet] { return !outputSet(); },
-                      commandOf(block, block.InOperation, [&block, outputSet] { return outputSet() && block.OutputState; }));
+    return undoneWhen([outputSet] { return !outputSet(); }, commandOf(block, block.InOperation, [&block, outputSet] {
+                          return outputSet() && block.OutputState;
+                      }));
 }
 
 // The limits that a drive's torque limiter works with now.
