@@ -447,6 +447,11 @@ TEST_F(QvDigitalCamSwitchTest, AMasterOnAnotherDriveIsFollowedByItsPositionFromT
     EXPECT_TRUE(mc::isAnyOf(source, ParId::receivedValue1, ParId::receivedValue2, ParId::receivedValue3,
                             ParId::receivedValue4, ParId::receivedValue5))
         << raw(source);
+    for (const auto& [position, inside] : {std::pair{150, true}, {250, false}, {3600 + 190, true}}) {
+        machine.drive(2).axis().definePosition(position);
+        machine.runCycles(5);
+        EXPECT_EQ(isSet(output), inside) << position;
+    }
     disable(block);
     expectSwitchedOff(block);
 }
