@@ -390,6 +390,22 @@ Command digitalCamSwitch(Stage& s)
     return undoneWhen([outputSet] { return !outputSet(); }, commandOf(block, block.InOperation, outputSet));
 }
 
+// As for MC_DigitalCamSwitch, with the state read back and the output's enable as the Part gives it.
+Command qvDigitalCamSwitch(Stage& s)
+{
+    constexpr u8 card = 2;
+    auto& block =
+        s.block(MC_QV_DigitalCamSwitch,
+                {.Tracks = {{.FirstOnPosition = {-1}, .LastOnPosition = {1}}}, .OutputGroup = card, .OutputNumber = 1});
+    block.Axis = &s.master;
+    block.OutputAxis = &s.axis;
+    block.ReadOutputState = block.EnableDigitalOutput = true;
+    const auto outputSet = [&s] { return (s.drive.value(offsetParId(ParId::dioOutputs, card)).as<u16>() & 1U) != 0; };
+    return undoneWhen([outputSet] { return !outputSet(); }, commandOf(block, block.InOperation, [&block, outputSet] {
+                          return outputSet() && block.OutputState;
+                      }));
+}
+
 // The limits that a drive's torque limiter works with now.
 std::array<std::optional<f64>, 4> limitsInForce(Stage& s)
 {
@@ -1402,6 +1418,11 @@ constexpr Scenario scenarios[] = {
     {"QvLimitLoadCam", qvLimitLoadCam, {.lasts = true}},
     {"DigitalCamSwitch",
      digitalCamSwitch,
+     {.hasMaster = true,
+      .lasts = true,
+      .waitsAfterRefusal = "a switch-off list that the drive refuses is sent again until it is done"}},
+    {"QvDigitalCamSwitch",
+     qvDigitalCamSwitch,
      {.hasMaster = true,
       .lasts = true,
       .waitsAfterRefusal = "a switch-off list that the drive refuses is sent again until it is done"}},
