@@ -164,12 +164,13 @@ protected:
         return Error::none;
     }
 
-    // The inputs that both blocks have.
+    // The inputs that both blocks have. The speed goes to the drive as it is, so it must stay a number in drive units.
     Error latchCommonInputs()
     {
-        if (!std::isfinite(fb.MasterMaxVelocity))
+        const f32 masterMaxSpeed = this->followed().rateToDrive(fb.MasterMaxVelocity);
+        if (!std::isfinite(masterMaxSpeed))
             return Error::invalidInput;
-        fb.master_max_speed = this->followed().rateToDrive(fb.MasterMaxVelocity);
+        fb.master_max_speed = masterMaxSpeed;
         fb.start_par_id = fb.StartParID;
         fb.exit_par_id = fb.ExitParID;
         return Error::none;

@@ -353,6 +353,8 @@ TEST_F(Transition, RefusesBadInputsAndSendsNothing)
          Error::invalidInput},
         {"a position that is no number", [](MC_QV_CamTransition_typ& in) { in.LeadOutPosition = NAN; },
          Error::invalidInput},
+        {"a master speed beyond f32 in drive units", [](MC_QV_CamTransition_typ& in) { in.MasterMaxVelocity = 3e38F; },
+         Error::invalidInput},
     };
     const f32 speed = recordOf(slave)->coupling.master_max_speed;
     for (const Case& c : cases) {
