@@ -401,11 +401,12 @@ protected:
         return endCall;
     }
 
-    // The halt takes back the requests that the drive has not yet acted on. Busy stays while the slave moves.
+    // The halt takes back the requests that the drive has not yet acted on. Busy stays while the slave moves; an update
+    // that was done ends with the coupling.
     Next halt()
     {
         fb.Busy = true;
-        fb.int_active = false;
+        fb.int_active = fb.UpdateDone = false;
         this->stopsFirst();
         const DriveFb requests = self().requests();
         const FbEntry resets[] = {{requests[ParId::var0I16], i16{0}}, {requests[ParId::var0I32], i32{0}}};

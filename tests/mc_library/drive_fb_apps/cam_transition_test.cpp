@@ -479,6 +479,30 @@ TEST_F(Transition, HaltsTheSlaveBeforeItReportsTheLossOfTheMastersDrive)
     EXPECT_EQ(stateOf(slave), AxisState::standstill);
 }
 
+// An update that was done does not outlast the coupling: while the slave is halted after the loss, UpdateDone is FALSE
+// with Active.
+TEST_F(Transition, ShowsNoUpdateDoneWhileItHaltsTheSlave)
+{
+    runMasterAt(1000);
+    auto& block = enable(MC_QV_CamTransition, transition(*this));
+    ASSERT_TRUE(block.Active);
+    block.Start = true;
+    ASSERT_TRUE(sees(block.InCam));
+    block.SlaveFactor = 80;
+    block.Update = true;
+    ASSERT_TRUE(sees(block.UpdateDone));
+    machine.drive(1).unplug();
+    bool doneWithoutCoupling = false;
+    machine.runUntil(
+        [&] {
+            doneWithoutCoupling = doneWithoutCoupling || (block.UpdateDone && !block.Active);
+            return block.Error;
+        },
+        5s);
+    EXPECT_EQ(block.ErrorID, Error::communicationLost);
+    EXPECT_FALSE(doneWithoutCoupling);
+}
+
 // The instances stay the drive's: a later switch-on sends no network list when nothing changed, and after a restart
 // of the drive everything is claimed, created and wired anew.
 TEST_F(Transition, FindsItsInstancesAgainAndCreatesThemAnewAfterARestart)
