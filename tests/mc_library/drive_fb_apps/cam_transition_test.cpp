@@ -433,6 +433,30 @@ TEST_F(Transition, HaltsWhenEnableFallsAndIsBusyUntilTheSlaveStands)
     EXPECT_EQ(stateOf(slave), AxisState::standstill);
 }
 
+// Enable that falls in any call of the start (some 180 calls here: the link, the network, the reads and the program),
+// ends the block without an error, leaves the slave standing and free, and holds no lock that keeps the next start from
+// running.
+TEST_F(Transition, EndsCleanlyWhenEnableFallsInAnyCallOfTheStart)
+{
+    runMasterAt(1000);
+    for (u32 calls = 1; calls <= 200; ++calls) {
+        SCOPED_TRACE(calls);
+        auto& block = machine.block(MC_QV_CamTransition, transition(*this));
+        block.Enable = true;
+        machine.runCycles(calls);
+        block.Enable = false;
+        EXPECT_TRUE(machine.runUntil([&block] { return !block.Busy; }, 3s));
+        EXPECT_FALSE(block.Error || block.Active || block.InSync) << raw(block.ErrorID);
+        machine.runCycles(2);
+        EXPECT_FALSE(slaveModel.isMoving());
+        EXPECT_EQ(stateOf(slave), AxisState::standstill);
+        enable(block);
+        EXPECT_TRUE(block.Active) << raw(block.ErrorID);
+        EXPECT_EQ(disable(block), idle);
+        machine.release(block);
+    }
+}
+
 // A take-over is no error, and the block halts nothing that the other block moves, also when Enable falls with it.
 void expectTakeOverWithout(Transition& t, bool enableFalls)
 {
