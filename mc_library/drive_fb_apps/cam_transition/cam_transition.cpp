@@ -325,8 +325,8 @@ private:
         return Step::running;
     }
 
-    // One command a call. An edge that would replace another's step waits, with its memory clear, for a later call; a
-    // pending signal of the automat waits for Start and Exit, and the master's speed for the signal.
+    // One list a call. Start and Exit go out with an update that rises with them, in its list; a pending signal of the
+    // automat waits for the three, and the master's speed for the signal.
     Next running()
     {
         fb.Busy = true;
@@ -345,15 +345,15 @@ private:
                 return failAfterStop(error);
             chosen = Step::update;
         }
-        if (!chosen && fb.Start && !fb.start_mem) {
+        if (fb.Start && !fb.start_mem) {
             fb.start_mem = true;
             fb.start_sent = false;
-            chosen = Step::signal;
+            chosen = chosen.value_or(Step::signal);
         }
-        if ((!chosen || chosen == Step::signal) && fb.Exit && !fb.exit_mem) {
+        if (fb.Exit && !fb.exit_mem) {
             fb.exit_mem = true;
             fb.exit_sent = false;
-            chosen = Step::signal;
+            chosen = chosen.value_or(Step::signal);
         }
         const u8 state = automatState();
         if (fb.prev_state == transition::compensating && state != transition::compensating)
@@ -383,7 +383,7 @@ private:
     }
 
     // On the fly, under the automat's parameter lock, which holds the change until a transition when the program
-    // compensates between cycles. The lead-out position is the network's.
+    // compensates between cycles. The lead-out position is the network's, and so are the requests that follow.
     Next update()
     {
         if (const auto obstacle = obstacleToChange())
@@ -394,11 +394,20 @@ private:
         noteMasterSpeed(fb.master_max_speed);
         addTransitionUpdate(list, programValues());
         transitionNetwork().addLeadOutPosition(list, static_cast<f32>(fb.lead_out_position));
-        if (list.size() == 0) {
+        const bool changes = list.size() != 0;
+        if (!changes)
             fb.UpdateDone = fb.update_mem;
+        const std::optional<Requests> requests = addRequests(list);
+        if (!requests)
+            return fail(Error::couplingActive);
+        if (list.size() == 0)
             return Step::running;
-        }
-        return sendChange(list, {.movement = true, .reserved = true});
+        const Next sent = changes ? sendChange(list, {.movement = true, .reserved = true})
+                                  : send(list, {.movement = true, .reserved = true}, AxisState::synchronizedMotion,
+                                         Step::awaitSignal);
+        if (sent.changesStep)
+            requests->markSent(fb);
+        return sent;
     }
 
     // A new master factor, as mode 1 follows the master's speed.

@@ -355,22 +355,44 @@ protected:
         // Another block that is taking the slave over has changed its state already.
         if (!axis.isClaimedBy(id, fb.move_no))
             return this->loseSlave();
-        if (!axis.isIn(AxisState::synchronizedMotion))
+        const std::optional<Requests> requests = addRequests(list);
+        if (!requests)
             return this->fail(Error::couplingActive);
-        const DriveFb requests = self().requests();
-        const bool start = fb.start_mem && !fb.start_sent;
-        const bool exit = fb.exit_mem && !fb.exit_sent;
-        if (start)
-            list.add(requests[ParId::var0I16], i16{1});
-        if (exit)
-            list.add(requests[ParId::var0I32], i32{1});
         if (list.size() == 0)
             return Step::running;
         if (!list.send(id, {.movement = true, .reserved = true}))
             return endCall;
-        fb.start_sent = fb.start_sent || start;
-        fb.exit_sent = fb.exit_sent || exit;
+        requests->markSent(fb);
         return nextCall(Step::awaitSignal);
+    }
+
+    // The requests of Start and Exit that have not gone out, once each edge.
+    struct Requests {
+        bool start = false;
+        bool exit = false;
+
+        // When the list that carries them has been accepted.
+        void markSent(Record& record) const
+        {
+            record.start_sent = record.start_sent || start;
+            record.exit_sent = record.exit_sent || exit;
+        }
+    };
+
+    // Nothing: the slave is not coupled, so there is nothing to start or to leave.
+    std::optional<Requests> addRequests(ListBuilder& list) const
+    {
+        const Requests requests{.start = fb.start_mem && !fb.start_sent, .exit = fb.exit_mem && !fb.exit_sent};
+        if (!requests.start && !requests.exit)
+            return requests;
+        if (!axis.isIn(AxisState::synchronizedMotion))
+            return std::nullopt;
+        const DriveFb variables = self().requests();
+        if (requests.start)
+            list.add(variables[ParId::var0I16], i16{1});
+        if (requests.exit)
+            list.add(variables[ParId::var0I32], i32{1});
+        return requests;
     }
 
     // On the fly. The lock holds the changes until a transition, or with no dwell until the lock opens.

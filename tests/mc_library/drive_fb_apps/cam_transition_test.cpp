@@ -252,6 +252,21 @@ TEST_F(Transition, SendsAStartThatRisesWithAnUpdateBeforeTheSignal)
     EXPECT_EQ(drive.writesOf(ParId::autSetSignal), writes({{516, 1}}));
 }
 
+// A start of one call that rises with an update is not lost.
+TEST_F(Transition, SendsAStartOfOneCallThatRisesWithAnUpdate)
+{
+    auto& block = enable(MC_QV_CamTransition, transition(*this, 0));
+    ASSERT_TRUE(block.Active);
+    drive.clearLog();
+    block.SlaveInterval = 40;
+    block.Update = block.Start = true;
+    machine.runCycles(1);
+    block.Start = false;
+    ASSERT_TRUE(sees(block.UpdateDone));
+    machine.runCycles(10);
+    EXPECT_EQ(requests(), writes({{startRequest, 1}}));
+}
+
 // Mode 1 with a master parameter: the PID measures its speed. Until the reads are set up the speed counts as 0, so
 // the program starts with the factor 1; then the factor follows the speed, so that a cam cycle lasts CamCycleTime.
 // The slave is the real axis of node 1, and its master the position of the virtual axis there.
