@@ -249,7 +249,7 @@ private:
         if (!asked.leadsIn())
             fb.lead_in_master = fb.lead_in_slave = fb.lead_in_cam_position = 0;
         if (!asked.leadsOut()) {
-            const std::optional<i32> camEnd = narrowed(i64{fb.master_period} * fb.master_factor);
+            const std::optional<i32> camEnd = exitPositionFor(fb.master_factor);
             if (!camEnd)
                 return Error::invalidInput;
             fb.lead_out_master = fb.lead_out_slave = 0;
@@ -271,6 +271,14 @@ private:
         return narrowed(i64{fb.master_interval} - i64{fb.master_period} * masterFactor);
     }
 
+    // Where an exit takes effect within the cam: without a lead-out, at the end of the cam of that factor.
+    std::optional<i32> exitPositionFor(i32 masterFactor) const
+    {
+        if (programValues().leadsOut())
+            return fb.lead_out_position;
+        return narrowed(i64{fb.master_period} * masterFactor);
+    }
+
     // Until the reads are set up, a master parameter counts as standing.
     f32 masterSpeed() const
     {
@@ -290,10 +298,12 @@ private:
         if (factor == fb.master_factor)
             return Error::none;
         const std::optional<i32> cycleMaster = cycleMasterFor(factor);
-        if (!cycleMaster)
+        const std::optional<i32> exitPosition = exitPositionFor(factor);
+        if (!cycleMaster || !exitPosition)
             return Error::invalidInput;
         fb.master_factor = factor;
         fb.cycle_master = *cycleMaster;
+        fb.lead_out_position = *exitPosition;
         return Error::none;
     }
 
@@ -410,7 +420,7 @@ private:
         return sent;
     }
 
-    // A new master factor, as mode 1 follows the master's speed.
+    // A new master factor, as mode 1 follows the master's speed; without a lead-out the cam's end moves with it.
     Next factors()
     {
         if (const auto obstacle = obstacleToChange())
@@ -420,7 +430,8 @@ private:
             return endCall;
         if (!addTransitionFactors(list, programValues()))
             return Step::running;
-        return sendChange(list, {.movement = true});
+        transitionNetwork().addLeadOutPosition(list, static_cast<f32>(fb.lead_out_position));
+        return sendChange(list, {.movement = true, .reserved = true});
     }
 
     // A change of the compensation between cycles takes effect with the automat's signal.

@@ -326,6 +326,9 @@ TEST_F(Transition, InModeOneTheMasterFactorFollowsTheSpeedOfAMasterAxis)
             return !sent.empty() && sent.back() == write(ParId::autMasterFactor, 10000);
         },
         3s));
+    // Without a lead-out an exit takes effect at the cam's end, which moves with the factor.
+    machine.runCycles(20);
+    EXPECT_EQ(drive.writesOf(ParId{c0 + 0x08}).back(), write(ParId{c0 + 0x08}, 10000));
     EXPECT_EQ(disable(block), idle);
 }
 
