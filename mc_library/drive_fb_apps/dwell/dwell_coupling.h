@@ -343,11 +343,12 @@ protected:
         return chosen ? Next{*chosen} : endCall;
     }
 
-    // Writes the requests into the network's variables; the drive takes them when its events come.
+    // Writes the requests into the network's variables; the drive takes them when its events come. A call that only
+    // retries them watches the coupling as the running step does.
     Next signal()
     {
         fb.int_active = true;
-        if (const auto end = this->endOfOwnership())
+        if (const auto end = this->endOfCoupling())
             return *end;
         ListTransaction list{axis, fb.list_ticket};
         if (!list)

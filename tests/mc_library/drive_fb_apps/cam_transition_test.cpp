@@ -521,6 +521,28 @@ TEST_F(Transition, HaltsTheSlaveBeforeItReportsTheLossOfTheMastersDrive)
     EXPECT_EQ(stateOf(slave), AxisState::standstill);
 }
 
+// Also while an Exit waits for the slave's list lock, which another holds: the halt waits for the lock too.
+TEST_F(Transition, HaltsTheSlaveAfterTheLossOfTheMastersDriveWhileAnExitWaitsForTheList)
+{
+    runMasterAt(1000);
+    auto& block = enable(MC_QV_CamTransition, transition(*this));
+    ASSERT_TRUE(block.Active);
+    block.Start = true;
+    ASSERT_TRUE(sees(block.InCam));
+    Ticket other = Ticket::none;
+    ASSERT_TRUE(recordOf(slave)->lockMcObjParArray.take(other));
+    block.Exit = true;
+    machine.runCycles(1);
+    drive.clearLog();
+    machine.drive(1).unplug();
+    machine.runCycles(50);
+    EXPECT_FALSE(block.Error) << raw(block.ErrorID);
+    recordOf(slave)->lockMcObjParArray.release(other);
+    EXPECT_TRUE(stoodBeforeError(block));
+    EXPECT_EQ(block.ErrorID, Error::communicationLost);
+    EXPECT_THAT(parIdsOf(drive.writes()), Contains(u16{1009}));
+}
+
 // An update that was done does not outlast the coupling: while the slave is halted after the loss, UpdateDone is FALSE
 // with Active.
 TEST_F(Transition, ShowsNoUpdateDoneWhileItHaltsTheSlave)
