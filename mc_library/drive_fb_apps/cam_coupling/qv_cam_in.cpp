@@ -137,6 +137,7 @@ private:
         if (const Error error = latchInputs(); error != Error::none)
             return fail(error);
         fb.update_request = fb.update_mem = fb.Update;
+        fb.move_no = axis->abort_cnt2;
         return Step::link;
     }
 
@@ -154,6 +155,8 @@ private:
             return Step::idle;
         if (!require(readyToLink))
             return endCall;
+        if (isTakenOver())
+            return loseSlave();
         ListTransaction list{axis, fb.list_ticket};
         if (!list)
             return endCall;
@@ -184,7 +187,9 @@ private:
         case ListOutcome::done: break;
         }
         drive().markCreated();
-        return hasDeferredError() ? fail(fb.deferred_error) : Next{Step::readBack};
+        if (hasDeferredError())
+            return fail(fb.deferred_error);
+        return isTakenOver() ? loseSlave() : Next{Step::readBack};
     }
 
     Next readBack()
@@ -206,6 +211,8 @@ private:
         // Another coupling may have taken the slave since the switch-on: its automat is not this block's to program.
         if (plcopenState(axis->state_word) == AxisState::synchronizedMotion)
             return fail(Error::wrongState);
+        if (isTakenOver())
+            return loseSlave();
         const std::optional<CamInProgram> automat = automatProgram();
         if (!automat)
             return fail(Error::invalidCamTableId);
@@ -380,6 +387,7 @@ private:
     // A slave at rest was not started, and is given up; one that moves is halted, whatever moves it.
     Next failedCommand()
     {
+        fb.start_sent = fb.restart_sent = false;
         if (axis.isMoving())
             return failAfterStop(Error::invalidInput);
         giveUpSlave();
@@ -456,6 +464,8 @@ private:
         fb.int_active = false;
         clearStatus();
         stopsFirst();
+        if (!takeStartedSlave())
+            return endCall;
         const StopAnswer answer = StopCoupling({axis, StopStep{fb.step}, fb.list_ticket, fb.move_no}, id);
         switch (answer.result) {
         case StopResult::busy: return nextCall(StopSteps::in<Step>(answer.next));
@@ -467,20 +477,36 @@ private:
         return hasDeferredError() ? fail(fb.deferred_error) : Next{Step::idle};
     }
 
-    // While the block is active. A master that is lost, or inputs that changed, halt the slave first; while the
-    // automat runs, ErrorStop ends the block, and so does another block that has taken the slave, but for the block's
-    // own start that is under way.
+    // A start that the drive has taken is the block's movement, which the halt must reach, even if the automat has not
+    // yet shown it. False: try again in the next call.
+    bool takeStartedSlave()
+    {
+        if (fb.step != raw(StopStep::sendHalt) || !(fb.start_sent || fb.restart_sent))
+            return true;
+        const LockGuard record{axis->lockMcObj};
+        if (!record)
+            return false;
+        if (axis.isClaimedBy(id, fb.move_no) && axis.confirm(id, fb.move_no, AxisState::cammed))
+            axis->state_fix_pending = false;
+        fb.start_sent = fb.restart_sent = false;
+        return true;
+    }
+
+    // Another block has claimed the slave, or a stop has seized it, since the switch-on or the block's own start.
+    bool isTakenOver() const { return axis->abort_cnt2 != fb.move_no; }
+
+    // While the block is active. A master that is lost, or inputs that changed, halt the slave first; another block
+    // that takes the slave ends the block, but for the block's own start that is under way, and while the automat runs
+    // so does ErrorStop.
     std::optional<Next> supervise(PairCheck checks, bool takeOverAborts = true)
     {
         const Error error = checkCoupled(checks);
         if (error != Error::none)
             return failCoupled(error);
-        if (fb.last_status != AutomatPhase::running)
-            return std::nullopt;
-        if (axis.isIn(AxisState::errorStop))
-            return failInErrorStop(Error::syncMoveNotPossible);
-        if (takeOverAborts && !axis.isOwnedBy(id, fb.move_no))
+        if (takeOverAborts && isTakenOver())
             return loseSlave();
+        if (fb.last_status == AutomatPhase::running && axis.isIn(AxisState::errorStop))
+            return failInErrorStop(Error::syncMoveNotPossible);
         return std::nullopt;
     }
 
