@@ -40,6 +40,16 @@ void note(Seen& seen, const Instance& block)
 }
 
 struct CamInTest : QvCamIn {
+    // Enabled and started, until the slave is in the cam.
+    MC_QV_CamIn_typ& couple(const MC_QV_CamIn_typ& inputs)
+    {
+        auto& block = enable(MC_QV_CamIn, inputs);
+        EXPECT_TRUE(block.Active) << raw(block.ErrorID);
+        block.Start = true;
+        EXPECT_TRUE(sees(block.InCam)) << raw(block.ErrorID);
+        return block;
+    }
+
     // A rising edge of one of the command inputs.
     void press(bool& input)
     {
@@ -107,6 +117,247 @@ TEST_F(CamInTest, KeepsTheSlaveAtTheEndOfTheProgramSoThatALaterStartCouplesItAga
     EXPECT_TRUE(sees(block.InCam));
     EXPECT_EQ(stateOf(slave), AxisState::cammed);
     EXPECT_FALSE(block.Error);
+}
+
+// The instances stay the drive's: a later switch-on, by this instance or another, sends only the wiring that changed
+// and the signal number, and programs the automat without a reset.
+TEST_F(CamInTest, FindsItsInstancesAgainAndSendsOnlyTheWiringThatChanged)
+{
+    auto& first = enable(MC_QV_CamIn, camIn(*this));
+    ASSERT_TRUE(first.Active);
+    // In force is only the program, which moves nothing: no halt.
+    drive.clearLog();
+    ASSERT_EQ(disable(first), idle);
+    EXPECT_THAT(drive.writes(), IsEmpty());
+
+    MC_QV_CamIn_typ inputs = camIn(*this);
+    inputs.LeadOutPosition = 3;
+    auto& second = enable(MC_QV_CamIn, inputs);
+    ASSERT_TRUE(second.Active) << raw(second.ErrorID);
+    EXPECT_THAT(drive.writes(), Not(Contains(Field(&Write::parId, ParId::createInstance))));
+    EXPECT_THAT(drive.writes(), Not(Contains(Field(&Write::parId, ParId::autReset))));
+    const std::vector<Write> sent = drive.writes();
+    ASSERT_GE(sent.size(), 2U);
+    EXPECT_EQ(sent[0], write(ParId{c0 + 0x08}, 30));
+    EXPECT_EQ(sent[1], write(ParId{v0 + 0x60}, 4));
+}
+
+TEST_F(CamInTest, RefusesBadInputsAndSendsNothing)
+{
+    struct Case {
+        const char* name;
+        void (*spoil)(MC_QV_CamIn_typ&);
+        Error error;
+    };
+    const Case cases[] = {
+        {"no mode", [](MC_QV_CamIn_typ& in) { in.Mode = 3; }, Error::invalidInput},
+        {"no cam", [](MC_QV_CamIn_typ& in) { in.CamTableID = 0; }, Error::invalidCamTableId},
+        {"beyond the table", [](MC_QV_CamIn_typ& in) { in.CamTableID = 15; }, Error::invalidCamTableId},
+        {"an empty entry", [](MC_QV_CamIn_typ& in) { in.CamTableID = 4; }, Error::invalidCamTableId},
+        {"an entry cam beyond",
+         [](MC_QV_CamIn_typ& in) {
+             in.EntryCamTableID = 20;
+             in.EntryMasterFactor = 1;
+         },
+         Error::invalidCamTableId},
+        {"an exit cam beyond", [](MC_QV_CamIn_typ& in) { in.ExitCamTableID = 252; }, Error::invalidCamTableId},
+        // The factor's check comes after the table's.
+        {"a master factor of 0", [](MC_QV_CamIn_typ& in) { in.MasterFactor = 0; }, Error::invalidInput},
+        {"and beyond the table",
+         [](MC_QV_CamIn_typ& in) {
+             in.MasterFactor = -1;
+             in.CamTableID = 15;
+         },
+         Error::invalidInput},
+        {"an entry cam without its factor",
+         [](MC_QV_CamIn_typ& in) {
+             in.EntryCamTableID = 253;
+             in.EntryMasterFactor = 0;
+         },
+         Error::invalidInput},
+        {"a start beyond 32 bits", [](MC_QV_CamIn_typ& in) { in.MasterStartPosition = 3e8F; }, Error::invalidInput},
+        {"a distance that is no number", [](MC_QV_CamIn_typ& in) { in.LeadOutSlaveDistance = NAN; },
+         Error::invalidInput},
+        {"a position beyond 32 bits", [](MC_QV_CamIn_typ& in) { in.LeadInCamPosition = -3e8F; }, Error::invalidInput},
+        {"a speed that is infinite in drive units", [](MC_QV_CamIn_typ& in) { in.MasterMaxVelocity = 3e38F; },
+         Error::invalidInput},
+        {"neither a master nor its parameter", [](MC_QV_CamIn_typ& in) { in.Master = nullptr; }, Error::invalidAxis},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MC_QV_CamIn_typ inputs = camIn(*this);
+        c.spoil(inputs);
+        drive.clearLog();
+        auto& block = enable(MC_QV_CamIn, inputs);
+        EXPECT_EQ(block.ErrorID, c.error);
+        EXPECT_THAT(drive.writes(), IsEmpty());
+        EXPECT_EQ(stateOf(slave), AxisState::standstill);
+        block.Enable = false;
+        machine.runCycles(1);
+        EXPECT_FALSE(block.Error);
+    }
+}
+
+TEST_F(CamInTest, RefusesASlaveInSynchronisedMotion)
+{
+    runMasterAt(1000);
+    auto& first = couple(camIn(*this));
+    drive.clearLog();
+    auto& second = enable(MC_QV_CamIn, camIn(*this));
+    EXPECT_EQ(second.ErrorID, Error::wrongState);
+    EXPECT_THAT(drive.writes(), IsEmpty());
+    EXPECT_TRUE(first.InCam);
+}
+
+// The halt of an error comes first, and only once the slave stands does the error show.
+TEST_F(CamInTest, HaltsBeforeItReportsABadUpdate)
+{
+    runMasterAt(1000);
+    auto& block = couple(camIn(*this));
+    drive.clearLog();
+    block.CamTableID = 15;
+    block.Update = true;
+    EXPECT_TRUE(stoodBeforeError(block));
+    EXPECT_EQ(block.ErrorID, Error::invalidCamTableId);
+    EXPECT_EQ(drive.writesOf(ParId::halt).size(), 1U);
+    EXPECT_EQ(stateOf(slave), AxisState::standstill);
+    EXPECT_FALSE(block.Active || block.InSync || block.InCam);
+}
+
+// Unchanged values go nowhere, and the update is done in the same call; a change goes under the automat's lock.
+TEST_F(CamInTest, ChangesTheCouplingOnTheFlyAndSendsOnlyWhatChanged)
+{
+    runMasterAt(1000);
+    auto& block = couple(camIn(*this));
+    drive.clearLog();
+    block.Update = true;
+    machine.runCycles(1);
+    EXPECT_TRUE(block.UpdateDone);
+    EXPECT_THAT(drive.writes(), IsEmpty());
+
+    block.Update = false;
+    machine.runCycles(1);
+    EXPECT_FALSE(block.UpdateDone);
+    block.SlaveFactor = 200;
+    block.Update = true;
+    ASSERT_TRUE(sees(block.UpdateDone));
+    EXPECT_EQ(drive.writes(), writes({{527, 1}, {507, 1}, {520, 200}, {507, 2}, {520, 200}, {527, 0}}));
+    EXPECT_TRUE(block.InCam);
+    EXPECT_EQ(stateOf(slave), AxisState::cammed);
+}
+
+TEST_F(CamInTest, HaltsWhenEnableFallsAndIsBusyUntilTheSlaveStands)
+{
+    runMasterAt(1000);
+    auto& block = couple(camIn(*this));
+    drive.clearLog();
+    block.Enable = false;
+    machine.runCycles(1);
+    EXPECT_TRUE(block.Busy);
+    EXPECT_FALSE(block.Active || block.InSync);
+    machine.runUntil([&block] { return !block.Busy; }, 5s);
+    EXPECT_EQ(outcomeOf(block), idle);
+    EXPECT_EQ(drive.writes().front().parId, ParId::halt);
+    EXPECT_FALSE(slaveModel.isMoving());
+    EXPECT_EQ(stateOf(slave), AxisState::standstill);
+}
+
+// A take-over is no error, and the block halts nothing that the other block moves.
+TEST_F(CamInTest, EndsAsAbortedWhenAnotherBlockTakesTheSlave)
+{
+    runMasterAt(1000);
+    auto& block = couple(camIn(*this));
+    auto& move = machine.block(MC_MoveVelocity, moveAt(slave, 10));
+    drive.clearLog();
+    machine.trigger(move);
+    machine.runUntil([&block] { return !block.Busy; }, 1s);
+    EXPECT_TRUE(block.CommandAborted);
+    EXPECT_FALSE(block.Active || block.Busy || block.Error || block.InSync);
+    EXPECT_THAT(drive.writes(), Not(Contains(Field(&Write::parId, ParId::halt))));
+    const std::vector<u32> aborted = tracedValues(TraceEvent::blockAborted);
+    ASSERT_EQ(aborted.size(), 1U);
+    EXPECT_EQ(aborted[0] & 0xFFFF, raw(FbId::qvCamIn));
+    block.Enable = false;
+    machine.runCycles(1);
+    EXPECT_FALSE(block.CommandAborted);
+    machine.release(move);
+    machine.runFor(50ms);
+}
+
+// The slave's drive goes on without the master's position: the slave is halted before the loss is reported.
+TEST_F(CamInTest, HaltsTheSlaveBeforeItReportsTheLossOfTheMastersDrive)
+{
+    runMasterAt(1000);
+    auto& block = couple(camIn(*this));
+    drive.clearLog();
+    machine.drive(1).unplug();
+    EXPECT_TRUE(stoodBeforeError(block));
+    EXPECT_EQ(block.ErrorID, Error::communicationLost);
+    EXPECT_EQ(drive.writesOf(ParId::halt).size(), 1U);
+    EXPECT_EQ(stateOf(slave), AxisState::standstill);
+}
+
+TEST_F(CamInTest, RefusesCommandsThatTheSlavesStateDoesNotAllow)
+{
+    runMasterAt(1000);
+    {
+        auto& block = enable(MC_QV_CamIn, camIn(*this));
+        drive.clearLog();
+        press(block.Exit);
+        EXPECT_EQ(awaitError(block), Error::wrongState);
+        EXPECT_THAT(drive.writes(), IsEmpty());
+        machine.release(block);
+        machine.runCycles(1);
+    }
+    auto& block = couple(camIn(*this));
+    drive.clearLog();
+    block.Start = block.Restart = false;
+    machine.runCycles(1);
+    block.Start = block.Restart = true;
+    EXPECT_TRUE(stoodBeforeError(block));
+    EXPECT_EQ(block.ErrorID, Error::simultaneousCommands);
+    EXPECT_EQ(drive.writes().front().parId, ParId::halt);
+    EXPECT_THAT(drive.writesOf(ParId::autCommand), IsEmpty());
+}
+
+// Within the cam the slave starts where the master is: the distance into the cam is that of the master parameter's
+// value from the start position, which here the slave's drive has.
+TEST_F(CamInTest, StartsWithinTheCamWhereTheMasterParameterIs)
+{
+    drive.setValue(spareParameter, 1234);
+    MC_QV_CamIn_typ inputs = camIn(*this, 7);
+    inputs.Master = nullptr;
+    inputs.MasterParID = spareParameter;
+    inputs.MasterStartPosition = 30;
+    auto& block = enable(MC_QV_CamIn, inputs);
+    ASSERT_TRUE(block.Active) << raw(block.ErrorID);
+    EXPECT_EQ(drive.writesOf(ParId::autMasterSource), writes({{503, toNumber(spareParameter)}}));
+    drive.clearLog();
+    block.Start = true;
+    ASSERT_TRUE(sees(block.InCam)) << raw(block.ErrorID);
+    EXPECT_EQ(drive.writes(), writes({{549, (1234 - 30) % 100}, {502, 260}}));
+    EXPECT_EQ(stateOf(slave), AxisState::cammed);
+}
+
+// Each way in which master and slave can lie: the slave follows the master that the program names.
+TEST(CamInPairs, CouplesMastersAndSlavesOfEveryKind)
+{
+    for (const auto& [masterName, slaveName] : allPairs) {
+        SCOPED_TRACE(std::string{masterName} + " to " + slaveName);
+        Rig rig{0, masterName, slaveName};
+        rig.runMasterAt(100);
+        auto& block = rig.machine.block(MC_QV_CamIn, camIn(rig));
+        block.Enable = block.Start = true;
+        ASSERT_TRUE(rig.machine.runUntil([&block] { return block.InCam || block.Error; }, 2s));
+        ASSERT_FALSE(block.Error) << raw(block.ErrorID);
+        rig.machine.runCycles(30);
+        EXPECT_NEAR(rig.slaveModel.speed(), rig.masterModel.speed(), 1);
+        EXPECT_EQ(stateOf(rig.slave), AxisState::cammed);
+        const bool onOtherDrive = rig.master.header.node_nr != rig.slave.header.node_nr;
+        EXPECT_EQ(recordOf(rig.slave)->coupling.aut_master_par_id == ParId{542}, onOtherDrive);
+        block.Enable = false;
+        rig.machine.runUntil([&block] { return !block.Busy; }, 5s);
+    }
 }
 
 } // namespace
