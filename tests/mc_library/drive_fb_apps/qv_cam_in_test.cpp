@@ -360,5 +360,62 @@ TEST(CamInPairs, CouplesMastersAndSlavesOfEveryKind)
     }
 }
 
+// EndOfProfile is TRUE for one call at each new cycle of the cam, as the drive's cam offset of the master changes.
+TEST_F(CamInTest, ShowsEachNewCycleOfTheCamForOneCall)
+{
+    runMasterAt(1000); // 10000 drive units a second: a cycle of the line each 0.1 s
+    MC_QV_CamIn_typ inputs = camIn(*this);
+    inputs.MasterFactor = inputs.SlaveFactor = 1000;
+    auto& block = couple(inputs);
+    int pulses = 0, offsets = 0;
+    bool last = false;
+    f64 offset = drive.number(ParId::autMasterCamOffset);
+    for (int cycle = 0; cycle < 1000; ++cycle) {
+        machine.runCycles(1);
+        EXPECT_FALSE(last && block.EndOfProfile);
+        pulses += block.EndOfProfile ? 1 : 0;
+        last = block.EndOfProfile;
+        offsets += std::exchange(offset, drive.number(ParId::autMasterCamOffset)) != offset ? 1 : 0;
+    }
+    EXPECT_GE(pulses, 5);
+    EXPECT_NEAR(pulses, offsets, 1);
+    EXPECT_TRUE(block.InCam);
+}
+
+// With a lead-out and an exit position, the network leads the slave out at that place within the cam, not at the end
+// of the cycle; the automat then ends, and the slave stands.
+TEST_F(CamInTest, LeadsOutAtTheExitPositionWithinTheCam)
+{
+    runMasterAt(1000);
+    MC_QV_CamIn_typ inputs = camIn(*this, 4);
+    inputs.MasterFactor = inputs.SlaveFactor = 5000;
+    inputs.LeadOutPosition = 200; // 2000 drive units into the cycle of 5000
+    auto& block = couple(inputs);
+    constexpr u8 camState = 2, leadOutState = 3;
+    const auto autState = [this] { return drive.value(ParId::autActualState).as<u8>(); };
+    // At the beginning of a cycle.
+    f64 cycleStart = drive.number(ParId::autMasterCamOffset);
+    ASSERT_TRUE(machine.runUntil([&] {
+        const f64 now = drive.number(ParId::autMasterCamOffset);
+        const bool begun = now != cycleStart;
+        cycleStart = now;
+        return begun;
+    }, 2s));
+    drive.clearLog();
+    press(block.Exit);
+    ASSERT_TRUE(machine.runUntil([this] { return !drive.writesOf(ParId::autSetSignal).empty(); }));
+    EXPECT_EQ(drive.writes(), writes({{v0, 1}, {518, 13}, {516, 2}}));
+    ASSERT_TRUE(machine.runUntil([&] { return autState() != camState; }, 2s));
+    EXPECT_EQ(autState(), leadOutState);
+    EXPECT_NEAR(drive.number(ParId::autMasterCamOffset) - cycleStart, 2000, 50);
+    EXPECT_TRUE(sees(block.InLeadOut));
+    EXPECT_FALSE(block.InCam);
+    ASSERT_TRUE(machine.runUntil([this] { return stateOf(slave) == AxisState::standstill; }, 2s));
+    EXPECT_FALSE(block.InSync);
+    EXPECT_TRUE(block.Active);
+    machine.runCycles(20);
+    EXPECT_FALSE(slaveModel.isMoving());
+}
+
 } // namespace
 } // namespace vrd7::host
