@@ -417,5 +417,72 @@ TEST_F(CamInTest, LeadsOutAtTheExitPositionWithinTheCam)
     EXPECT_FALSE(slaveModel.isMoving());
 }
 
+// After the end of the program a Restart runs it again from its waiting state, which couples the slave; the next
+// Start then needs no start of the automat.
+TEST_F(CamInTest, RestartsTheProgramThatHasEnded)
+{
+    runMasterAt(1000);
+    auto& block = couple(camIn(*this));
+    press(block.Exit);
+    ASSERT_TRUE(machine.runUntil([this] { return stateOf(slave) == AxisState::standstill; }, 2s));
+    drive.clearLog();
+    press(block.Restart);
+    ASSERT_TRUE(machine.runUntil([this] { return stateOf(slave) == AxisState::cammed; }, 2s));
+    EXPECT_EQ(drive.writes(), writes({{502, 273}}));
+    EXPECT_EQ(drive.number(ParId::autActualState), 0);
+    drive.clearLog();
+    press(block.Start);
+    EXPECT_TRUE(sees(block.InCam));
+    EXPECT_THAT(drive.writesOf(ParId::autCommand), IsEmpty());
+    EXPECT_FALSE(block.Error);
+}
+
+// An Update held at the switch-on is done with the first program.
+TEST_F(CamInTest, TakesAnUpdateHeldAtTheSwitchOnWithTheProgram)
+{
+    MC_QV_CamIn_typ inputs = camIn(*this);
+    inputs.Update = true;
+    auto& block = enable(MC_QV_CamIn, inputs);
+    ASSERT_TRUE(block.Active);
+    EXPECT_TRUE(block.UpdateDone);
+    EXPECT_THAT(drive.writesOf(ParId::autParLock), IsEmpty());
+}
+
+// Where the program starts: a lead-in begins before the start position by its master distance; with a period, the
+// start comes at the first point of the grid above the master.
+TEST(CamInStart, StartsTheProgramWhereItsModeAndTheMastersPeriodSay)
+{
+    struct Case {
+        const char* name;
+        u32 period;
+        f32 masterAt;
+        u16 mode;
+        f32 start;
+        std::vector<Write> expected; // none for the drive's 0
+    };
+    const Case cases[] = {
+        {"in the cam", 0, 25, 0, 4, writes({{504, 40}})},
+        {"before the lead-in", 0, 25, 2, 4, writes({{504, 40 - 100}})},
+        {"ahead of a periodic master", 3600, 25, 0, 0, writes({{504, 300}})},
+        {"with a periodic master there", 3600, 0, 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig{c.period};
+        if (c.masterAt != 0)
+            rig.moveMasterBy(c.masterAt);
+        MC_QV_CamIn_typ inputs = camIn(rig, c.mode);
+        inputs.MasterStartPosition = c.start;
+        auto& block = rig.machine.block(MC_QV_CamIn, inputs);
+        block.Enable = true;
+        ASSERT_TRUE(rig.machine.runUntil([&block] { return block.Active || block.Error; }, 2s));
+        ASSERT_TRUE(block.Active) << raw(block.ErrorID);
+        EXPECT_EQ(rig.drive.writesOf(ParId::autStartPosition), c.expected);
+        EXPECT_EQ(rig.drive.writesOf(ParId::autStartInterval), writes({{505, 100}}));
+        block.Enable = false;
+        rig.machine.runUntil([&block] { return !block.Busy; }, 5s);
+    }
+}
+
 } // namespace
 } // namespace vrd7::host
