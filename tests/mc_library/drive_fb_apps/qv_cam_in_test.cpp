@@ -1,3 +1,4 @@
+#include "host/project/cam_module.h"
 #include "tests/mc_library/drive_fb_apps/dwell_fixture.h"
 #include "tests/support/traced_values.h"
 
@@ -153,6 +154,7 @@ TEST_F(CamInTest, RefusesBadInputsAndSendsNothing)
         {"no mode", [](MC_QV_CamIn_typ& in) { in.Mode = 3; }, Error::invalidInput},
         {"no cam", [](MC_QV_CamIn_typ& in) { in.CamTableID = 0; }, Error::invalidCamTableId},
         {"beyond the table", [](MC_QV_CamIn_typ& in) { in.CamTableID = 15; }, Error::invalidCamTableId},
+        {"far beyond it", [](MC_QV_CamIn_typ& in) { in.CamTableID = 200; }, Error::invalidCamTableId},
         {"an empty entry", [](MC_QV_CamIn_typ& in) { in.CamTableID = 4; }, Error::invalidCamTableId},
         {"an entry cam beyond",
          [](MC_QV_CamIn_typ& in) {
@@ -481,6 +483,31 @@ TEST(CamInStart, StartsTheProgramWhereItsModeAndTheMastersPeriodSay)
         EXPECT_EQ(rig.drive.writesOf(ParId::autStartInterval), writes({{505, 100}}));
         block.Enable = false;
         rig.machine.runUntil([&block] { return !block.Busy; }, 5s);
+    }
+}
+
+// The cam's master length, its master period times the master factor, is the start interval of the automat: it must
+// be a length that a drive position can hold.
+TEST_F(CamInTest, RefusesACamWhoseMasterLengthIsNoneOrBeyond31Bits)
+{
+    for (const auto& [name, period, factor, error] :
+         {std::tuple{"Flat", 0U, 1, Error::invalidInput}, std::tuple{"Long", 1000U, 3'000'000, Error::invalidInput},
+          std::tuple{"Fine", 1000U, 2'000'000, Error::none}}) {
+        SCOPED_TRACE(name);
+        machine.controller().install(buildCamModule(name, {period, 500, {{static_cast<f32>(period), {0, 0.5F}}}}));
+        auto& select = machine.block(MC_CamTableSelect, {.Slave = &slave, .Periodic = true});
+        std::strcpy(select.CamTable, name);
+        ASSERT_EQ(machine.execute(select), done);
+        MC_QV_CamIn_typ inputs = camIn(*this);
+        inputs.CamTableID = select.CamTableID;
+        inputs.MasterFactor = factor;
+        drive.clearLog();
+        auto& block = enable(MC_QV_CamIn, inputs);
+        EXPECT_EQ(block.ErrorID, error);
+        EXPECT_EQ(drive.writes().empty(), error != Error::none);
+        disable(block);
+        machine.runCycles(1);
+        EXPECT_EQ(outcomeOf(block), idle);
     }
 }
 
