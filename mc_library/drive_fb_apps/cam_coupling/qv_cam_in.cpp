@@ -474,7 +474,9 @@ private:
             return nextCall(StopSteps::in<Step>(StopStep::sendHalt));
         case StopResult::stopped: break;
         }
-        return hasDeferredError() ? fail(fb.deferred_error) : Next{Step::idle};
+        if (hasDeferredError())
+            return fail(fb.deferred_error);
+        return answer.refused ? loseSlave() : Next{Step::idle};
     }
 
     // A start that the drive has taken is the block's movement, which the halt must reach, even if the automat has not
@@ -496,8 +498,8 @@ private:
     bool isTakenOver() const { return axis->abort_cnt2 != fb.move_no; }
 
     // While the block is active. A master that is lost, or inputs that changed, halt the slave first; another block
-    // that takes the slave ends the block, but for the block's own start that is under way, and while the automat runs
-    // so does ErrorStop.
+    // that takes the slave ends the block, but for the block's own start that is under way, and so does ErrorStop
+    // while the automat runs or the block has the slave.
     std::optional<Next> supervise(PairCheck checks, bool takeOverAborts = true)
     {
         const Error error = checkCoupled(checks);
@@ -505,7 +507,8 @@ private:
             return failCoupled(error);
         if (takeOverAborts && isTakenOver())
             return loseSlave();
-        if (fb.last_status == AutomatPhase::running && axis.isIn(AxisState::errorStop))
+        const bool inForce = fb.last_status == AutomatPhase::running || axis.isOwnedBy(id, fb.move_no);
+        if (inForce && axis.isIn(AxisState::errorStop))
             return failInErrorStop(Error::syncMoveNotPossible);
         return std::nullopt;
     }

@@ -165,9 +165,11 @@ protected:
     // The inputs that both blocks have.
     Error latchCommonInputs()
     {
-        if (!std::isfinite(fb.MasterMaxVelocity))
+        // A speed so high that it is infinite in drive units is refused as well.
+        const f32 speed = this->followed().rateToDrive(fb.MasterMaxVelocity);
+        if (!std::isfinite(speed))
             return Error::invalidInput;
-        fb.master_max_speed = this->followed().rateToDrive(fb.MasterMaxVelocity);
+        fb.master_max_speed = speed;
         fb.start_par_id = fb.StartParID;
         fb.exit_par_id = fb.ExitParID;
         return Error::none;
@@ -400,7 +402,9 @@ private:
             return nextCall(StopSteps::in<Step>(StopStep::sendHalt));
         case StopResult::stopped: break;
         }
-        return this->hasDeferredError() ? this->fail(fb.deferred_error) : Next{Step::idle};
+        if (this->hasDeferredError())
+            return this->fail(fb.deferred_error);
+        return answer.refused ? this->loseSlave() : Next{Step::idle};
     }
 };
 
