@@ -511,5 +511,30 @@ TEST_F(CamInTest, RefusesACamWhoseMasterLengthIsNoneOrBeyond31Bits)
     }
 }
 
+// In mode 2 the compensation leads into the cam: the slave is in its lead-in, and then in the cam, in sync throughout.
+TEST_F(CamInTest, LeadsIntoTheCamByItsCompensation)
+{
+    runMasterAt(1000);
+    MC_QV_CamIn_typ inputs = camIn(*this, 2);
+    inputs.MasterFactor = inputs.SlaveFactor = 5000;
+    inputs.LeadInMasterDistance = 100;
+    inputs.LeadInSlaveDistance = 50;
+    auto& block = enable(MC_QV_CamIn, inputs);
+    ASSERT_TRUE(block.Active);
+    block.Start = true;
+    ASSERT_TRUE(sees(block.InLeadIn));
+    EXPECT_TRUE(block.InSync);
+    EXPECT_FALSE(block.InCam);
+    bool lostSync = false;
+    machine.runUntil(
+        [&] {
+            lostSync = lostSync || !block.InSync;
+            return block.InCam;
+        },
+        2s);
+    EXPECT_TRUE(block.InCam);
+    EXPECT_FALSE(lostSync || block.InLeadIn);
+}
+
 } // namespace
 } // namespace vrd7::host
