@@ -354,8 +354,8 @@ private:
             return refusal;
         }
         const Error refusal = !axis.isIn(AxisState::cammed, AxisState::standstill) ? Error::wrongState
-                              : !ownData                                          ? Error::automatNotInitialized
-                                                                                  : Error::none;
+                              : !ownData                                           ? Error::automatNotInitialized
+                                                                                   : Error::none;
         fb.start_request = refusal == Error::none;
         return refusal;
     }
@@ -546,8 +546,8 @@ private:
     {
         const bool running = phase.status == AutomatPhase::running;
         const i32 offset = received<i32>(fb.cam_offset_off);
-        const bool entersCam = phase.state == camIn::cam ||
-                               (phase.state == camIn::leadIn && phase.camType == 0 && !hasEntryCam);
+        const bool entersCam =
+            phase.state == camIn::cam || (phase.state == camIn::leadIn && phase.camType == 0 && !hasEntryCam);
         if (!fb.reference_valid && running && entersCam) {
             fb.cam_offset_ref = offset;
             fb.reference_valid = true;
@@ -614,8 +614,8 @@ private:
         }
         if ((fb.EntryCamTableID != 0 && fb.EntryMasterFactor <= 0) || fb.MasterFactor <= 0)
             error = Error::invalidInput;
-        const CamInDistances given{fb.LeadInCamPosition,    fb.LeadOutPosition,      fb.LeadInMasterDistance,
-                                   fb.LeadInSlaveDistance,  fb.LeadOutMasterDistance, fb.LeadOutSlaveDistance};
+        const CamInDistances given{fb.LeadInCamPosition,   fb.LeadOutPosition,       fb.LeadInMasterDistance,
+                                   fb.LeadInSlaveDistance, fb.LeadOutMasterDistance, fb.LeadOutSlaveDistance};
         if (!inDriveUnits(given) || !std::isfinite(followed().rateToDrive(fb.MasterMaxVelocity)))
             error = Error::invalidInput;
         if (error != Error::none)
@@ -665,9 +665,9 @@ private:
     {
         const MasterScale scale = masterScale();
         const ModuloRec& slave = axis->modulo;
-        const std::optional<i32> values[] = {scale.biased(given.leadInMaster),  slave.toDrive(given.leadInSlave),
-                                             scale.biased(given.leadInCamPosition), scale.biased(given.leadOutMaster),
-                                             slave.toDrive(given.leadOutSlave), scale.biased(given.leadOutPosition)};
+        const std::optional<i32> values[] = {
+            scale.biased(given.leadInMaster),  slave.toDrive(given.leadInSlave),  scale.biased(given.leadInCamPosition),
+            scale.biased(given.leadOutMaster), slave.toDrive(given.leadOutSlave), scale.biased(given.leadOutPosition)};
         for (const std::optional<i32>& value : values)
             if (!value)
                 return std::nullopt;

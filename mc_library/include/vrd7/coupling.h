@@ -515,7 +515,7 @@ struct MC_QV_CamIn_typ {
     Private<i32> cam_offset_ref; // drive units of the master, where the present cam cycle began
     Private<u8> last_state;
     Private<bool> start_request, exit_request, restart_request, update_request, start_sent, exit_sent, restart_sent;
-    Private<i32> cam_length, length_from_start; // drive units of the master
+    Private<i32> cam_length, length_from_start;                                             // drive units of the master
     Private<u16> arith_slot, cmp_slot, mux_slot, evwr_slot, var_slot, logic_slot, bit_slot; // the first of each claim
     Private<u16> master_type;
     Private<i32> master_value; // of the master, at a start within the cam

@@ -532,7 +532,8 @@ TEST(QvCamDwellHalt, EndsAsAbortedWhenAStopRefusesItsHalt)
             },
             5s);
         const std::vector<u32> events = tracedValues(TraceEvent::blockAborted);
-        const bool traced = std::ranges::any_of(events, [](u32 event) { return (event & 0xFFFF) == raw(FbId::qvCamDwell); });
+        const bool traced =
+            std::ranges::any_of(events, [](u32 event) { return (event & 0xFFFF) == raw(FbId::qvCamDwell); });
         EXPECT_EQ(traced, aborted);
         EXPECT_FALSE(block.Error);
         refusals += aborted ? 1 : 0;

@@ -64,7 +64,6 @@ struct CamInTest : QvCamIn {
     {
         return machine.runUntil([&output] { return output; }, within);
     }
-
 };
 
 TEST_F(CamInTest, SwitchesOnWithoutMovingTheSlaveAndCouplesItAtTheStart)
@@ -397,12 +396,14 @@ TEST_F(CamInTest, LeadsOutAtTheExitPositionWithinTheCam)
     const auto autState = [this] { return drive.value(ParId::autActualState).as<u8>(); };
     // At the beginning of a cycle.
     f64 cycleStart = drive.number(ParId::autMasterCamOffset);
-    ASSERT_TRUE(machine.runUntil([&] {
-        const f64 now = drive.number(ParId::autMasterCamOffset);
-        const bool begun = now != cycleStart;
-        cycleStart = now;
-        return begun;
-    }, 2s));
+    ASSERT_TRUE(machine.runUntil(
+        [&] {
+            const f64 now = drive.number(ParId::autMasterCamOffset);
+            const bool begun = now != cycleStart;
+            cycleStart = now;
+            return begun;
+        },
+        2s));
     drive.clearLog();
     press(block.Exit);
     ASSERT_TRUE(machine.runUntil([this] { return !drive.writesOf(ParId::autSetSignal).empty(); }));
