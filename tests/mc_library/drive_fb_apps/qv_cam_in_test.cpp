@@ -69,9 +69,12 @@ struct CamInTest : QvCamIn {
 TEST_F(CamInTest, SwitchesOnWithoutMovingTheSlaveAndCouplesItAtTheStart)
 {
     runMasterAt(1000);
-    auto& block = enable(MC_QV_CamIn, camIn(*this));
+    MC_QV_CamIn_typ inputs = camIn(*this);
+    inputs.MasterMaxVelocity = 50;
+    auto& block = enable(MC_QV_CamIn, inputs);
     ASSERT_TRUE(block.Active) << raw(block.ErrorID);
     EXPECT_TRUE(block.Busy);
+    EXPECT_EQ(drive.writesOf(ParId::autMaxMasterSpeed), writes({{506, 500}}));
     EXPECT_EQ(drive.writesOf(ParId::createInstance).size(), 9U);
     EXPECT_EQ(stateOf(slave), AxisState::standstill);
     EXPECT_FALSE(block.Standby || block.InSync);
