@@ -21,6 +21,8 @@ std::vector<BlockRow> couplingBlocks()
         row(FbId::qvCamDwell, MC_QV_CamDwell, {.MasterFactor = 1, .SlaveFactor = 1, .CamTableID = 253}),
         row(FbId::qvAutoCamDwell, MC_QV_AutoCamDwell, {.MasterCamDistance = 1, .SlaveCamDistance = 1}),
         row(FbId::qvCamIn, MC_QV_CamIn, {.CamTableID = 253, .MasterFactor = 1, .SlaveFactor = 1}),
+        row(FbId::qvCamTransition, MC_QV_CamTransition,
+            {.MasterInterval = 100, .MasterFactor = 1, .SlaveFactor = 1, .CamTableID = 253}),
     };
 }
 

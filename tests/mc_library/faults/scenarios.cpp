@@ -497,6 +497,13 @@ Command qvCamIn(Stage& s)
     return coupling(s, undoneWhen(stands(s), commandOf(block, block.InSync, followsMaster)));
 }
 
+Command qvCamTransition(Stage& s)
+{
+    auto& block =
+        s.block(MC_QV_CamTransition, {.MasterInterval = 100, .MasterFactor = 1, .SlaveFactor = 1, .CamTableID = 253});
+    return undoneWhen(stands(s), commandOf(block, block.Active, runsItsAutomat(s)));
+}
+
 Command gearInPos(Stage& s)
 {
     auto& block = s.block(MC_GearInPos, {{}, {}, 1, 1, 160, 20, GearSyncMode::positive, 40, 4 * velocity, ramp});
@@ -1362,6 +1369,7 @@ constexpr Scenario scenarios[] = {
     {"QvCamDwell", qvCamDwell, {.hasMaster = true, .lasts = true}},
     {"QvAutoCamDwell", qvAutoCamDwell, {.hasMaster = true, .lasts = true}},
     {"QvCamIn", qvCamIn, {.hasMaster = true, .lasts = true}},
+    {"QvCamTransition", qvCamTransition, {.hasMaster = true, .lasts = true}},
     {"CamIn", camIn, {.hasMaster = true, .lasts = true}},
     {"GearOut", gearOut, {.hasMaster = true}},
     {"CamOut", camOut, {.hasMaster = true}},
