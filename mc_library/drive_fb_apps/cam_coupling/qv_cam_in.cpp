@@ -457,11 +457,12 @@ private:
     }
 
     // Halts the slave only while the block's coupling moves it. A halt must not be lost: it goes out again while that
-    // coupling still runs, and the refusal is reported once the slave stands, unless an earlier error is.
+    // coupling still runs, and the refusal is reported once the slave stands, unless an earlier error is. A halt that a
+    // stop or another block's movement has cut off ends the block as aborted.
     Next halt()
     {
         fb.Busy = true;
-        fb.int_active = false;
+        fb.int_active = fb.int_update_done = false;
         clearStatus();
         stopsFirst();
         if (!takeStartedSlave())
