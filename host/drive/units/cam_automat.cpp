@@ -247,14 +247,24 @@ private:
             return false;
         if (event.type == EventType::startPosition)
             return master_.position() >= startPoint_;
-        return event.type == EventType::endOfState || (automat_.signals & signalMaskOf(event.type)) != 0 ||
+        return event.type == EventType::endOfState || (automat_.signals & signalOf(event)) != 0 ||
                automat_.hasParameterEvent(event.type);
+    }
+
+    // The signal that an event of the present state takes. Unless the start event waits for the first event source,
+    // the waiting state 0 takes it on the first signal.
+    u8 signalOf(const AutomatEvent& event) const
+    {
+        constexpr u8 onFirstSignal = 0;
+        const bool startsOnSignal = event.type == EventType::started && index_ == 0 &&
+                                    automat_.get<u8>(VRD7_TWINS(autStartMode)) == onFirstSignal;
+        return startsOnSignal ? signalMaskOf(EventType::signal1) : signalMaskOf(event.type);
     }
 
     // By value, as entering a state replaces the events.
     void take(AutomatEvent event)
     {
-        const u8 signal = signalMaskOf(event.type);
+        const u8 signal = signalOf(event);
         automat_.signals &= static_cast<u8>(~signal);
         if (event.takesNewData)
             automat_.data.takeNewData();

@@ -443,7 +443,9 @@ protected:
             return nextCall(StopSteps::in<Step>(StopStep::sendHalt));
         case StopResult::stopped: break;
         }
-        return this->hasDeferredError() ? this->fail(fb.deferred_error) : Next{Step::idle};
+        if (this->hasDeferredError())
+            return this->fail(fb.deferred_error);
+        return answer.refused ? this->loseSlave() : Next{Step::idle};
     }
 };
 

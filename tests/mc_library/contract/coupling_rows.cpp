@@ -25,6 +25,7 @@ std::vector<BlockRow> couplingBlocks()
         row(FbId::qvCrossCutterControl, MC_QV_CrossCutterControl,
             {.SyncMasterLength = 1, .SyncSlaveLength = 1, .CycleMasterLength = 10, .CamIndex = 253, .CutEnable = true},
             knife),
+        row(FbId::qvCamIn, MC_QV_CamIn, {.CamTableID = 253, .MasterFactor = 1, .SlaveFactor = 1}),
         row(FbId::qvCamTransition, MC_QV_CamTransition,
             {.MasterInterval = 100, .MasterFactor = 1, .SlaveFactor = 1, .CamTableID = 253}),
     };

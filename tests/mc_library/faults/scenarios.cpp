@@ -545,6 +545,17 @@ Command qvAutoCamDwell(Stage& s)
     return undoneWhen(stands(s), commandOf(block, block.Active, runsItsAutomat(s)));
 }
 
+// The extended cam coupling is in force once the held Start has coupled the slave, which then follows the master.
+Command qvCamIn(Stage& s)
+{
+    auto& block = s.block(MC_QV_CamIn, {.CamTableID = 253, .MasterFactor = 1, .SlaveFactor = 1});
+    block.Start = true;
+    const auto followsMaster = [&s] {
+        return s.model.speed() > 0 && std::abs(s.model.speed() - s.masterModel.speed()) < driveSpeed / 100;
+    };
+    return coupling(s, undoneWhen(stands(s), commandOf(block, block.InSync, followsMaster)));
+}
+
 Command qvCamTransition(Stage& s)
 {
     auto& block =
@@ -1441,6 +1452,7 @@ constexpr Scenario scenarios[] = {
     {"QvGearIn", qvGearIn, {.hasMaster = true, .lasts = true}},
     {"QvCamDwell", qvCamDwell, {.hasMaster = true, .lasts = true}},
     {"QvAutoCamDwell", qvAutoCamDwell, {.hasMaster = true, .lasts = true}},
+    {"QvCamIn", qvCamIn, {.hasMaster = true, .lasts = true}},
     {"QvCamTransition", qvCamTransition, {.hasMaster = true, .lasts = true}},
     {"QvCrossCutterControl", qvCrossCutter, {.axis = periodic, .hasMaster = true, .lasts = true}},
     {"CamIn", camIn, {.hasMaster = true, .lasts = true}},
