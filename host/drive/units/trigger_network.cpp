@@ -10,6 +10,7 @@ namespace vrd7::host {
 namespace {
 
 // CMP
+constexpr u16 notEqual = 2;
 constexpr u16 greaterThan = 4;
 constexpr u16 aboveThreshold = 5;
 constexpr u16 notLessThan = 6;
@@ -55,6 +56,7 @@ f64 compared(const Instance& cmp)
     const f64 input = cmp.input(ParId::cmpInput);
     const f64 threshold = cmp.own(ParId::cmpThreshold).as<f32>();
     switch (cmp.mode(ParId::cmpMode)) {
+    case notEqual: return input != threshold ? 1 : 0;
     case greaterThan:
     case aboveThreshold: return input > threshold ? 1 : 0;
     case notLessThan: return input >= threshold ? 1 : 0;

@@ -425,6 +425,19 @@ Command qvVelocityControl(Stage& s)
     return undoneWhen(given, commandOf(block, block.Active, follows));
 }
 
+// The drive's power meter counts its intervals, and the block shows them. The interval is longer than a round of the
+// groups in any task class but the slowest, and divides the cycle of none: an interval that ended in step with the
+// calls of a block would end each time between the groups, so that no call found them all from one interval.
+Command qvPowerMeter(Stage& s)
+{
+    auto& block = s.block(MC_QV_PowerMeter, {.Mode = 1, .IntervalTime = 70});
+    const auto meter = [&s] { return s.drive.value(ParId::powerMeterMode).as<u16>(); };
+    const auto counts = [&s, meter] {
+        return meter() == 1 && s.drive.value(ParId::powerMeterCycleCount).as<u16>() > 0;
+    };
+    return undoneWhen([meter] { return meter() == 0; }, commandOf(block, counts));
+}
+
 // Until the loss of a master is noticed, the slave rightly follows the last position that it has heard of.
 Command coupling(Stage& s, Command command)
 {
@@ -1344,6 +1357,12 @@ constexpr Scenario scenarios[] = {
       .waitsAfterRefusal = "a stop or a restore of the drive's settings that fails is sent again until it is done",
       .writesFrame = true,
       .refusesStop = "an axis under velocity control refuses MC_Stop: its block stops it when Enable falls"}},
+    {"QvPowerMeter",
+     qvPowerMeter,
+     {.lasts = true,
+      .hasVirtualEncoder = true,
+      .metersPower = true,
+      .holdsWhileWorking = "the channel's one power meter is the block's for as long as it is enabled"}},
     {"GearIn", gearIn, {.hasMaster = true, .lasts = true}},
     {"GearInOnTheFly", changeGear, {.hasMaster = true, .lasts = true}},
     {"GearInPos", gearInPos, {.hasMaster = true, .lasts = true}},
@@ -1457,6 +1476,8 @@ MachineDescription machineFor(const Scenario& scenario)
     for (DriveDescription& drive : description.drives) {
         if (!scenario.traits.hasVirtualEncoder)
             drive.model.hardwareType = 1; // it has further encoders
+        if (scenario.traits.metersPower)
+            drive.model.hardwareType = 8;
         drive.model.restartTime = 50ms;
         drive.model.homingTime = 10ms;
     }
