@@ -1,10 +1,14 @@
-// The rows of the blocks that measure in the drive.
+// The rows of the blocks that measure in the drive, or compensate what it measures.
 #include "tests/mc_library/contract/block_row.h"
 
+#include <vrd7/position_compensation.h>
 #include <vrd7/power_meter.h>
 
 namespace vrd7::host {
 namespace {
+
+const f32 masterPositions[] = {0, 10, 20};
+const f32 deviations[] = {0, 0.1F, 0};
 
 std::vector<BlockRow> rows()
 {
@@ -13,6 +17,8 @@ std::vector<BlockRow> rows()
         // block no longer looks at its Axis input.
         row(FbId::qvPowerMeter, MC_QV_PowerMeter, {.Mode = 1, .IntervalTime = 100},
             {.noticesChangedAxis = false, .prepare = [](McMachine&, VRD7AXIS_typ& axis) { axis.hardware.type = 5; }}),
+        row(FbId::qvMechPosDeviationComp, MC_QV_MechPosDeviationComp,
+            {.Mode = 3, .MasterPositions = masterPositions, .Deviations = deviations, .NumberOfPoints = 3}),
     };
 }
 

@@ -438,6 +438,22 @@ Command qvPowerMeter(Stage& s)
     return undoneWhen([meter] { return meter() == 0; }, commandOf(block, counts));
 }
 
+// The drive compensates over a cam that the block has calculated, downloaded and linked through a CURVE instance.
+Command qvMechPosDeviationComp(Stage& s)
+{
+    static const f32 masters[] = {0, 10, 20, 30};
+    static const f32 deviations[] = {0, 0.1F, -0.1F, 0};
+    auto& block = s.block(MC_QV_MechPosDeviationComp,
+                          {.Mode = 3, .MasterPositions = masters, .Deviations = deviations, .NumberOfPoints = 4});
+    const auto mode = [&s] { return s.drive.value(ParId::deviationMode).as<u16>(); };
+    const auto compensates = [&s, mode] {
+        return mode() == 3 && s.drive.value(ParId::deviationStatus).as<u16>() == 6 &&
+               isReserved(s.drive.value(ParId::deviationPosSource).as<ParId>()) &&
+               !s.drive.block(ParId::camData, 15).empty();
+    };
+    return undoneWhen([mode] { return mode() == 0; }, commandOf(block, block.Active, compensates));
+}
+
 // Until the loss of a master is noticed, the slave rightly follows the last position that it has heard of.
 Command coupling(Stage& s, Command command)
 {
@@ -1363,6 +1379,11 @@ constexpr Scenario scenarios[] = {
       .hasVirtualEncoder = true,
       .metersPower = true,
       .holdsWhileWorking = "the channel's one power meter is the block's for as long as it is enabled"}},
+    {"QvMechPosDeviationComp",
+     qvMechPosDeviationComp,
+     {.lasts = true,
+      .waitsAfterLoss = "a download under way keeps the axis' transfer record until the NC manager has given it up",
+      .holdsWhileWorking = "the channel's one compensation is the block's for as long as it is enabled"}},
     {"GearIn", gearIn, {.hasMaster = true, .lasts = true}},
     {"GearInOnTheFly", changeGear, {.hasMaster = true, .lasts = true}},
     {"GearInPos", gearInPos, {.hasMaster = true, .lasts = true}},
