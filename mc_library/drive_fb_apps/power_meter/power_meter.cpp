@@ -412,7 +412,7 @@ private:
         if (!list)
             return endCall;
         list.add(ParId::powerMeterMode, raw(MeterMode::off));
-        if (!list.send(id, {.heldBack = 1}))
+        if (!list.send(id, {.reserved = true, .heldBack = 1}))
             return endCall;
         fb.int_valid = false;
         fb.step_after = raw(fb.deferred_error != Error::none ? Step::error : Step::idle);
