@@ -27,7 +27,7 @@ struct MC_QV_PowerMeter_typ {
     In<u8> Mode;
     In<u16> IntervalTime; // ms
     In<ParId> TriggerParID;
-    In<u8> TriggerType; // with TriggerParID: nonzero, any value other than 0 triggers; 0, a value above 0 does
+    In<u8> TriggerType; // with TriggerParID: nonzero, a value below 0 triggers; 0, a value above 0 does
     Out<vrd7::Error> ErrorID;
     Out<u32> CycleCounter; // of the interval shown, as the drive counts them from its switch-on
     Out<i32> CycleTime;    // ms, the length of that interval

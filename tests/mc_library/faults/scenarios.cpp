@@ -454,6 +454,24 @@ Command qvMechPosDeviationComp(Stage& s)
     return undoneWhen([mode] { return mode() == 0; }, commandOf(block, block.Active, compensates));
 }
 
+// The drive is in torque control at the block's torque; undone, it is not, and its start is not armed.
+Command qvTorqueControl(Stage& s)
+{
+    auto& block = s.block(MC_QV_TorqueControl, {.Torque = 2,
+                                                .TorqueRamp = 200,
+                                                .VelocityUpperLimit = velocity,
+                                                .VelocityLowerLimit = -velocity,
+                                                .Start = true});
+    const auto hasTorque = [&s] {
+        return s.drive.channel().unit<TorqueControl>().isActive() && s.drive.number(ParId::actualTorque) == 2;
+    };
+    const auto given = [&s] {
+        return !s.drive.channel().unit<TorqueControl>().isActive() && s.drive.number(ParId::eventStartStatus) == 0;
+    };
+    const auto letItTurn = [&s] { s.drive.channel().unit<TorqueControl>().speed = driveSpeed; };
+    return after(letItTurn, undoneWhen(given, commandOf(block, block.InTorque, hasTorque)));
+}
+
 // Until the loss of a master is noticed, the slave rightly follows the last position that it has heard of.
 Command coupling(Stage& s, Command command)
 {
@@ -512,6 +530,13 @@ Command qvCamDwell(Stage& s)
 Command qvAutoCamDwell(Stage& s)
 {
     auto& block = s.block(MC_QV_AutoCamDwell, {.MasterCamDistance = 10, .SlaveCamDistance = 5});
+    return undoneWhen(stands(s), commandOf(block, block.Active, runsItsAutomat(s)));
+}
+
+Command qvCamTransition(Stage& s)
+{
+    auto& block =
+        s.block(MC_QV_CamTransition, {.MasterInterval = 100, .MasterFactor = 1, .SlaveFactor = 1, .CamTableID = 253});
     return undoneWhen(stands(s), commandOf(block, block.Active, runsItsAutomat(s)));
 }
 
@@ -1384,12 +1409,16 @@ constexpr Scenario scenarios[] = {
      {.lasts = true,
       .waitsAfterLoss = "a download under way keeps the axis' transfer record until the NC manager has given it up",
       .holdsWhileWorking = "the channel's one compensation is the block's for as long as it is enabled"}},
+    {"QvTorqueControl",
+     qvTorqueControl,
+     {.lasts = true, .waitsAfterRefusal = "a stop list that the drive refuses is sent again until it is done"}},
     {"GearIn", gearIn, {.hasMaster = true, .lasts = true}},
     {"GearInOnTheFly", changeGear, {.hasMaster = true, .lasts = true}},
     {"GearInPos", gearInPos, {.hasMaster = true, .lasts = true}},
     {"QvGearIn", qvGearIn, {.hasMaster = true, .lasts = true}},
     {"QvCamDwell", qvCamDwell, {.hasMaster = true, .lasts = true}},
     {"QvAutoCamDwell", qvAutoCamDwell, {.hasMaster = true, .lasts = true}},
+    {"QvCamTransition", qvCamTransition, {.hasMaster = true, .lasts = true}},
     {"CamIn", camIn, {.hasMaster = true, .lasts = true}},
     {"GearOut", gearOut, {.hasMaster = true}},
     {"CamOut", camOut, {.hasMaster = true}},
