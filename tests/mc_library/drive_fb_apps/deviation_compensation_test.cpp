@@ -395,6 +395,29 @@ TEST_F(CompensationTest, ALostDriveDuringTheDownloadKeepsTheTransferRecordUntilI
     drive.plugIn();
 }
 
+// A restarted drive has neither the cams nor the instances: the next run downloads and creates them anew.
+TEST_F(CompensationTest, AfterADriveRestartTheCamsAndInstancesAreMadeAnew)
+{
+    auto& comp = block(twoCams());
+    enable(comp);
+    drive.powerCycle();
+    ASSERT_TRUE(machine.runUntil([&] { return comp.Error; }, 2s));
+    EXPECT_EQ(outcomeOf(comp), Error::communicationLost);
+    machine.release(comp);
+    ASSERT_TRUE(machine.runUntil([&] { return axis.network.init != 0; }));
+    machine.takeErrorRecords(axis);
+    ASSERT_TRUE(machine.runUntil([&] { return recordOf(axis)->init_done; }));
+    EXPECT_EQ(outcomeOf(comp), idle);
+    drive.clearLog();
+    enable(comp);
+    EXPECT_THAT(drive.writesOf(ParId::createInstance),
+                ElementsAre(write(ParId::createInstance, Value::of(positiveCurve)),
+                            write(ParId::createInstance, Value::of(negativeCurve))));
+    EXPECT_NEAR(camValue(15, 200), 3.0, 1e-3);
+    disable(comp);
+    EXPECT_THAT(heldLocks(axis), IsEmpty());
+}
+
 struct PeriodicCompensation : CompensationTest {
     PeriodicCompensation() : CompensationTest{withVirtualAxis(periodicAxis())} {}
 };

@@ -399,6 +399,28 @@ TEST_F(PowerMeterTest, ALostDriveEndsTheBlock)
     EXPECT_THAT(heldLocks(axis), IsEmpty());
 }
 
+// A restarted drive has lost the reads: they are placed and told to the drive anew.
+TEST_F(PowerMeterTest, AfterADriveRestartTheReadsArePlacedAnew)
+{
+    auto& meterBlock = block();
+    machine.trigger(meterBlock);
+    awaitInterval(meterBlock);
+    drive.powerCycle();
+    ASSERT_TRUE(machine.runUntil([&] { return meterBlock.Error; }, 2s));
+    EXPECT_EQ(outcomeOf(meterBlock), Error::communicationLost);
+    machine.release(meterBlock);
+    ASSERT_TRUE(machine.runUntil([&] { return axis.network.init != 0; }));
+    machine.takeErrorRecords(axis);
+    ASSERT_TRUE(machine.runUntil([&] { return recordOf(axis)->init_done; }));
+    drive.clearLog();
+    machine.trigger(meterBlock);
+    awaitInterval(meterBlock);
+    EXPECT_EQ(meterBlock.CycleCounter, 1U);
+    EXPECT_EQ(slotsToldToTheDrive(), meterReads().second);
+    EXPECT_EQ(meterReads().second, 10U);
+    end(meterBlock);
+}
+
 struct PowerMeterOnOtherDrives : PowerMeterTest, testing::WithParamInterface<u8> {
     PowerMeterOnOtherDrives() : PowerMeterTest{meteringDrive(GetParam())} {}
 };
