@@ -41,6 +41,8 @@ void Channel::addUnits()
     VRD7_DRIVE_UNIT(addLatches);
     VRD7_DRIVE_UNIT(addTorqueControl);
     VRD7_DRIVE_UNIT(addTorqueLimiter);
+    VRD7_DRIVE_UNIT(addPowerMeter);
+    VRD7_DRIVE_UNIT(addPitchCompensation);
     VRD7_DRIVE_UNIT(addTraceRecorder);
     VRD7_DRIVE_UNIT(addCamAutomats);
 #undef VRD7_DRIVE_UNIT

@@ -466,6 +466,35 @@ Command qvVelocityControl(Stage& s)
     return undoneWhen(given, commandOf(block, block.Active, follows));
 }
 
+// The drive's power meter counts its intervals, and the block shows them. The interval is longer than a round of the
+// groups in any task class but the slowest, and divides the cycle of none: an interval that ended in step with the
+// calls of a block would end each time between the groups, so that no call found them all from one interval.
+Command qvPowerMeter(Stage& s)
+{
+    auto& block = s.block(MC_QV_PowerMeter, {.Mode = 1, .IntervalTime = 70});
+    const auto meter = [&s] { return s.drive.value(ParId::powerMeterMode).as<u16>(); };
+    const auto counts = [&s, meter] {
+        return meter() == 1 && s.drive.value(ParId::powerMeterCycleCount).as<u16>() > 0;
+    };
+    return undoneWhen([meter] { return meter() == 0; }, commandOf(block, counts));
+}
+
+// The drive compensates over a cam that the block has calculated, downloaded and linked through a CURVE instance.
+Command qvMechPosDeviationComp(Stage& s)
+{
+    static const f32 masters[] = {0, 10, 20, 30};
+    static const f32 deviations[] = {0, 0.1F, -0.1F, 0};
+    auto& block = s.block(MC_QV_MechPosDeviationComp,
+                          {.Mode = 3, .MasterPositions = masters, .Deviations = deviations, .NumberOfPoints = 4});
+    const auto mode = [&s] { return s.drive.value(ParId::deviationMode).as<u16>(); };
+    const auto compensates = [&s, mode] {
+        return mode() == 3 && s.drive.value(ParId::deviationStatus).as<u16>() == 6 &&
+               isReserved(s.drive.value(ParId::deviationPosSource).as<ParId>()) &&
+               !s.drive.block(ParId::camData, 15).empty();
+    };
+    return undoneWhen([mode] { return mode() == 0; }, commandOf(block, block.Active, compensates));
+}
+
 // The drive is in torque control at the block's torque; undone, it is not, and its start is not armed.
 Command qvTorqueControl(Stage& s)
 {
@@ -1443,6 +1472,17 @@ constexpr Scenario scenarios[] = {
       .waitsAfterRefusal = "a stop or a restore of the drive's settings that fails is sent again until it is done",
       .writesFrame = true,
       .refusesStop = "an axis under velocity control refuses MC_Stop: its block stops it when Enable falls"}},
+    {"QvPowerMeter",
+     qvPowerMeter,
+     {.lasts = true,
+      .hasVirtualEncoder = true,
+      .metersPower = true,
+      .holdsWhileWorking = "the channel's one power meter is the block's for as long as it is enabled"}},
+    {"QvMechPosDeviationComp",
+     qvMechPosDeviationComp,
+     {.lasts = true,
+      .waitsAfterLoss = "a download under way keeps the axis' transfer record until the NC manager has given it up",
+      .holdsWhileWorking = "the channel's one compensation is the block's for as long as it is enabled"}},
     {"QvTorqueControl",
      qvTorqueControl,
      {.lasts = true, .waitsAfterRefusal = "a stop list that the drive refuses is sent again until it is done"}},
@@ -1562,6 +1602,8 @@ MachineDescription machineFor(const Scenario& scenario)
     for (DriveDescription& drive : description.drives) {
         if (!scenario.traits.hasVirtualEncoder)
             drive.model.hardwareType = 1; // it has further encoders
+        if (scenario.traits.metersPower)
+            drive.model.hardwareType = 8;
         drive.model.restartTime = 50ms;
         drive.model.homingTime = 10ms;
     }
