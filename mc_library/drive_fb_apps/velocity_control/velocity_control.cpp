@@ -223,18 +223,26 @@ private:
         return true;
     }
 
+    // The way out, to its end step. The speed controller keeps its additive set value from the VAR instance, which the
+    // restore leaves as it is: the additive speed is 0 from the start of the stop on.
+    Next leave(Error error = Error::none)
+    {
+        sendToSlot(additiveSlot, 0.0F);
+        return leaveBy(*this, Step::ended, error);
+    }
+
     // An error: once the drive's settings are saved, by the way out; before, at once.
     Next leaveOrFail(Error error)
     {
         if (fb.values_saved)
-            return leaveBy(*this, Step::ended, error);
+            return leave(error);
         return fail(error);
     }
 
     Next end()
     {
         fb.enable_latch = fb.Enable;
-        return fb.values_saved ? leaveBy(*this, Step::ended) : Next{Step::idle};
+        return fb.values_saved ? leave() : Next{Step::idle};
     }
 
     Next withdraw() { return end(); }
@@ -244,7 +252,7 @@ private:
         if (axis.isIn(AxisState::errorStop))
             return leaveOrFail(Error::continuousMoveNotPossible);
         if (axis.isIn(AxisState::stopping, AxisState::disabled, AxisState::homing))
-            return fb.values_saved ? leaveBy(*this, Step::ended) : abort(Step::aborted);
+            return fb.values_saved ? leave() : abort(Step::aborted);
         return (this->*send)();
     }
 
@@ -291,7 +299,7 @@ private:
         case SetupOutcome::pending: return endCall;
         case SetupOutcome::done: break;
         case SetupOutcome::failed: return leaveOrFail(setup.error);
-        default: return fb.values_saved ? leaveBy(*this, Step::ended) : abort(Step::aborted);
+        default: return fb.values_saved ? leave() : abort(Step::aborted);
         }
         fb.slots_held = true;
         writeSetValues();
@@ -393,8 +401,8 @@ private:
         case ListOutcome::failed:
             if (from == Step::read)
                 return fail(Error::invalidInput);
-            return leaveBy(*this, Step::ended, Error::invalidInput);
-        case ListOutcome::refused: return leaveBy(*this, Step::ended);
+            return leave(Error::invalidInput);
+        case ListOutcome::refused: return leave();
         case ListOutcome::done: break;
         }
         switch (from) {
@@ -404,7 +412,7 @@ private:
         case Step::startMove:
             // A movement or a stop that has come after the list has the axis: the block ends without stopping it.
             if (!axis.confirm(id, fb.move_no, AxisState::velocityControl))
-                return leaveBy(*this, Step::ended);
+                return leave();
             axis->pending_state = AxisState::notInitialised;
             fb.int_active = true;
             break;
@@ -419,15 +427,15 @@ private:
         if (!fb.Enable)
             return end();
         if (!convertInputs())
-            return leaveBy(*this, Step::ended, Error::invalidInput);
+            return leave(Error::invalidInput);
         writeSetValues();
         fb.controller_request = fb.WriteSpeedController;
         if (axis.isIn(AxisState::errorStop))
-            return leaveBy(*this, Step::ended, Error::continuousMoveNotPossible);
+            return leave(Error::continuousMoveNotPossible);
         if (!axis.isIn(AxisState::velocityControl))
-            return leaveBy(*this, Step::ended);
+            return leave();
         if (fb.Mode != fb.mode_copy)
-            return leaveBy(*this, Step::ended, Error::inputChangedWhileEnabled);
+            return leave(Error::inputChangedWhileEnabled);
         fb.int_active = true;
         if (!fb.WriteSpeedController) {
             fb.controller_request = fb.controller_written = false;

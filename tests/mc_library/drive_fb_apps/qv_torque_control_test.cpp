@@ -297,6 +297,30 @@ TEST_F(QvTorqueTest, EnabledInTorqueControlItEndsThatFirst)
     expectEnded();
 }
 
+// The status that the cyclic data carry until they are newer than the list speaks of the earlier torque control.
+TEST_F(QvTorqueTest, TheEndedTorqueControlOfAnotherBlockDoesNotShowAsActive)
+{
+    auto& earlier = machine.block(MC_TorqueControl, {.Axis = &axis, .Torque = 1, .Velocity = 409.6F});
+    machine.trigger(earlier);
+    ASSERT_TRUE(machine.runUntil([&] { return earlier.Active; }, 1s));
+    auto& block = control();
+    block.Enable = true;
+    bool shownActive = false;
+    ASSERT_TRUE(machine.runUntil(
+        [&] {
+            shownActive = shownActive || block.Active;
+            return block.StartReady;
+        },
+        1s));
+    for (int cycle = 0; cycle < 20; ++cycle) {
+        machine.runCycles(1);
+        shownActive = shownActive || block.Active || !block.StartReady;
+    }
+    EXPECT_FALSE(shownActive);
+    machine.release(block);
+    EXPECT_EQ(machine.await(block), idle);
+}
+
 // The movement that takes the axis ends torque control: the block sends nothing more.
 TEST_F(QvTorqueTest, TakenOverItEndsWithoutAList)
 {

@@ -195,6 +195,28 @@ TEST_F(VelocityControlTest, AModeChangedWhileActiveEndsThroughTheRestore)
     EXPECT_EQ(stateOf(axis), AxisState::standstill);
 }
 
+// The speed controller's additive set value stays linked to the VAR instance after the end: the block's additive speed
+// must be 0 there, from the start of the stop on, on every way out.
+TEST_F(VelocityControlTest, TheAdditiveSpeedIsZeroOnceTheBlockLeaves)
+{
+    for (const bool byError : {false, true}) {
+        auto& block = control({.Velocity = 20, .AdditiveVelocity = 3, .Mode = 32});
+        enable(block);
+        machine.runFor(50ms);
+        ASSERT_FLOAT_EQ(static_cast<f32>(drive.number(variable[1])), 30.0F * 3.0F / 4096.0F) << byError;
+        if (byError) {
+            block.Mode = 40;
+            EXPECT_EQ(machine.await(block), Error::inputChangedWhileEnabled);
+            machine.release(block);
+        } else {
+            end(block);
+        }
+        machine.runFor(50ms);
+        EXPECT_EQ(drive.number(variable[1]), 0) << byError;
+        EXPECT_EQ(drive.value(ParId::additiveSpeedSource).as<ParId>(), variable[1]);
+    }
+}
+
 // The drive that comes back gets its own settings from the channel's set-up.
 TEST_F(VelocityControlTest, ALostDriveGetsItsSettingsBackWhenItReturns)
 {
