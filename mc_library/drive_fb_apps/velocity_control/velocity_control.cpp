@@ -217,7 +217,7 @@ private:
         fb.torque_limit = inverse && (fb.Mode & modeTorqueLimit) != 0 ? -fb.TorqueLimit : fb.TorqueLimit;
         fb.acceleration = fb.Acceleration * units;
         fb.deceleration = fb.Deceleration * units;
-        for (const f32 value : {fb.set_speed, fb.additive_motor, fb.torque_limit})
+        for (const f32 value : {fb.set_speed, fb.additive_motor, fb.torque_limit, fb.acceleration, fb.deceleration})
             if (!std::isfinite(value))
                 return false;
         return true;

@@ -89,7 +89,9 @@ TEST_F(VelocityControlTest, FollowsTheSetSpeedAndGivesTheDriveItsSettingsBack)
 TEST_F(VelocityControlTest, BadInputChangesNothing)
 {
     for (MC_QV_VelocityControl_typ inputs : {MC_QV_VelocityControl_typ{.Velocity = 20, .Mode = 33},
-                                             MC_QV_VelocityControl_typ{.Velocity = NAN, .Mode = 32}}) {
+                                             MC_QV_VelocityControl_typ{.Velocity = NAN, .Mode = 32},
+                                             {.Velocity = 20, .Mode = 32, .Acceleration = INFINITY, .Deceleration = 9},
+                                             {.Velocity = 20, .Mode = 32, .Acceleration = 9, .Deceleration = 1e38F}}) {
         auto& block = control(inputs);
         EXPECT_EQ(machine.trigger(block), Error::invalidInput);
         EXPECT_THAT(drive.writes(), IsEmpty());
