@@ -194,7 +194,7 @@ private:
             return Error::wrongState;
         if (axis.isOnCan())
             return Error::notAvailableOnCan;
-        if (!hasTorqueLimiter(axis))
+        if (!hasTorqueControl(axis))
             return Error::wrongAxisType;
         const bool hasStopConfig = axis->plcopen.stop_index != PlcopenParameters::noStopIndex;
         if (!hasStopConfig && (!(fb.Acceleration > smallestRamp) || !(fb.Deceleration > smallestRamp)))

@@ -1,5 +1,6 @@
 // MC_QV_VelocityControl against the drive model's speed control, VAR and ARITH instances and monitor data.
 #include "tests/mc_library/drive_fb_apps/fixture.h"
+#include "tests/nc_manager/zwi/fixture.h"
 
 namespace vrd7::host {
 namespace {
@@ -217,6 +218,20 @@ TEST_F(VelocityControlTest, TheAdditiveSpeedIsZeroOnceTheBlockLeaves)
         EXPECT_EQ(drive.number(variable[1]), 0) << byError;
         EXPECT_EQ(drive.value(ParId::additiveSpeedSource).as<ParId>(), variable[1]);
     }
+}
+
+// A simulated drive has the speed control only as the complete simulation.
+TEST(VelocityControlOnASimulatedDrive, NeedsTheCompleteSimulation)
+{
+    McMachine machine{mixedMachine()};
+    VRD7AXIS_typ& simulated = machine.readyAxis("Simulated");
+    const MC_QV_VelocityControl_typ inputs{.Axis = &simulated, .Mode = 32, .Acceleration = 9, .Deceleration = 9};
+    simulated.simulation.mode = 1;
+    auto& block = machine.block(MC_QV_VelocityControl, inputs);
+    EXPECT_EQ(machine.trigger(block), Error::wrongAxisType);
+    machine.release(block);
+    EXPECT_EQ(machine.await(block), idle);
+    EXPECT_EQ(recordOf(simulated)->pending_state, AxisState::notInitialised);
 }
 
 // The drive that comes back gets its own settings from the channel's set-up.
