@@ -67,7 +67,8 @@ struct VelocityControl : Block<MC_QV_VelocityControl_typ, VelocityStep> {
         fb.Busy = step != Step::idle && step != Step::error && step != Step::aborted;
         if (isLeaving(step))
             return runWayOut(*this, step);
-        if (step != Step::idle && step != Step::error && step != Step::aborted && step != Step::ended) {
+        // Not while a list is under way: the block may leave only once it has seen the list's end.
+        if (!isAnyOf(step, Step::idle, Step::error, Step::aborted, Step::ended, Step::awaitList)) {
             const Check flags =
                 step == Step::read ? Check::sameAxis | Check::initialised | Check::homed : Check::sameAxis;
             const CheckResult result = check(flags);

@@ -220,6 +220,26 @@ TEST_F(VelocityControlTest, TheAdditiveSpeedIsZeroOnceTheBlockLeaves)
     }
 }
 
+// The Axis input changes while the start list is under way: the block waits for the list's end, then stops the axis it
+// has started and gives the drive its settings back.
+TEST_F(VelocityControlTest, AnAxisChangedDuringTheStartListEndsOnlyAfterTheList)
+{
+    auto& block = control();
+    drive.delay(Requests{ParId::startCyclicSpeed}.once(), 10ms);
+    machine.trigger(block);
+    ASSERT_TRUE(machine.runUntil([&] { return !drive.writesOf(ParId::currentFilter3Type).empty() &&
+                                              drive.value(ParId::currentFilter3Type).as<u16>() == 8; },
+                                 1s));
+    VRD7AXIS_typ other{};
+    block.Axis = &other;
+    EXPECT_EQ(machine.await(block, 2s), Error::axisChanged);
+    block.Axis = &axis;
+    EXPECT_FALSE(driveAxis().isMoving());
+    expectOwnSettings();
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+    machine.release(block);
+}
+
 // A simulated drive has the speed control only as the complete simulation.
 TEST(VelocityControlOnASimulatedDrive, NeedsTheCompleteSimulation)
 {
