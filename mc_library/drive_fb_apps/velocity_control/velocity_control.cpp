@@ -124,11 +124,18 @@ struct VelocityControl : Block<MC_QV_VelocityControl_typ, VelocityStep> {
 
     std::optional<f32> stopDeceleration()
     {
-        if (!axis.isOwnedBy(id, fb.move_no) || axis.isIn(AxisState::errorStop))
+        if (!mayHaveStarted() || axis.isIn(AxisState::errorStop))
             return std::nullopt;
         f32 deceleration = fb.deceleration;
         CopyDecelLimit(axis, deceleration);
         return deceleration;
+    }
+
+    // The block's movement, or its start list that may have reached the drive although the list failed, as long as no
+    // other block or command has claimed the axis since.
+    bool mayHaveStarted() const
+    {
+        return axis.isOwnedBy(id, fb.move_no) || (fb.move_no != 0 && axis.isClaimedBy(id, fb.move_no));
     }
 
     // Enable has come back before the axis stood, and nothing else has taken it: the block starts again.

@@ -240,6 +240,19 @@ TEST_F(VelocityControlTest, AnAxisChangedDuringTheStartListEndsOnlyAfterTheList)
     machine.release(block);
 }
 
+// The drive answers the start too late, and the list fails although the drive has started: the block stops the axis.
+TEST_F(VelocityControlTest, AStartListThatFailsLateEndsWithTheAxisStanding)
+{
+    auto& block = control();
+    drive.delay(Requests{ParId::startCyclicSpeed}.once(), 50ms);
+    machine.trigger(block);
+    EXPECT_EQ(machine.await(block, 2s), Error::invalidInput);
+    machine.runFor(200ms);
+    EXPECT_FALSE(driveAxis().isMoving());
+    expectOwnSettings();
+    machine.release(block);
+}
+
 // A simulated drive has the speed control only as the complete simulation.
 TEST(VelocityControlOnASimulatedDrive, NeedsTheCompleteSimulation)
 {
