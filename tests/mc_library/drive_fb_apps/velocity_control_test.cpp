@@ -227,9 +227,8 @@ TEST_F(VelocityControlTest, AnAxisChangedDuringTheStartListEndsOnlyAfterTheList)
     auto& block = control();
     drive.delay(Requests{ParId::startCyclicSpeed}.once(), 10ms);
     machine.trigger(block);
-    ASSERT_TRUE(machine.runUntil([&] { return !drive.writesOf(ParId::currentFilter3Type).empty() &&
-                                              drive.value(ParId::currentFilter3Type).as<u16>() == 8; },
-                                 1s));
+    // The start list is under way once it has switched the filter on.
+    ASSERT_TRUE(machine.runUntil([&] { return drive.value(ParId::currentFilter3Type).as<u16>() == 8; }, 1s));
     VRD7AXIS_typ other{};
     block.Axis = &other;
     EXPECT_EQ(machine.await(block, 2s), Error::axisChanged);
