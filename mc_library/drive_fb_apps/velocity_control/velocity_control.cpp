@@ -211,6 +211,8 @@ private:
             return Error::invalidInput;
         if (axis.user().encoder.units == 0 || axis.user().encoder.revolutions == 0)
             return Error::invalidInput;
+        if (fb.WriteSpeedController && !hasFiniteController())
+            return Error::invalidInput;
         return convertInputs() ? Error::none : Error::invalidInput;
     }
 
@@ -383,6 +385,11 @@ private:
         return sent(list, {}, Step::active);
     }
 
+    bool hasFiniteController() const
+    {
+        return std::isfinite(fb.SpeedControllerGain) && std::isfinite(fb.SpeedControllerIntegralTime);
+    }
+
     void addController(ListBuilder& list) const
     {
         list.add(ParId::speedGain, fb.gain);
@@ -451,6 +458,8 @@ private:
         }
         if (fb.controller_written)
             return endCall;
+        if (!hasFiniteController())
+            return leave(Error::invalidInput);
         fb.gain = fb.SpeedControllerGain;
         fb.integral_time = fb.SpeedControllerIntegralTime;
         return Step::writeController;

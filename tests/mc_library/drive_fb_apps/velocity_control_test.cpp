@@ -92,7 +92,13 @@ TEST_F(VelocityControlTest, BadInputChangesNothing)
     for (MC_QV_VelocityControl_typ inputs : {MC_QV_VelocityControl_typ{.Velocity = 20, .Mode = 33},
                                              MC_QV_VelocityControl_typ{.Velocity = NAN, .Mode = 32},
                                              {.Velocity = 20, .Mode = 32, .Acceleration = INFINITY, .Deceleration = 9},
-                                             {.Velocity = 20, .Mode = 32, .Acceleration = 9, .Deceleration = 1e38F}}) {
+                                             {.Velocity = 20, .Mode = 32, .Acceleration = 9, .Deceleration = 1e38F},
+                                             {.Velocity = 20,
+                                             .Mode = 32,
+                                             .Acceleration = 9,
+                                             .Deceleration = 9,
+                                             .SpeedControllerGain = NAN,
+                                             .WriteSpeedController = true}}) {
         auto& block = control(inputs);
         EXPECT_EQ(machine.trigger(block), Error::invalidInput);
         EXPECT_THAT(drive.writes(), IsEmpty());
@@ -185,6 +191,15 @@ TEST_F(VelocityControlTest, TheSpeedControllerIsWrittenOnceForEachRisingEdge)
     EXPECT_FALSE(block.SpeedControllerWritten);
     end(block);
     expectOwnSettings();
+
+    // A value that is not finite never reaches the speed controller.
+    enable(block);
+    block.SpeedControllerIntegralTime = INFINITY;
+    block.WriteSpeedController = true;
+    EXPECT_EQ(machine.await(block), Error::invalidInput);
+    expectOwnSettings();
+    for (const Write& written : drive.writesOf(ParId::speedIntegralTime))
+        EXPECT_TRUE(std::isfinite(written.number()));
 }
 
 TEST_F(VelocityControlTest, AModeChangedWhileActiveEndsThroughTheRestore)
