@@ -519,6 +519,24 @@ TEST_F(QvProbeTest, EnableFallingAtAnyMomentOfTheStartLeavesNoLock)
     }
 }
 
+// Enable falling ends the start also while the axis waits for its initialisation.
+TEST_F(QvProbeTest, EnableFallingWhileTheAxisInitialisesEndsTheStart)
+{
+    drive.unplug();
+    ASSERT_TRUE(machine.runUntil([&] { return axis.network.init == 0; }, 1s));
+    drive.plugIn();
+    ASSERT_TRUE(machine.runUntil([&] { return axis.network.init != 0; }));
+    machine.takeErrorRecords(axis);
+    ASSERT_FALSE(recordOf(axis)->init_done);
+    auto& block = probe();
+    EXPECT_EQ(machine.trigger(block), busy);
+    ASSERT_FALSE(recordOf(axis)->init_done);
+    EXPECT_EQ(machine.release(block), idle);
+    EXPECT_FALSE(block.Error);
+    EXPECT_THAT(heldLocks(axis), IsEmpty());
+    ASSERT_TRUE(machine.runUntil([&] { return recordOf(axis)->init_done; }));
+}
+
 TEST_F(QvProbeTest, ALostDriveEndsTheProbeWithoutALock)
 {
     for (u32 cycles : {0U, 3U, 6U, 60U}) {
