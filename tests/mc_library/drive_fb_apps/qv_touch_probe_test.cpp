@@ -9,6 +9,7 @@ namespace {
 
 using testing::AllOf;
 using testing::Gt;
+using testing::IsSupersetOf;
 
 namespace Mode {
 constexpr u16 noWindow = 0x0004;
@@ -139,6 +140,20 @@ TEST_F(QvProbeTest, SetsUpItsLatchAndTheBitThatPacksTheLatchsCounters)
                 ElementsAre(latchWrite(ParId::latchWindowPosition, 10), latchWrite(ParId::latchMode, 0x0100)));
     EXPECT_TRUE(block.Valid);
     EXPECT_TRUE(block.Busy);
+}
+
+// Half is added to the whole value as it stands, also where a 32-bit float has no room for the half.
+TEST_F(QvProbeTest, RoundsLargeValuesWithoutLosingTheHalf)
+{
+    MC_QV_TouchProbe_typ inputs = byInterval;
+    inputs.Interval = 8388609; // 2^23 + 1
+    inputs.WindowPosition = 8388611;
+    inputs.Window1 = 8388613;
+    drive.clearLog();
+    enabled(inputs);
+    EXPECT_THAT(instanceWrites(), IsSupersetOf({latchWrite(ParId::latchInterval, 8388609),
+                                                latchWrite(ParId::latchWindow1, 8388613),
+                                                latchWrite(ParId::latchWindowPosition, 8388611)}));
 }
 
 TEST_F(QvProbeTest, ReportsEachResultOnceWithinItsInterval)
