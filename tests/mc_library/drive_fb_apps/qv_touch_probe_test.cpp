@@ -151,9 +151,9 @@ TEST_F(QvProbeTest, RoundsLargeValuesWithoutLosingTheHalf)
     inputs.Window1 = 8388613;
     drive.clearLog();
     enabled(inputs);
-    EXPECT_THAT(instanceWrites(), IsSupersetOf({latchWrite(ParId::latchInterval, 8388609),
-                                                latchWrite(ParId::latchWindow1, 8388613),
-                                                latchWrite(ParId::latchWindowPosition, 8388611)}));
+    EXPECT_THAT(instanceWrites(),
+                IsSupersetOf({latchWrite(ParId::latchInterval, 8388609), latchWrite(ParId::latchWindow1, 8388613),
+                              latchWrite(ParId::latchWindowPosition, 8388611)}));
 }
 
 TEST_F(QvProbeTest, ReportsEachResultOnceWithinItsInterval)
