@@ -1,11 +1,12 @@
 // The LATCH function block: takes the value of one parameter at a trigger event of another. The result is plain storage
 // in between, so it can be preset.
 //
-// It latches in every mode. Unless the mode has the bit "no window", an event counts only where the value lies in a
-// window, which is thus shut while Window1 and Window2 are 0: from Window1 before to Window2 after the nearest of the
-// window positions, which repeat with the interval (0x7FFFFFFF: none). The status counter counts the results, the error
-// counter the events outside the window and the pulses whose width does not fit; both wrap at 256. With a result comes
-// the difference of its window position and the result. The trigger event type says what an event is:
+// Mode 0 is off: the latch takes nothing and counts nothing, so that it can be wired anew. In any other mode it
+// latches; unless the mode has the bit "no window", an event counts only where the value lies in a window: from Window1
+// before to Window2 after the nearest of the window positions, which repeat with the interval (0x7FFFFFFF: none). The
+// status counter counts the results, the error counter the events outside the window and the pulses whose width does
+// not fit; both wrap at 256. With a result comes the difference of its window position and the result. The trigger
+// event type says what an event is:
 //   0, 1  a rising, a falling edge
 //   2, 3  a high, a low pulse whose width lies within the minimal and maximal width (in microseconds)
 //   4     a high pulse at least the minimal width long
@@ -30,7 +31,9 @@ public:
         now_ += seconds;
         const bool high = parameters_.number(setting<ParId>(ParId::latchTriggerInput)) != 0;
         const bool changed = std::exchange(wasHigh_, high) != high;
-        if (!changed)
+        if (setting<u16>(ParId::latchMode) == off)
+            pending_ = false;
+        if (!changed || setting<u16>(ParId::latchMode) == off)
             return;
         switch (setting<u8>(ParId::latchTriggerType)) {
         case rising: return high ? take(input()) : void();
@@ -44,6 +47,7 @@ public:
     }
 
 private:
+    static constexpr u16 off = 0;
     static constexpr u16 noWindow = 0x0004;
     static constexpr i32 noInterval = 0x7FFFFFFF;
     enum EventType : u8 { rising = 0, falling = 1, highPulse = 2, lowPulse = 3, longHighPulse = 4, anyPulse = 5 };

@@ -85,10 +85,11 @@ LatchTrigger latchTriggerOf(u8 type, f32 minWidth, f32 maxWidth)
     return {type, true, true};
 }
 
-// x + 0.5 cut toward zero, whatever the sign, as the drive's latch counts; nothing for NaN or beyond 32 bits.
+// x + 0.5 cut toward zero, whatever the sign, as the drive's latch counts; nothing for NaN or beyond 32 bits. The half
+// is added in double precision, since a float above 2^23 has no room for it.
 std::optional<i32> halfUp(f32 value)
 {
-    return truncated<i32>(f64{value + 0.5F});
+    return truncated<i32>(f64{value} + 0.5);
 }
 
 // A whole value in 32 bits, or nothing.

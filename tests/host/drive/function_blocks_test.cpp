@@ -242,7 +242,7 @@ TEST_F(DriveFunctionBlocks, ALatchCountsWhatItTakesAndWhatFallsOutsideItsWindowO
     send(of(ParId::latchInterval, 3), 100);
     send(of(ParId::latchWindow1, 3), 5);
     send(of(ParId::latchWindow2, 3), 10);
-    send(mode, 0);
+    send(mode, 1); // a mode with window
     send(of(ParId::latchStatusCount, 3), 255);
     send(of(ParId::latchErrorCount, 3), 0);
     for (const auto& [value, counted, difference] : {std::tuple{125, std::pair{0.0, 0.0}, 5},
@@ -255,6 +255,13 @@ TEST_F(DriveFunctionBlocks, ALatchCountsWhatItTakesAndWhatFallsOutsideItsWindowO
         EXPECT_EQ(counts(), counted); // the status counter wraps from 255 to 0
         EXPECT_EQ(drive.number(of(ParId::latchDifference, 3)), difference);
     }
+    EXPECT_EQ(drive.number(of(ParId::latchResult, 3)), -60);
+
+    // Mode 0 is off: nothing is taken or counted.
+    send(mode, 0);
+    for (const i32 value : {30, 125})
+        pulse(value, 1);
+    EXPECT_EQ(counts(), std::pair(1.0, 3.0));
     EXPECT_EQ(drive.number(of(ParId::latchResult, 3)), -60);
 }
 

@@ -9,12 +9,15 @@ namespace {
 
 using testing::AllOf;
 using testing::Gt;
+using testing::IsSupersetOf;
 
 namespace Mode {
 constexpr u16 noWindow = 0x0004;
 constexpr u16 keepWindow = 0x0040;
 constexpr u16 axisPeriod = 0x4000;
 constexpr u16 trackInterval = 0x8000;
+// A mode of the LATCH's own in which it latches within its window; in mode 0 it is off.
+constexpr u16 latching = 0x0001;
 } // namespace Mode
 
 // The first LATCH and BIT of a channel are those in slot 7.
@@ -34,7 +37,8 @@ constexpr MC_QV_TouchProbe_typ byInterval{.TriggerParID = ParId::trigger1Status,
                                           .LatchParID = ParId::actualPosition,
                                           .Interval = 360,
                                           .Window1 = 1000,
-                                          .Window2 = 1000};
+                                          .Window2 = 1000,
+                                          .Mode = Mode::latching};
 
 struct QvProbeTest : AxisTest {
     explicit QvProbeTest(MachineDescription description = linearAxis()) : AxisTest{std::move(description)} {}
@@ -138,6 +142,20 @@ TEST_F(QvProbeTest, SetsUpItsLatchAndTheBitThatPacksTheLatchsCounters)
     EXPECT_TRUE(block.Busy);
 }
 
+// Half is added to the whole value as it stands, also where a 32-bit float has no room for the half.
+TEST_F(QvProbeTest, RoundsLargeValuesWithoutLosingTheHalf)
+{
+    MC_QV_TouchProbe_typ inputs = byInterval;
+    inputs.Interval = 8388609; // 2^23 + 1
+    inputs.WindowPosition = 8388611;
+    inputs.Window1 = 8388613;
+    drive.clearLog();
+    enabled(inputs);
+    EXPECT_THAT(instanceWrites(),
+                IsSupersetOf({latchWrite(ParId::latchInterval, 8388609), latchWrite(ParId::latchWindow1, 8388613),
+                              latchWrite(ParId::latchWindowPosition, 8388611)}));
+}
+
 TEST_F(QvProbeTest, ReportsEachResultOnceWithinItsInterval)
 {
     auto& block = enabled();
@@ -209,7 +227,8 @@ TEST_F(QvProbeTest, CountsTheEventsOutsideTheWindowAsMissed)
                            .Interval = 360,
                            .WindowPosition = 100,
                            .Window1 = 10,
-                           .Window2 = 10});
+                           .Window2 = 10,
+                           .Mode = Mode::latching});
     std::vector<u32> missed;
     slowCyclicData();
     machine.runCycles(1);
@@ -342,7 +361,8 @@ TEST_F(QvProbeTest, PlacesTheGridAtTheStartValueAndFollowsItAcrossTheWrap)
                          .Interval = 10,
                          .WindowPosition = 3,
                          .Window1 = 100,
-                         .Window2 = 100});
+                         .Window2 = 100,
+                         .Mode = Mode::latching});
     for (const Case& given : cases) {
         SCOPED_TRACE(given.start);
         latchNext(given.start);
@@ -380,7 +400,7 @@ TEST_F(QvProbeTest, FollowsANewIntervalWithOneListAndKeepsTheGrid)
     MC_QV_TouchProbe_typ inputs = byInterval;
     inputs.Interval = 100;
     inputs.IntervalElongation = 1;
-    inputs.Mode = Mode::trackInterval;
+    inputs.Mode = Mode::trackInterval | Mode::latching;
     auto& block = enabled(inputs);
     pulseAt(130); // the grid: 0, then 200
     EXPECT_FLOAT_EQ(block.RecordedValue, 30);
@@ -398,7 +418,7 @@ TEST_F(QvProbeTest, FollowsANewIntervalWithOneListAndKeepsTheGrid)
 
     // Without tracking, a new interval is not taken.
     machine.release(block);
-    inputs.Mode = 0;
+    inputs.Mode = Mode::latching;
     auto& fixed = enabled(inputs);
     drive.clearLog();
     fixed.Interval = 200;
@@ -519,6 +539,45 @@ TEST_F(QvProbeTest, EnableFallingAtAnyMomentOfTheStartLeavesNoLock)
     }
 }
 
+// From the set-up list on, the LATCH is off until the enabling list gives it its mode: an event in between is none of
+// the block's results.
+TEST_F(QvProbeTest, AnEventBeforeTheEnablingIsNoResult)
+{
+    auto& block = probe();
+    machine.trigger(block);
+    ASSERT_TRUE(machine.runUntil([&] { return block.step == 6 || block.step == 10; }, 1s));
+    Ticket setup = Ticket::none; // holds the parameter list, so that the enabling waits
+    ASSERT_TRUE(recordOf(axis)->setup_sema.take(setup));
+    pulseAt(400);
+    EXPECT_EQ(drive.value(firstInstance(ParId::latchStatusCount)).as<u8>(), 0);
+    recordOf(axis)->setup_sema.release(setup);
+    ASSERT_TRUE(machine.runUntil([&] { return block.Valid || block.Error; }, 1s));
+    machine.runFor(100ms);
+    EXPECT_EQ(block.ValidCount, 0U);
+    EXPECT_EQ(block.LatchedValue, 0);
+    pulseAt(730);
+    EXPECT_EQ(block.ValidCount, 1U);
+    EXPECT_EQ(block.LatchedValue, 730);
+}
+
+// Enable falling ends the start also while the axis waits for its initialisation.
+TEST_F(QvProbeTest, EnableFallingWhileTheAxisInitialisesEndsTheStart)
+{
+    drive.unplug();
+    ASSERT_TRUE(machine.runUntil([&] { return axis.network.init == 0; }, 1s));
+    drive.plugIn();
+    ASSERT_TRUE(machine.runUntil([&] { return axis.network.init != 0; }));
+    machine.takeErrorRecords(axis);
+    ASSERT_FALSE(recordOf(axis)->init_done);
+    auto& block = probe();
+    EXPECT_EQ(machine.trigger(block), busy);
+    ASSERT_FALSE(recordOf(axis)->init_done);
+    EXPECT_EQ(machine.release(block), idle);
+    EXPECT_FALSE(block.Error);
+    EXPECT_THAT(heldLocks(axis), IsEmpty());
+    ASSERT_TRUE(machine.runUntil([&] { return recordOf(axis)->init_done; }));
+}
+
 TEST_F(QvProbeTest, ALostDriveEndsTheProbeWithoutALock)
 {
     for (u32 cycles : {0U, 3U, 6U, 60U}) {
@@ -574,8 +633,11 @@ struct QvProbePeriodTest : QvProbeTest, testing::WithParamInterface<NcObjectType
 
     MC_QV_TouchProbe_typ byPeriod(u16 mode = Mode::axisPeriod) const
     {
-        return {
-            .TriggerParID = ParId::trigger1Status, .LatchParID = probed, .Window1 = 100, .Window2 = 100, .Mode = mode};
+        return {.TriggerParID = ParId::trigger1Status,
+                .LatchParID = probed,
+                .Window1 = 100,
+                .Window2 = 100,
+                .Mode = static_cast<u16>(mode | Mode::latching)};
     }
 
     Outcome givePeriod(u32 period)

@@ -335,7 +335,8 @@ Command qvTouchProbe(Stage& s)
                                              .LatchParID = ParId::actualPosition,
                                              .Interval = 360,
                                              .Window1 = 400,
-                                             .Window2 = 400});
+                                             .Window2 = 400,
+                                             .Mode = 1}); // the LATCH's own mode with window; in mode 0 it is off
     auto runs = std::make_shared<i32>(0); // another window position each time, so that an old set-up does not pass
     const auto windowPosition = [runs] { return 7 + *runs * 13 % 300; };
     Command command = commandOf(block, [&s, &block, windowPosition] {
