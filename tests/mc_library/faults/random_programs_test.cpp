@@ -278,9 +278,8 @@ private:
         // A stop whose Execute has fallen while it waited for the drive takes the axis only now, and holds it until
         // the axis stands and its next call: the stop of the recovery would be refused meanwhile, as a second stop is.
         stepUntil([&] {
-            return std::ranges::none_of(actors_, [](const auto& entry) {
-                return isStop(entry.second.role) && entry.second.shown != idle;
-            });
+            return std::ranges::none_of(
+                actors_, [](const auto& entry) { return isStop(entry.second.role) && entry.second.shown != idle; });
         });
         for (const PlantAxis& axis : plantAxes)
             recover(machine_, axis.name);
