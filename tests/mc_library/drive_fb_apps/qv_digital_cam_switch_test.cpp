@@ -454,6 +454,22 @@ TEST_F(QvDigitalCamSwitchTest, AMasterOnAnotherDriveIsFollowedByItsPositionFromT
     }
     disable(block);
     expectSwitchedOff(block);
+    EXPECT_THAT(heldLocks(remote), IsEmpty());
+
+    // The master's drive goes: the output would stay as the last position left it, so the block switches it off
+    // before it reports the loss.
+    ASSERT_TRUE(enable(block));
+    machine.drive(2).axis().definePosition(150);
+    machine.runCycles(5);
+    ASSERT_TRUE(isSet(output));
+    machine.drive(2).unplug();
+    machine.runUntil([&] { return block.Error; }, 2s);
+    EXPECT_EQ(block.ErrorID, Error::communicationLost);
+    expectSwitchedOff(block);
+    EXPECT_THAT(usersInUse(), Each(false));
+    block.Enable = false;
+    machine.runCycles(3);
+    EXPECT_THAT(heldLocks(remote), IsEmpty());
 }
 
 // A block that starts again while another has taken its former place gets a CAMCON of its own, not the one that its
