@@ -347,6 +347,27 @@ TEST_F(QvDigitalCamSwitchTest, BadInputSendsNothing)
     }
 }
 
+// An interval or a start beyond 32 bits of master increments is refused before the master on another drive is asked
+// to send its position.
+TEST_F(QvDigitalCamSwitchTest, PlacesBeyondTheMastersIncrementsAreRefusedBeforeTheMasterSends)
+{
+    VRD7AXIS_typ& remote = machine.readyAxis("Slave");
+    machine.drive(2).clearLog();
+    for (const auto& [interval, start] : {std::pair{3e38F, 0.0F}, {0.0F, -3e38F}}) {
+        auto& block = camSwitch();
+        block.Axis = &remote;
+        block.Interval = interval;
+        block.StartPosition = start;
+        block.Enable = true;
+        machine.runUntil([&] { return block.Error; }, 1s);
+        EXPECT_EQ(block.ErrorID, Error::invalidInput) << interval;
+        EXPECT_THAT(machine.drive(2).writes(), IsEmpty()) << interval;
+        EXPECT_THAT(drive.writes(), IsEmpty()) << interval;
+        machine.release(block);
+        EXPECT_THAT(heldLocks(remote), IsEmpty());
+    }
+}
+
 // Eight cam switches on one drive share its BIT instances, each with its own CAMCON and operands, and each reads back
 // its own output; a ninth is refused. A block that has ended frees its place once: one that failed before it held a
 // place frees none, so two blocks never come to drive one CAMCON.
