@@ -4,9 +4,7 @@
 // interval; writing the select mode, or the selection while a select mode is set, makes the selected record active.
 // The position counts within the interval from the start position on. In mode 0 the output keeps what was written.
 // Hysteresis, switch delays and the filter time are kept but not modelled: the output switches at the cam's edges.
-//
-// Beside it LOGIC in mode 8, the AND of its first two inputs (1 when they have a bit in common), which gates an output
-// by an enable mask.
+// The LOGIC that gates an output by an enable mask is the drive's one LOGIC, a truth table (trigger_network.cpp).
 #include "host/drive/units/function_blocks.h"
 
 #include <array>
@@ -135,8 +133,6 @@ private:
     u8 held_ = 0;
 };
 
-constexpr u16 logicAnd = 8;
-
 } // namespace
 
 void addCamSwitches(Channel& channel)
@@ -151,18 +147,6 @@ void addCamSwitches(Channel& channel)
         }
         camSwitch = std::make_unique<CamSwitch>(channel, slot);
         camSwitch->attach();
-    });
-    channel.unit<FunctionBlocks>().onCreation(ParId::logicMode, [&parameters = channel.parameters](u8 slot) {
-        parameters.onRead(instanceParId(ParId::logicResult, slot), [&parameters, slot] {
-            const auto own = [&](ParId id) { return parameters.get<ParId>(instanceParId(id, slot)); };
-            if (parameters.get<u16>(instanceParId(ParId::logicMode, slot)) != logicAnd)
-                return Value::of(u8{0});
-            const auto valueOf = [&](ParId source) {
-                return source == ParId::none ? u32{0} : static_cast<u32>(static_cast<i64>(parameters.number(source)));
-            };
-            return Value::of(
-                static_cast<u8>((valueOf(own(ParId::logicInput1)) & valueOf(own(ParId::logicInput2))) != 0));
-        });
     });
 }
 

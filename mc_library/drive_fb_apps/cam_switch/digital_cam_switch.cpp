@@ -140,7 +140,9 @@ private:
             return endCall;
         fb.switches_latched = fb.Switches;
         const std::optional<u8> unit = digitalUnit(axis, false, fb.OutputGroup, fb.OutputNumber);
-        if (!unit || !reachesDriveFinite(fb.switches_latched) || !reachesDriveFinite(fb.Hysteresis))
+        // The interval too, before the master is asked to send its position.
+        if (!unit || !reachesDriveFinite(fb.switches_latched) || !reachesDriveFinite(fb.Hysteresis) ||
+            !placeCams(master->modulo, fb.switches_latched.Interval))
             return fail(Error::invalidInput);
         fb.unit_latched = *unit;
         fb.number_latched = fb.OutputNumber;

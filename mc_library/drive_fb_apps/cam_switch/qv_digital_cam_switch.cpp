@@ -191,6 +191,9 @@ private:
         fb.master_copy = fb.Axis;
         fb.interval_latched = fb.Interval;
         fb.start_latched = fb.StartPosition;
+        // Before the master is asked to send its position.
+        if (!cams())
+            return fail(Error::invalidInput);
         for (u8 t = 0; t < trackCount; ++t)
             fb.tracks_latched[t] = fb.Tracks[t];
         fb.master_par_id_latched = fb.MasterParID;

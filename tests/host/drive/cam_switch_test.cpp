@@ -85,6 +85,13 @@ TEST_F(DriveCamSwitch, TheOutputFollowsTheCamsOfTheActiveRecordWithinTheInterval
     EXPECT_TRUE(output());
     EXPECT_EQ(drive.number(camcon(ParId::camconActiveTrack)), 1);
 
+    // LOGIC in mode 8 is its truth table with input 1 and input 2 set: each input counts as set when it is not 0, so
+    // any mask but 0 opens the gate, whatever its bits.
+    for (const i32 mask : {2, 4, INT32_MIN, 1}) {
+        send(instanceParId(ParId::var0I32, varSlot), mask);
+        EXPECT_TRUE(output()) << mask;
+    }
+
     // The mask gates the output, and the switch-off leaves it at 0.
     send(instanceParId(ParId::var0I32, varSlot), 0);
     EXPECT_FALSE(output());

@@ -225,6 +225,19 @@ TEST_F(DigitalCamSwitchTest, BadInputSendsNothing)
     EXPECT_EQ(machine.trigger(block), Error::invalidInput);
     EXPECT_THAT(drive.writes(), IsEmpty());
     machine.release(block);
+
+    // An interval beyond 32 bits of master increments, before a master on another drive is asked to send.
+    VRD7AXIS_typ& remote = machine.readyAxis("Slave");
+    machine.drive(2).clearLog();
+    auto& overInterval = camSwitch(cams({{1, 2}}, 3e38F));
+    overInterval.Axis = &remote;
+    overInterval.Enable = true;
+    machine.runUntil([&] { return overInterval.Error; }, 1s);
+    EXPECT_EQ(overInterval.ErrorID, Error::invalidInput);
+    EXPECT_THAT(machine.drive(2).writes(), IsEmpty());
+    EXPECT_THAT(drive.writes(), IsEmpty());
+    machine.release(overInterval);
+    EXPECT_THAT(heldLocks(remote), IsEmpty());
 }
 
 // After the network list the CAMCON switches: a read set-up that fails, a list that fails or a check that fails while

@@ -347,6 +347,27 @@ TEST_F(QvDigitalCamSwitchTest, BadInputSendsNothing)
     }
 }
 
+// An interval or a start beyond 32 bits of master increments is refused before the master on another drive is asked
+// to send its position.
+TEST_F(QvDigitalCamSwitchTest, PlacesBeyondTheMastersIncrementsAreRefusedBeforeTheMasterSends)
+{
+    VRD7AXIS_typ& remote = machine.readyAxis("Slave");
+    machine.drive(2).clearLog();
+    for (const auto& [interval, start] : {std::pair{3e38F, 0.0F}, {0.0F, -3e38F}}) {
+        auto& block = camSwitch();
+        block.Axis = &remote;
+        block.Interval = interval;
+        block.StartPosition = start;
+        block.Enable = true;
+        machine.runUntil([&] { return block.Error; }, 1s);
+        EXPECT_EQ(block.ErrorID, Error::invalidInput) << interval;
+        EXPECT_THAT(machine.drive(2).writes(), IsEmpty()) << interval;
+        EXPECT_THAT(drive.writes(), IsEmpty()) << interval;
+        machine.release(block);
+        EXPECT_THAT(heldLocks(remote), IsEmpty());
+    }
+}
+
 // Eight cam switches on one drive share its BIT instances, each with its own CAMCON and operands, and each reads back
 // its own output; a ninth is refused. A block that has ended frees its place once: one that failed before it held a
 // place frees none, so two blocks never come to drive one CAMCON.
@@ -454,6 +475,22 @@ TEST_F(QvDigitalCamSwitchTest, AMasterOnAnotherDriveIsFollowedByItsPositionFromT
     }
     disable(block);
     expectSwitchedOff(block);
+    EXPECT_THAT(heldLocks(remote), IsEmpty());
+
+    // The master's drive goes: the output would stay as the last position left it, so the block switches it off
+    // before it reports the loss.
+    ASSERT_TRUE(enable(block));
+    machine.drive(2).axis().definePosition(150);
+    machine.runCycles(5);
+    ASSERT_TRUE(isSet(output));
+    machine.drive(2).unplug();
+    machine.runUntil([&] { return block.Error; }, 2s);
+    EXPECT_EQ(block.ErrorID, Error::communicationLost);
+    expectSwitchedOff(block);
+    EXPECT_THAT(usersInUse(), Each(false));
+    block.Enable = false;
+    machine.runCycles(3);
+    EXPECT_THAT(heldLocks(remote), IsEmpty());
 }
 
 // A block that starts again while another has taken its former place gets a CAMCON of its own, not the one that its

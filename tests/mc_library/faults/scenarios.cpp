@@ -391,7 +391,7 @@ Command digitalCamSwitch(Stage& s)
     return undoneWhen([outputSet] { return !outputSet(); }, commandOf(block, block.InOperation, outputSet));
 }
 
-// As for MC_DigitalCamSwitch, with the state read back and the output's enable as the Part gives it.
+// As for MC_DigitalCamSwitch, with the state read back and the output's own enable.
 Command qvDigitalCamSwitch(Stage& s)
 {
     constexpr u8 card = 2;
