@@ -328,6 +328,24 @@ TEST_F(CamInTest, HaltsTheSlaveBeforeItReportsTheLossOfTheMastersDrive)
     EXPECT_EQ(stateOf(slave), AxisState::standstill);
 }
 
+// Also while a start within the cam waits for the value of a master parameter on the master's drive.
+TEST_F(CamInTest, HaltsTheSlaveBeforeItReportsTheLossOfTheMastersDriveWhileItReadsTheMasterParameter)
+{
+    runMasterAt(1000);
+    machine.drive(1).setValue(spareParameter, 1234);
+    MC_QV_CamIn_typ inputs = camIn(*this, 7);
+    inputs.MasterParID = spareParameter;
+    auto& block = couple(inputs);
+    ASSERT_EQ(stateOf(slave), AxisState::cammed);
+    drive.clearLog();
+    press(block.Start);
+    machine.drive(1).unplug();
+    EXPECT_TRUE(stoodBeforeError(block));
+    EXPECT_EQ(block.ErrorID, Error::communicationLost);
+    EXPECT_EQ(drive.writesOf(ParId::halt).size(), 1U);
+    EXPECT_EQ(stateOf(slave), AxisState::standstill);
+}
+
 TEST_F(CamInTest, RefusesCommandsThatTheSlavesStateDoesNotAllow)
 {
     runMasterAt(1000);
