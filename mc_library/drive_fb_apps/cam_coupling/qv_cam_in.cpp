@@ -289,16 +289,18 @@ private:
         return nextCall(Step::awaitMaster);
     }
 
-    // The master's list is held until the answer, so nothing else may come between.
+    // The master's list is held until the answer, so nothing else may come between. A check that fails meanwhile, such
+    // as the loss of the master's drive, waits for the answer too, and is the reason given once the slave is halted.
     Next awaitMaster()
     {
         fb.Busy = true;
+        const Error error = checkCoupled(readyToLink);
         switch (MasterValueRead::poll(followed(), fb.master_list_ticket, fb.master_type, fb.master_value)) {
         case MasterValueRead::pending: return endCall;
-        case MasterValueRead::failed: return failCoupled(Error::invalidInput);
+        case MasterValueRead::failed: return failCoupled(error != Error::none ? error : Error::invalidInput);
         case MasterValueRead::done: break;
         }
-        return Step::command;
+        return error != Error::none ? failCoupled(error) : Next{Step::command};
     }
 
     // An exit goes before a restart, a restart before a start.

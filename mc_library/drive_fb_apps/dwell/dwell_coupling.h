@@ -307,8 +307,8 @@ protected:
         return Step::running;
     }
 
-    // One command a call. An edge that would replace another's step waits, with its memory clear, for a later call;
-    // Start and Exit go out in one list.
+    // One list a call. Start and Exit go out in one list, and with an update that rises with them in its list, so that
+    // an edge of one call is not lost behind the update.
     Next running()
     {
         fb.Busy = true;
@@ -326,15 +326,15 @@ protected:
                 return this->failAfterStop(error);
             chosen = Step::update;
         }
-        if (!chosen && fb.Start && !fb.start_mem) {
+        if (fb.Start && !fb.start_mem) {
             fb.start_mem = true;
             fb.start_sent = false;
-            chosen = Step::signal;
+            chosen = chosen.value_or(Step::signal);
         }
-        if ((!chosen || chosen == Step::signal) && fb.Exit && !fb.exit_mem) {
+        if (fb.Exit && !fb.exit_mem) {
             fb.exit_mem = true;
             fb.exit_sent = false;
-            chosen = Step::signal;
+            chosen = chosen.value_or(Step::signal);
         }
         fb.start_mem = fb.start_mem && fb.Start;
         fb.exit_mem = fb.exit_mem && fb.Exit;
@@ -396,7 +396,8 @@ protected:
         return requests;
     }
 
-    // On the fly. The lock holds the changes until a transition, or with no dwell until the lock opens.
+    // On the fly. The lock holds the changes until a transition, or with no dwell until the lock opens. The requests
+    // that rose with the update follow the change in its list.
     Next update()
     {
         if (const auto obstacle = this->obstacleToChange())
@@ -408,11 +409,19 @@ protected:
         list.beginOnlineChange(fb.dwell_in_force > 0 ? AutParLock::onTransition : AutParLock::onUnlock);
         list.common({aut::maxMasterSpeed(this->followed().maxSpeedForAutomat(fb.master_max_speed))});
         self().addChanges(list);
-        if (list.size() == 0) {
+        const bool changes = list.size() != 0;
+        if (!changes)
             fb.UpdateDone = fb.update_mem;
+        const std::optional<Requests> requests = addRequests(list);
+        if (!requests)
+            return this->fail(Error::couplingActive);
+        if (list.size() == 0)
             return Step::running;
-        }
-        return this->send(list, {.movement = true, .reserved = true}, AxisState::synchronizedMotion, Step::awaitList);
+        const Next sent = this->send(list, {.movement = true, .reserved = true}, AxisState::synchronizedMotion,
+                                     changes ? Step::awaitList : Step::awaitSignal);
+        if (sent.changesStep)
+            requests->markSent(fb);
+        return sent;
     }
 
     Next ended()

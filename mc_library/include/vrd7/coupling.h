@@ -490,7 +490,7 @@ struct MC_QV_CamIn_typ {
     // Drive units of the master, and the factors.
     Private<i32> master_start, master_factor, slave_factor;
     Private<bool> start_mem, exit_mem, restart_mem;
-    Private<u8> reserved7;
+    Private<Ticket> data_ticket; // the channel's cyclic tables, while the reads are set up
     Private<u16> mode;
     Private<u8> reserved8[2];
     // Taken at the start and at each edge of Update, in the units of the inputs.
@@ -522,7 +522,6 @@ struct MC_QV_CamIn_typ {
     Private<u16> cam_data_index_off, prev_cam_data_index;
     Private<u8> prev_cam_type;
     Private<bool> prev_in_sync, reference_valid;
-    Private<Ticket> data_ticket;
     In<bool> Enable;
     In<bool> Update;
     In<bool> Start;
@@ -534,11 +533,12 @@ struct MC_QV_CamIn_typ {
     Out<bool> Error;
     Out<bool> UpdateDone;   // the drive has what the last edge of Update asked for
     Out<bool> InSync;       // InLeadIn, InCam or InLeadOut
-    Out<bool> Standby;      // a halt has left the automat within its program, where a Restart goes on
+    Out<bool> Standby;      // the automat has a program to start, or a halt has left it within its program
     Out<bool> InLeadIn;     // the slave runs the entry cam, or the compensation into the cam
     Out<bool> InCam;        // the slave runs the cam
     Out<bool> InLeadOut;    // the slave runs the exit cam, or the compensation out of the cam
     Out<bool> EndOfProfile; // for one call, at each new cycle of the cam
+    Private<u8> reserved13;
 };
 
 extern "C" void MC_QV_CamIn(MC_QV_CamIn_typ* instance);

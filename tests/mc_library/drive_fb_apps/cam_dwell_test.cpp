@@ -171,7 +171,7 @@ TEST_F(QvCamDwell, SendsEachStartAndExitOncePerEdge)
     EXPECT_TRUE(block.Active);
 }
 
-// An Update that rises with Start goes first; the start follows in a later call.
+// An Update that rises with Start goes first; the start follows the change.
 TEST_F(QvCamDwell, ChangesTheCouplingOnTheFlyBeforeItForwardsAStart)
 {
     auto& block = enable(MC_QV_CamDwell, dwellCam(*this));
@@ -197,6 +197,45 @@ TEST_F(QvCamDwell, ChangesTheCouplingOnTheFlyBeforeItForwardsAStart)
     machine.runCycles(1);
     EXPECT_TRUE(block.UpdateDone);
     EXPECT_THAT(drive.writes(), IsEmpty());
+}
+
+// A Start and an Exit of one call that rise with an Update are not lost: they go out behind the change, in its list,
+// and also when the change holds nothing.
+TEST_F(QvCamDwell, SendsAStartAndAnExitOfOneCallThatRiseWithAnUpdate)
+{
+    const auto requests = [this] {
+        std::vector<Write> sent;
+        for (const Write& w : drive.writes())
+            if (toNumber(w.parId) == v0 || toNumber(w.parId) == v0 + 0x40)
+                sent.push_back(w);
+        drive.clearLog();
+        return sent;
+    };
+    auto& block = enable(MC_QV_CamDwell, dwellCam(*this));
+    ASSERT_TRUE(block.Active);
+    // The first update changes the dwell, the second finds nothing to change.
+    block.DwellMasterDistance = 0;
+    for (const char* update : {"a change", "no change"}) {
+        SCOPED_TRACE(update);
+        drive.clearLog();
+        block.Update = block.Start = true;
+        machine.runCycles(1);
+        block.Start = false;
+        ASSERT_TRUE(machine.runUntil([&block] { return block.UpdateDone; }, 1s));
+        machine.runCycles(5);
+        EXPECT_EQ(requests(), writes({{v0 + 0x40, 1}}));
+        block.Update = false;
+        machine.runCycles(2);
+        block.Update = block.Exit = true;
+        machine.runCycles(1);
+        block.Exit = false;
+        ASSERT_TRUE(machine.runUntil([&block] { return block.UpdateDone; }, 1s));
+        machine.runCycles(5);
+        EXPECT_EQ(requests(), writes({{v0, 1}}));
+        block.Update = false;
+        machine.runCycles(2);
+    }
+    EXPECT_TRUE(block.Active);
 }
 
 TEST_F(QvCamDwell, HaltsBeforeItReportsABadUpdate)

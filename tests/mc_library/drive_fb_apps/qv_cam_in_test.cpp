@@ -213,6 +213,33 @@ TEST_F(CamInTest, RefusesASlaveInSynchronisedMotion)
     EXPECT_TRUE(first.InCam);
 }
 
+// Another coupling that takes the slave in any call of the switch-on ends the block as aborted, never with an error:
+// the slave was free when the block was switched on.
+TEST(CamInTakeOver, EndsAsAbortedWhenAnotherCouplingTakesTheSlaveInAnyCallOfTheSwitchOn)
+{
+    for (u32 calls = 1; calls <= 200; ++calls) {
+        SCOPED_TRACE(calls);
+        Rig rig;
+        rig.runMasterAt(1000);
+        auto& block = rig.machine.block(MC_QV_CamIn, camIn(rig));
+        block.Enable = true;
+        rig.machine.runCycles(calls);
+        const bool wasActive = block.Active;
+        auto& gear = rig.machine.block(MC_GearIn, rig.gear());
+        rig.machine.trigger(gear);
+        rig.machine.runUntil([&] { return !block.Busy || gear.InGear; }, 2s);
+        rig.machine.runCycles(200);
+        EXPECT_FALSE(block.Error) << raw(block.ErrorID) << " active " << wasActive;
+        EXPECT_TRUE(block.CommandAborted);
+        EXPECT_TRUE(gear.InGear);
+        block.Enable = false;
+        rig.machine.runCycles(1);
+        EXPECT_FALSE(block.Busy || block.CommandAborted);
+        if (wasActive)
+            break;
+    }
+}
+
 // The halt of an error comes first, and only once the slave stands does the error show.
 TEST_F(CamInTest, HaltsBeforeItReportsABadUpdate)
 {
@@ -294,6 +321,24 @@ TEST_F(CamInTest, HaltsTheSlaveBeforeItReportsTheLossOfTheMastersDrive)
     runMasterAt(1000);
     auto& block = couple(camIn(*this));
     drive.clearLog();
+    machine.drive(1).unplug();
+    EXPECT_TRUE(stoodBeforeError(block));
+    EXPECT_EQ(block.ErrorID, Error::communicationLost);
+    EXPECT_EQ(drive.writesOf(ParId::halt).size(), 1U);
+    EXPECT_EQ(stateOf(slave), AxisState::standstill);
+}
+
+// Also while a start within the cam waits for the value of a master parameter on the master's drive.
+TEST_F(CamInTest, HaltsTheSlaveBeforeItReportsTheLossOfTheMastersDriveWhileItReadsTheMasterParameter)
+{
+    runMasterAt(1000);
+    machine.drive(1).setValue(spareParameter, 1234);
+    MC_QV_CamIn_typ inputs = camIn(*this, 7);
+    inputs.MasterParID = spareParameter;
+    auto& block = couple(inputs);
+    ASSERT_EQ(stateOf(slave), AxisState::cammed);
+    drive.clearLog();
+    press(block.Start);
     machine.drive(1).unplug();
     EXPECT_TRUE(stoodBeforeError(block));
     EXPECT_EQ(block.ErrorID, Error::communicationLost);
