@@ -14,6 +14,7 @@ constexpr u16 greaterThan = 4;
 constexpr u16 aboveThreshold = 5;
 constexpr u16 notLessThan = 6;
 // ARITH
+constexpr u16 sum = 1;
 constexpr u16 difference = 2;
 constexpr u16 product = 3;
 constexpr u16 weightedSum = 4;
@@ -67,6 +68,7 @@ f64 computed(const Instance& arith)
     const f64 first = arith.input(ParId::arithInput1);
     const f64 second = arith.input(ParId::arithInput2);
     switch (arith.mode(ParId::arithMode)) {
+    case sum: return first + second;
     case difference: return first - second;
     case product: return first * second;
     case weightedSum:
