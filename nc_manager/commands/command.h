@@ -96,6 +96,7 @@ struct nc_command {
     // The drive may have carried out the start after its own stop after a fault: the command stops the axis again
     // before it ends (end_start()).
     bool withdraws = false;
+    u8 withdrawal_resends = 0; // that stop goes out again while the drive refuses it, so many times more
 
     // Setup commands: the word that holds the address of the record with the setup area.
     Addr32<void>* setup_link = nullptr;

@@ -132,9 +132,16 @@ progress end_start(nc_obj& axis)
         cmd.withdraws = movement_slot{axis}.started();
         if (!cmd.withdraws)
             return progress::done;
+        cmd.withdrawal_resends = usual_resends;
     }
-    if (const progress stop = exchange_regardless(axis, stop_by_record(axis)); under_way(stop))
+    const progress stop = exchange_regardless(axis, stop_by_record(axis));
+    if (under_way(stop))
         return stop;
+    // Nothing else stops the axis: a refused stop goes out again in the next round.
+    if (stop == progress::failed && cmd.withdrawal_resends > 0) {
+        --cmd.withdrawal_resends;
+        return progress::busy;
+    }
     cmd.withdraws = false;
     return progress::done;
 }

@@ -5,7 +5,6 @@
 namespace vrd7::mc {
 namespace {
 
-constexpr u16 bitPack = 4;
 constexpr u16 arithDifference = 2;
 constexpr u16 arithWeightedSum = 4;
 constexpr u16 cmpNotLessThan = 6;
@@ -27,17 +26,10 @@ CamInNetwork::CamInNetwork(AxisView slave, const CamInInstances& instances)
       l0_{slave, ZknType::logic, instances.logic},
       e0_{slave, ZknType::evwr, instances.evwr},
       e1_{slave, ZknType::evwr, instances.evwr + 1U},
-      b0Entries_{{{ParId::bitMode, u16{0}},
-                  {ParId::bitInput1, slave.parIds().autActualCamType},
-                  {ParId::bitInput2, slave.parIds().autStatus},
-                  {ParId::bitInput3, slave.parIds().autActualState},
-                  {ParId::bitOperandA1, i32{camTypeField.mask}},
-                  {ParId::bitOperandA2, i32{statusField.mask}},
-                  {ParId::bitOperandA3, i32{stateField.mask}},
-                  {ParId::bitOperandB1, i32{camTypeField.shift}},
-                  {ParId::bitOperandB2, i32{statusField.shift}},
-                  {ParId::bitOperandB3, i32{stateField.shift}},
-                  {ParId::bitMode, bitPack}}},
+      b0Word_{{{slave.parIds().autActualCamType, camTypeField},
+               {slave.parIds().autStatus, statusField},
+               {slave.parIds().autActualState, stateField}},
+              PackedStart::fromModeZero},
       a0Entries_{{{ParId::arithInput2, slave.parIds().autMasterCamOffset}, {ParId::arithMode, arithDifference}}},
       a1Entries_{{{ParId::arithInput1, a0_[ParId::arithResultI32]},
                   {ParId::arithFactor1, 1.0F},
@@ -104,7 +96,7 @@ void CamInNetwork::markCreated() const
 
 ParId CamInNetwork::phaseWord() const
 {
-    return b0_[ParId::bitResultU16];
+    return packedWord(b0_);
 }
 
 ParId CamInNetwork::exitRequest() const
@@ -114,7 +106,7 @@ ParId CamInNetwork::exitRequest() const
 
 std::array<InstanceGroup, 9> CamInNetwork::groups() const
 {
-    return {{{b0_, ParId::bitMode, b0Entries_},
+    return {{{b0_, ParId::bitMode, b0Word_.entries()},
              {v0_, ParId::var0I32},
              {a0_, ParId::arithMode, a0Entries_},
              {a1_, ParId::arithMode, a1Entries_},

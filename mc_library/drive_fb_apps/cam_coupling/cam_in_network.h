@@ -7,6 +7,7 @@
 #pragma once
 
 #include "mc_library/core/resources/drive_fb.h"
+#include "mc_library/core/resources/packed_word.h"
 
 #include <array>
 
@@ -61,7 +62,7 @@ private:
     AxisView slave_;
     DriveFb b0_, a0_, a1_, c0_, m0_, v0_, l0_, e0_, e1_;
     // What each instance is made of, behind its create entry; they name the slots and the automat of this slave.
-    std::array<FbEntry, 11> b0Entries_;
+    PackedWord b0Word_;
     std::array<FbEntry, 2> a0Entries_;
     std::array<FbEntry, 4> a1Entries_;
     std::array<FbEntry, 2> c0Entries_;

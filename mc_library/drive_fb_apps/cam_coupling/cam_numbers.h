@@ -3,6 +3,7 @@
 // packs into one word. Pure: no axis and no drive.
 #pragma once
 
+#include "mc_library/core/resources/packed_word.h"
 #include "shared/convert.h"
 
 #include <cstdint>
@@ -56,14 +57,7 @@ constexpr i32 distanceIntoCam(i32 master, i32 start, i32 length)
     return static_cast<i32>(rest < 0 ? rest + length : rest);
 }
 
-// The fields of the automat's status that a BIT instance packs into one word, each as its mask and its place.
-struct PackedField {
-    u8 mask;
-    u8 shift;
-
-    constexpr u8 of(u16 word) const { return static_cast<u8>((word >> shift) & mask); }
-};
-
+// The fields of the automat's status that the network's BIT instance packs into one word.
 inline constexpr PackedField camTypeField{1, 0};
 inline constexpr PackedField statusField{3, 6};
 inline constexpr PackedField stateField{255, 8};

@@ -275,6 +275,13 @@ private:
                 steps(latency());
             }
         }
+        // A stop whose Execute has fallen while it waited for the drive takes the axis only now, and holds it until
+        // the axis stands and its next call: the stop of the recovery would be refused meanwhile, as a second stop is.
+        stepUntil([&] {
+            return std::ranges::none_of(actors_, [](const auto& entry) {
+                return isStop(entry.second.role) && entry.second.shown != idle;
+            });
+        });
         for (const PlantAxis& axis : plantAxes)
             recover(machine_, axis.name);
         for (auto& [role, actor] : actors_)

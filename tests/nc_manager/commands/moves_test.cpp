@@ -73,7 +73,8 @@ TEST_P(Moves, AStopAfterAFaultOfTheVirtualAxisShowsWhileAStartIsOnItsWay)
 }
 
 // A start that is already out on the network when the drive stops after a fault may be carried out after that stop,
-// and then nothing stops the virtual axis, which has no controller to lose: the command stops it before it ends.
+// and then nothing stops the virtual axis, which has no controller to lose: the command stops it before it ends, and
+// sends that stop again while the drive refuses it.
 TEST_P(Moves, AStartThatTheDriveCarriesOutAfterItsStopAfterAFaultIsStoppedAgain)
 {
     DriveAxis& model = drive.channel(0).virtualAxis;
@@ -86,22 +87,26 @@ TEST_P(Moves, AStartThatTheDriveCarriesOutAfterItsStopAfterAFaultIsStoppedAgain)
             return machine.submit(&virtualAxis, ncPARAMETER_LIST, ncINIT);
         },
     };
-    for (const auto& submit : submissions) {
-        perform(virtualAxis, ncMOVE_STOP, ncSTOP);
-        ASSERT_TRUE(comesToRest(virtualAxis));
-        machine.takeErrors(virtualAxis);
-        drive.clearLog();
-        const u32 starts = model.starts();
-        drive.delay(Requests{ParId::startPositiveVirtual}.once(), std::chrono::milliseconds{14});
-        ASSERT_EQ(submit(), ncOK);
-        ASSERT_TRUE(machine.runUntil([&] { return !drive.writesOf(ParId::startPositiveVirtual).empty(); }));
-        model.raiseFault();
-        settle();
-        machine.runCycles(20);
-        EXPECT_EQ(model.starts(), starts + 1);
-        EXPECT_FALSE(model.isMoving());
-        EXPECT_EQ(virtualAxis.move.move_mode, MoveMode::none);
-    }
+    for (const u32 refusals : {0U, 2U})
+        for (const auto& submit : submissions) {
+            SCOPED_TRACE(refusals);
+            perform(virtualAxis, ncMOVE_STOP, ncSTOP);
+            ASSERT_TRUE(comesToRest(virtualAxis));
+            machine.takeErrors(virtualAxis);
+            drive.clearLog();
+            const u32 starts = model.starts();
+            drive.delay(Requests{ParId::startPositiveVirtual}.once(), std::chrono::milliseconds{14});
+            if (refusals != 0)
+                drive.refuse(Requests{ParId::stopWithConfigVirtual}.times(refusals));
+            ASSERT_EQ(submit(), ncOK);
+            ASSERT_TRUE(machine.runUntil([&] { return !drive.writesOf(ParId::startPositiveVirtual).empty(); }));
+            model.raiseFault();
+            settle();
+            machine.runCycles(20);
+            EXPECT_EQ(model.starts(), starts + 1);
+            EXPECT_FALSE(model.isMoving());
+            EXPECT_EQ(virtualAxis.move.move_mode, MoveMode::none);
+        }
 }
 
 TEST_P(Moves, EachStartHasItsParIdAndData)
