@@ -326,6 +326,9 @@ private:
 
     Next setUpList()
     {
+        const std::optional<SetValue> first = nextSetValue();
+        if (!first)
+            return fail(Error::invalidInput);
         ListTransaction list{axis, fb.list_ticket};
         if (!list)
             return endCall;
@@ -351,8 +354,7 @@ private:
         }
         if (!list.send(id, {.reserved = true}))
             return endCall;
-        if (fromDataPoint() && !writeSetValue())
-            return fail(Error::invalidInput);
+        write(*first);
         return nextCall(Step::awaitSetUp);
     }
 
@@ -471,6 +473,9 @@ private:
     // The drive's movement follows the data point, or the ParID, through the ARITH where it adds a value.
     Next movementList()
     {
+        const std::optional<SetValue> first = nextSetValue();
+        if (!first)
+            return fail(Error::invalidInput);
         ListTransaction list{axis, fb.list_ticket};
         if (!list)
             return endCall;
@@ -490,8 +495,7 @@ private:
         if (!list.send(id, {.movement = true, .reserved = true}))
             return endCall;
         fb.receive_par_id = source;
-        if (fromDataPoint() && !writeSetValue())
-            return fail(Error::invalidInput);
+        write(*first);
         return nextCall(Step::awaitMove);
     }
 
@@ -532,8 +536,10 @@ private:
                 return fail(Error::continuousMoveNotPossible);
             }
         }
-        if (fromDataPoint() && !writeSetValue())
+        const std::optional<SetValue> value = nextSetValue();
+        if (!value)
             return leave(Error::invalidInput);
+        write(*value);
         return endCall;
     }
 
@@ -591,27 +597,31 @@ private:
         return wrappingAdd(wrappingAdd(whole, modulo.period_offset), static_cast<i32>(shift));
     }
 
-    // Writes the inputs of this call into the data point. False, and nothing written, for a value that is not finite
-    // or does not fit.
-    bool writeSetValue()
+    // The set value of this call's inputs, as it is to go out; none for one that is not finite or does not fit, which
+    // must not go out. Of a block that follows a drive parameter there is none to write, and nothing to check.
+    std::optional<SetValue> nextSetValue() const
     {
-        SetValue value{};
-        if (followsPositions()) {
-            const std::optional<SetValue> position = wholePosition();
-            if (!position)
-                return false;
-            value = {inPeriod(position->whole), position->fraction};
-        } else {
-            value.fraction = setSpeed();
-            if (!std::isfinite(value.fraction))
-                return false;
+        if (!fromDataPoint())
+            return SetValue{};
+        if (!followsPositions()) {
+            const f32 speed = setSpeed();
+            return std::isfinite(speed) ? std::optional{SetValue{0, speed}} : std::nullopt;
         }
+        const std::optional<SetValue> position = wholePosition();
+        if (!position)
+            return std::nullopt;
+        return SetValue{inPeriod(position->whole), position->fraction};
+    }
+
+    void write(SetValue value)
+    {
         fb.whole = value.whole;
         fb.fraction = value.fraction;
-        if (u8* data = receiveEntry().setValueArea.as<u8>(); data != nullptr)
-            std::memcpy(data, &value, sizeof value);
+        u8* data = receiveEntry().setValueArea.as<u8>();
+        if (!fromDataPoint() || data == nullptr)
+            return;
+        std::memcpy(data, &value, sizeof value);
         stampTime();
-        return true;
     }
 
     // The time stamp follows the 8 bytes of the set value where the frame carries one.

@@ -185,6 +185,17 @@ TEST_F(CyclicMoveTest, WithAllFiveDataPointsTakenBadInputOrAStateThatBarsItNothi
     nothingHappened();
 }
 
+// The NC manager hands out data points of its frame only to the NC task class.
+TEST_F(CyclicMoveTest, FromAnotherTaskClassTheDataPointIsRefused)
+{
+    auto& block = machine.block(MC_QV_MoveCyclicVelocity, {.Axis = &axis, .CyclicVelocity = 2}, 2);
+    block.Enable = true;
+    machine.runUntil([&] { return block.Error; }, 1s);
+    EXPECT_EQ(outcomeOf(block), Error::driveError);
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+    EXPECT_THAT(entries(), Each(Field(&mc::PosReceiveEntry::state, false)));
+}
+
 TEST_F(CyclicMoveTest, ASetValueParIdIsFollowedWithoutADataPoint)
 {
     auto& block = position({.SetValueParID = ParId::constantOne});
@@ -348,6 +359,29 @@ TEST_F(CyclicMoveTest, ASetValueThatIsNotFiniteHaltsTheAxisBeforeItsErrorShows)
     EXPECT_FALSE(driveModel().isMoving());
     EXPECT_EQ(drive.writesOf(ParId::halt).size(), 1U);
     EXPECT_EQ(machine.release(block), idle);
+}
+
+struct CyclicMoveAfterTorque : CyclicMoveTest {
+    CyclicMoveAfterTorque() : CyclicMoveTest{motorAxis()} {}
+};
+
+// From torque control the set-up list ends it first, as a basis movement does.
+TEST_F(CyclicMoveAfterTorque, EndsTorqueControlBeforeItsMovement)
+{
+    auto& torque =
+        machine.block(MC_TorqueControl, {.Axis = &axis, .Torque = 2, .Velocity = 409.6F, .Acceleration = 4096});
+    machine.trigger(torque);
+    ASSERT_TRUE(machine.runUntil([&] { return torque.InTorque; }, 5s));
+    drive.clearLog();
+    auto& block = velocity({.CyclicVelocity = 2});
+    enable(block);
+    EXPECT_THAT(drive.writes(), Contains(write(ParId::torqueControlCommand, 259)));
+    EXPECT_EQ(stateOf(axis), AxisState::continuousMotion);
+    machine.runFor(100ms);
+    EXPECT_FLOAT_EQ(driveModel().speed(), 20);
+    EXPECT_TRUE(torque.CommandAborted);
+    machine.release(torque);
+    end(block);
 }
 
 TEST_F(CyclicMoveTest, AStopModeEndsWithAStop)

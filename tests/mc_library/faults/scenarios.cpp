@@ -425,6 +425,38 @@ Command qvVelocityControl(Stage& s)
     return undoneWhen(given, commandOf(block, block.Active, follows));
 }
 
+// The drive follows a parameter of its own, through the block's ARITH, which adds a second one: the axis goes to 2
+// increments, in the cycle after the start, and stays there. Undone, the movement has been halted.
+Command qvMoveCyclicPositionExt(Stage& s)
+{
+    auto& block = s.block(MC_QV_MoveCyclicPositionExt, {.Velocity = velocity,
+                                                        .Acceleration = ramp,
+                                                        .Deceleration = ramp,
+                                                        .SetValueParID = ParId::constantOne,
+                                                        .AdditiveParID = ParId::constantOne,
+                                                        .OverrideMode = 1});
+    const auto follows = [&s] {
+        const ParId source = s.drive.value(s.model.pick(ParId::cyclicPositionSource, ParId::cyclicPositionSourceVirtual))
+                                 .as<ParId>();
+        return s.model.isMoving() && isReserved(source) && s.model.position() <= 2;
+    };
+    return undoneWhen([&s] { return !s.model.isMoving(); }, commandOf(block, block.Active, follows));
+}
+
+// The drive runs at the speed of a parameter of its own, 1 increment/s, through the block's ARITH; it reaches it in
+// the cycle after the start.
+Command qvMoveCyclicVelocity(Stage& s)
+{
+    auto& block = s.block(MC_QV_MoveCyclicVelocity,
+                          {.Acceleration = ramp, .Deceleration = ramp, .SetValueParID = ParId::constantOne});
+    const auto follows = [&s] {
+        const ParId source =
+            s.drive.value(s.model.pick(ParId::cyclicSpeedSource, ParId::cyclicSpeedSourceVirtual)).as<ParId>();
+        return s.model.isMoving() && isReserved(source) && s.model.speed() >= 0 && s.model.speed() <= 1;
+    };
+    return undoneWhen([&s] { return !s.model.isMoving(); }, commandOf(block, block.Active, follows));
+}
+
 // Until the loss of a master is noticed, the slave rightly follows the last position that it has heard of.
 Command coupling(Stage& s, Command command)
 {
@@ -1344,6 +1376,12 @@ constexpr Scenario scenarios[] = {
       .waitsAfterRefusal = "a stop or a restore of the drive's settings that fails is sent again until it is done",
       .writesFrame = true,
       .refusesStop = "an axis under velocity control refuses MC_Stop: its block stops it when Enable falls"}},
+    {"QvMoveCyclicPositionExt",
+     qvMoveCyclicPositionExt,
+     {.lasts = true, .waitsAfterRefusal = "a halt that the drive refuses is sent again until it is done"}},
+    {"QvMoveCyclicVelocity",
+     qvMoveCyclicVelocity,
+     {.lasts = true, .waitsAfterRefusal = "a halt that the drive refuses is sent again until it is done"}},
     {"GearIn", gearIn, {.hasMaster = true, .lasts = true}},
     {"GearInOnTheFly", changeGear, {.hasMaster = true, .lasts = true}},
     {"GearInPos", gearInPos, {.hasMaster = true, .lasts = true}},
