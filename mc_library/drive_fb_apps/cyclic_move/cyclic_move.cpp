@@ -109,12 +109,16 @@ struct CyclicMoveBlock : Block<CyclicMoveRec, CyclicStep> {
         fb.ReceiveParID = fb.receive_par_id;
     }
 
-    // Every end gives the program its overrides back, but while another cyclic move holds the axis at 100 %.
+    // Every end gives the program its overrides back, but while another cyclic move holds the axis at 100 %: one that
+    // owns it, or whose claim is still to be confirmed. A claim of the block's own that has come to nothing leads
+    // nowhere from now on.
     void releaseOwnLocks()
     {
         if (!fb.overrides_held || !axis)
             return;
         fb.overrides_held = false;
+        if (axis.isClaimedBy(id, fb.move_no) && !axis.isOwnedBy(id, fb.move_no) && axis->pending_state == heldState())
+            axis->pending_state = AxisState::notInitialised;
         const bool heldByAnother =
             (axis.isIn(AxisState::cyclicSetValues) && !axis.isOwnedBy(id, fb.move_no)) ||
             (axis->pending_state == AxisState::cyclicSetValues && !axis.isClaimedBy(id, fb.move_no));

@@ -321,6 +321,22 @@ TEST_F(CyclicMoveTest, OverridesAreFullWhileTheMoveRunsAndComeBackOnlyFromTheLas
     EXPECT_EQ(overrides(), std::pair(u16{5000}, u16{2500}));
 }
 
+TEST_F(CyclicMoveTest, AMoveThatFailsBeforeItTakesTheAxisLeavesTheOverridesToTheOneThatRuns)
+{
+    recordOf(axis)->vel_factor = 0.5F;
+    axis.basis_move.vel_override = 5000;
+    auto& running = positionExt({.CyclicPosition = 1, .OverrideMode = 1});
+    enable(running);
+    drive.refuse(firstInstance(ParId::arithMode));
+    auto& failing = positionExt({.CyclicPosition = 1, .AdditiveParID = ParId::constantOne, .OverrideMode = 1});
+    machine.trigger(failing);
+    EXPECT_EQ(machine.await(failing, 1s), Error::listTransferFailed);
+    EXPECT_EQ(axis.basis_move.vel_override, 10000);
+    EXPECT_TRUE(running.Active);
+    end(running);
+    EXPECT_EQ(axis.basis_move.vel_override, 5000);
+}
+
 TEST_F(CyclicMoveTest, AnotherMovementTakesTheAxisWithoutAHalt)
 {
     auto& block = velocity({.CyclicVelocity = 20});
