@@ -64,7 +64,8 @@ public:
         if (!std::isfinite(target) || std::abs(target) > farthest || seconds <= 0)
             return true;
         const f64 whole = std::floor(target);
-        const auto step = static_cast<i32>(static_cast<u32>(static_cast<i64>(whole)) - static_cast<u32>(axis_.position()));
+        const auto step =
+            static_cast<i32>(static_cast<u32>(static_cast<i64>(whole)) - static_cast<u32>(axis_.position()));
         const f64 reached = static_cast<f64>(axis_.wholePosition()) + step + (target - whole);
         state.speed = (reached - state.position) / seconds;
         state.position = reached;

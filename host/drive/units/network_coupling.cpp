@@ -89,8 +89,12 @@ private:
             frame.seek(at);
             return Value::of(frame.read<u32>());
         });
-        const bool carriesFraction = station.node == controllerNode && station.source == ParId::dataPointBitOffset;
-        parameters_.onNumber(value, !carriesFraction ? Parameters::NumberReader{} : [this, at = *offset] {
+        // A data point of the controller's frame carries the part of an increment behind the whole ones.
+        if (station.node != controllerNode || station.source != ParId::dataPointBitOffset) {
+            parameters_.onNumber(value, nullptr);
+            return accepted;
+        }
+        parameters_.onNumber(value, [this, at = *offset] {
             ByteReader frame{channel_.device.frameSentBy(controllerNode)};
             frame.seek(at);
             const auto whole = frame.read<i32>();

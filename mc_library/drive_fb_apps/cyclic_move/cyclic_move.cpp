@@ -400,7 +400,7 @@ private:
     void addCyclicDynamics(ListBuilder& list) const
     {
         const AxisDynamics* limits = limitSet();
-        const auto pick = [limits](f32 value, f64 negligible, f32 AxisDynamics::* limit) {
+        const auto pick = [limits](f32 value, f64 negligible, f32 AxisDynamics::*limit) {
             return limits == nullptr || value > negligible ? value : limits->*limit;
         };
         const AxisDynamics dynamics{.speed_pos = pick(fb.vel_drv, negligibleSpeed, &AxisDynamics::speed_pos),
@@ -423,10 +423,22 @@ private:
 
     Next awaitSetUp()
     {
+        const LockGuard record{axis->lockMcObj};
+        if (const std::optional<Next> unfinished = awaitList(record))
+            return *unfinished;
+        if (axis.isIn(AxisState::stopping))
+            return abort(Step::aborted);
+        fb.retries = 0;
+        return fromDataPoint() ? Step::readStatus : Step::startMove;
+    }
+
+    // Nothing while the list is under way or the block fails or is aborted at its end; under the record that
+    // `record` holds.
+    std::optional<Next> awaitList(const LockGuard& record)
+    {
         if (!require(Check::sameAxis))
             return endCall;
         stampTime();
-        const LockGuard record{axis->lockMcObj};
         if (!record)
             return endCall;
         switch (pollList(axis, fb.list_ticket)) {
@@ -437,10 +449,7 @@ private:
         }
         if (axis.isIn(AxisState::errorStop))
             return fail(Error::driveError);
-        if (axis.isIn(AxisState::stopping))
-            return abort(Step::aborted);
-        fb.retries = 0;
-        return fromDataPoint() ? Step::readStatus : Step::startMove;
+        return std::nullopt;
     }
 
     // The drive says whether it receives the data point.
@@ -505,20 +514,9 @@ private:
 
     Next awaitMovement()
     {
-        if (!require(Check::sameAxis))
-            return endCall;
-        stampTime();
         const LockGuard record{axis->lockMcObj};
-        if (!record)
-            return endCall;
-        switch (pollList(axis, fb.list_ticket)) {
-        case ListOutcome::pending: return endCall;
-        case ListOutcome::failed: return fail(Error::listTransferFailed);
-        case ListOutcome::refused: return abort(Step::aborted);
-        case ListOutcome::done: break;
-        }
-        if (axis.isIn(AxisState::errorStop))
-            return fail(Error::driveError);
+        if (const std::optional<Next> unfinished = awaitList(record))
+            return *unfinished;
         if (!axis.confirm(id, fb.move_no, heldState()))
             return abort(Step::aborted);
         fb.int_active = true;

@@ -143,8 +143,8 @@ struct MC_QV_MoveCyclicVelocityExt_typ {
     In<u8> Direction;       // 0 positive, 1 negative, 2 that of the axis' speed at enabling
     In<u8> InterpolationMode;
     Private<u32> reserved0; // not read
-    In<f32> Acceleration; // units/s^2
-    In<f32> Deceleration; // units/s^2
+    In<f32> Acceleration;   // units/s^2
+    In<f32> Deceleration;   // units/s^2
     In<ParId> SetValueParID;
     In<ParId> AdditiveParID;
     In<u8> StartMode;

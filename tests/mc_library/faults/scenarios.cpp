@@ -436,8 +436,8 @@ Command qvMoveCyclicPositionExt(Stage& s)
                                                         .AdditiveParID = ParId::constantOne,
                                                         .OverrideMode = 1});
     const auto follows = [&s] {
-        const ParId source = s.drive.value(s.model.pick(ParId::cyclicPositionSource, ParId::cyclicPositionSourceVirtual))
-                                 .as<ParId>();
+        const ParId source =
+            s.drive.value(s.model.pick(ParId::cyclicPositionSource, ParId::cyclicPositionSourceVirtual)).as<ParId>();
         return s.model.isMoving() && isReserved(source) && s.model.position() <= 2;
     };
     return undoneWhen([&s] { return !s.model.isMoving(); }, commandOf(block, block.Active, follows));
