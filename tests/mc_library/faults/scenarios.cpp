@@ -443,6 +443,19 @@ Command qvMoveCyclicPositionExt(Stage& s)
     return undoneWhen([&s] { return !s.model.isMoving(); }, commandOf(block, block.Active, follows));
 }
 
+// The drive runs at the speed that the block writes into its data point in the controller's frame.
+Command qvMoveCyclicVelocityExt(Stage& s)
+{
+    auto& block =
+        s.block(MC_QV_MoveCyclicVelocityExt, {.CyclicVelocity = velocity, .Acceleration = ramp, .Deceleration = ramp});
+    const auto follows = [&s] {
+        const ParId source =
+            s.drive.value(s.model.pick(ParId::cyclicSpeedSource, ParId::cyclicSpeedSourceVirtual)).as<ParId>();
+        return s.model.isMoving() && isReserved(source) && s.model.speed() >= 0 && s.model.speed() <= driveSpeed;
+    };
+    return undoneWhen([&s] { return !s.model.isMoving(); }, commandOf(block, block.Active, follows));
+}
+
 // The drive runs at the speed of a parameter of its own, 1 increment/s, through the block's ARITH; it reaches it in
 // the cycle after the start.
 Command qvMoveCyclicVelocity(Stage& s)
@@ -1379,6 +1392,13 @@ constexpr Scenario scenarios[] = {
     {"QvMoveCyclicPositionExt",
      qvMoveCyclicPositionExt,
      {.lasts = true, .waitsAfterRefusal = "a halt that the drive refuses is sent again until it is done"}},
+    {"QvMoveCyclicVelocityExt",
+     qvMoveCyclicVelocityExt,
+     {.lasts = true,
+      .waitsAfterRefusal = "a halt that the drive refuses is sent again until it is done",
+      .writesFrame = true,
+      .notDrawn = "its data point is one of the controller's frame, which the random plants do not have",
+      .needsDataPoint = "it follows set values of the controller's, in place of a drive parameter"}},
     {"QvMoveCyclicVelocity",
      qvMoveCyclicVelocity,
      {.lasts = true, .waitsAfterRefusal = "a halt that the drive refuses is sent again until it is done"}},
@@ -1497,6 +1517,10 @@ MachineDescription machineFor(const Scenario& scenario)
             drive.model.hardwareType = 1; // it has further encoders
         drive.model.restartTime = 50ms;
         drive.model.homingTime = 10ms;
+    }
+    if (scenario.traits.needsDataPoint != nullptr) {
+        description.buses.front().broadcastBytes = 96;
+        description.buses.front().cycle = 2000us;
     }
     return description;
 }
