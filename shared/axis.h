@@ -135,7 +135,7 @@ struct AxisLimits {
     f32 in_pos_wait;
     i32 pos_sw_end;
     i32 neg_sw_end;
-    u32 reserved1;
+    f32 motor_factor; // by which the torque functions turn a current into a speed; 0 until the program sets it
     f32 lag_warning;
     f32 lag_stop;
     f32 accel_stop;

@@ -69,12 +69,14 @@ void DriveAxis::start(std::unique_ptr<Movement> movement)
 {
     offAtRest_ = false;
     ++starts_;
+    ++interventions_;
     channel_.status.clear(ids().inPosition);
     replaceMovement(std::move(movement), false);
 }
 
 void DriveAxis::standStill()
 {
+    ++interventions_;
     state_.speed = 0;
     replaceMovement(nullptr, false);
     settle();
@@ -84,6 +86,7 @@ void DriveAxis::stop(f64 decel)
 {
     if (!isRamp(decel))
         decel = channel_.parameters.get<f32>(ids().limits.toward(state_.speed).decel);
+    ++interventions_;
     if (state_.speed == 0 || !isRamp(decel))
         standStill();
     else

@@ -47,6 +47,8 @@ public:
     Movement* movement() const { return movement_.get(); }
     // Counts the movements that start() has given the axis; stops are none.
     u32 starts() const { return starts_; }
+    // Counts the starts and the stops, which take the axis from what had it.
+    u32 interventions() const { return interventions_; }
 
     // Why no movement can start now, if so.
     Refusal refusalToStart(bool needsController = true) const;
@@ -95,6 +97,7 @@ private:
     i64 periodOrigin_ = 0;
     std::unique_ptr<Movement> movement_;
     u32 starts_ = 0;
+    u32 interventions_ = 0;
     bool offAtRest_ = false;
     std::optional<Duration> faultShownUntil_;
     std::deque<DriveMessage> messages_;

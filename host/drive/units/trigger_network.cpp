@@ -1,18 +1,24 @@
 // The drive's function blocks CMP, ARITH, MUX and LOGIC, in the modes by which the networks of the library choose a
-// speed or watch a position: each result is worked out when it is read, from what its inputs show at that moment.
+// speed or watch a position: each result is worked out when it is read, from what its inputs show at that moment. The
+// CMP's counting modes are the exception: they count the crossings of the threshold, cycle by cycle, so that their
+// result changes once at each, as an event start wants it.
 #include "host/drive/units/function_blocks.h"
 
 #include <algorithm>
 #include <cmath>
+#include <list>
 
 namespace vrd7::host {
 
 namespace {
 
 // CMP
+constexpr u16 lessThan = 2;
 constexpr u16 greaterThan = 4;
 constexpr u16 aboveThreshold = 5;
 constexpr u16 notLessThan = 6;
+constexpr u16 countRises = 10; // from at or below the threshold to above it
+constexpr u16 countFalls = 12; // from above the threshold to at or below it
 // ARITH
 constexpr u16 sum = 1;
 constexpr u16 difference = 2;
@@ -56,6 +62,7 @@ f64 compared(const Instance& cmp)
     const f64 input = cmp.input(ParId::cmpInput);
     const f64 threshold = cmp.own(ParId::cmpThreshold).as<f32>();
     switch (cmp.mode(ParId::cmpMode)) {
+    case lessThan: return input < threshold ? 1 : 0;
     case greaterThan:
     case aboveThreshold: return input > threshold ? 1 : 0;
     case notLessThan: return input >= threshold ? 1 : 0;
@@ -114,11 +121,61 @@ void serve(Channel& channel, ParId mode, Result result, ParId asWhole, ParId asR
         });
 }
 
+// One CMP instance, and the crossings that it has counted in a counting mode.
+class Comparator {
+public:
+    Comparator(const Parameters& parameters, u8 slot) : instance_{parameters, slot} {}
+
+    void cycle()
+    {
+        const u16 mode = instance_.mode(ParId::cmpMode);
+        const bool above = instance_.input(ParId::cmpInput) > instance_.own(ParId::cmpThreshold).as<f32>();
+        // A mode that has just been set begins where the input stands.
+        if (mode == mode_ && above != above_ && (mode == countRises ? above : mode == countFalls && !above))
+            ++count_;
+        mode_ = mode;
+        above_ = above;
+    }
+
+    f64 result() const
+    {
+        const u16 mode = instance_.mode(ParId::cmpMode);
+        return mode == countRises || mode == countFalls ? count_ : compared(instance_);
+    }
+
+private:
+    Instance instance_;
+    u16 mode_ = 0;
+    bool above_ = false;
+    u8 count_ = 0;
+};
+
+class Comparators final : public Unit {
+public:
+    explicit Comparators(Channel& channel)
+    {
+        channel.unit<FunctionBlocks>().onCreation(ParId::cmpMode, [this, &channel](u8 slot) {
+            if (comparators_.empty())
+                channel.onTime([this](f64 /*seconds*/) {
+                    for (Comparator& comparator : comparators_)
+                        comparator.cycle();
+                });
+            Comparator& comparator = comparators_.emplace_back(channel.parameters, slot);
+            channel.parameters.onRead(instanceParId(ParId::cmpResult, slot), [&comparator] {
+                return Value::fromNumber(ParId::cmpResult, comparator.result());
+            });
+        });
+    }
+
+private:
+    std::list<Comparator> comparators_; // they stay where they are
+};
+
 } // namespace
 
 void addTriggerNetworks(Channel& channel)
 {
-    serve(channel, ParId::cmpMode, compared, ParId::cmpResult);
+    channel.add<Comparators>(channel);
     serve(channel, ParId::arithMode, computed, ParId::arithResultI32, ParId::arithResultF32);
     serve(channel, ParId::muxMode, selected, ParId::muxOutputI32, ParId::muxOutputF32);
     serve(channel, ParId::logicMode, combined, ParId::logicResult);

@@ -18,6 +18,7 @@ void Channel::addUnits()
     VRD7_DRIVE_UNIT(addFurtherEncoders);
     VRD7_DRIVE_UNIT(addVirtualEncoder);
     VRD7_DRIVE_UNIT(addBasisMoves);
+    VRD7_DRIVE_UNIT(addEventStarts);
     VRD7_DRIVE_UNIT(addCyclicSetValues);
     VRD7_DRIVE_UNIT(addStops);
     VRD7_DRIVE_UNIT(addHoming);

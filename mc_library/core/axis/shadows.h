@@ -72,6 +72,12 @@ struct TransitionNetworkShadow {
     Shadow<ParId> start_source;
 };
 
+// What the drive's event start was last sent, whichever block armed it.
+struct EventStartShadow {
+    Shadow<ParId> source;  // the value whose change starts the command
+    Shadow<ParId> command; // the start command, as a ParID
+};
+
 // The shadows that a restart of the drive makes unknown. Blocks add theirs here.
 struct DriveShadows {
     Shadow<u8> period_direction;
@@ -79,6 +85,7 @@ struct DriveShadows {
     Shadow<f32> enable_decel_pos;
     Shadow<f32> enable_decel_neg;
     TorqueCtrlShadow torque_control;
+    EventStartShadow event_start;
     CamInNetworkShadow cam_in;
     DwellNetworkShadow cam_dwell;
     DwellNetworkShadow auto_cam_dwell;

@@ -6,7 +6,7 @@
 // One step machine serves both blocks. A block derives from DwellCoupling and adds
 //     Error latchInputs()                     its inputs in drive units, at the start and on each edge of Update
 //     Next setUpReads()                       the automat's values that its status outputs take
-//     std::array<ZknClaim, n> claims()        the instances of its network
+//     std::array<ZknClaim, n> claims()        the instances of its network, or claimNetwork() for all of the claim
 //     void addNetwork(ListBuilder&)           the network, and its wiring that may change
 //     void markCreated()
 //     void addEventSources(AutomatList&)      the network's results that raise the automat's events
@@ -14,6 +14,8 @@
 //     void addChanges(AutomatList&)           what an update changes in them, and in the network
 //     bool isInCam(u8 state)
 //     DriveFb requests()                      the VAR instance that holds the requests
+// A block whose program differs in more gives its own addProgram(), and its own run() with further steps of an enum
+// that has those of DwellStep under their names, on the steps here.
 #pragma once
 
 #include "mc_library/core/resources/drive_fb.h"
@@ -78,9 +80,9 @@ constexpr u8 muxStates = 3; // the selector's highest value: the automat's state
 
 } // namespace dwell
 
-template <typename Derived, typename Record>
-struct DwellCoupling : Coupling<Record, DwellStep> {
-    using Base = Coupling<Record, DwellStep>;
+template <typename Derived, typename Record, typename Steps = DwellStep>
+struct DwellCoupling : Coupling<Record, Steps> {
+    using Base = Coupling<Record, Steps>;
     using Base::Base, Base::fb, Base::id, Base::axis, Base::master, Base::endCall;
     using typename Base::Step, typename Base::Next;
 
@@ -183,9 +185,18 @@ protected:
 
     DriveFb instance(ZknType type, u16 first, u8 k = 0) const { return {axis, type, static_cast<unsigned>(first + k)}; }
 
-private:
-    ParId idleSource() const { return self().requests()[ParId::var2I32]; }
+    // The steps of the dwell cams, which a block with a run() of its own takes as they are.
     const Derived& self() const { return static_cast<const Derived&>(*this); }
+    ParId idleSource() const { return self().requests()[ParId::var2I32]; }
+
+    ClaimResult claimNetwork()
+    {
+        const auto claims = self().claims();
+        return claimInstances(axis, claims);
+    }
+
+    // The step after the network: the dwell cams have their reads set up before it.
+    static constexpr Step afterNetwork() { return Step::program; }
 
     Next begin()
     {
@@ -209,7 +220,6 @@ private:
     // The instances are the drive's until it restarts: a later switch-on finds them, and sends only what differs.
     Next network()
     {
-        fb.reads_valid = true;
         if (const auto obstacle = this->obstacleToStart())
             return *obstacle;
         if (!fb.Enable)
@@ -217,8 +227,7 @@ private:
         ListTransaction list{axis, fb.list_ticket};
         if (!list)
             return endCall;
-        const auto claims = self().claims();
-        const ClaimResult claimed = claimInstances(axis, claims);
+        const ClaimResult claimed = self().claimNetwork();
         if (claimed.outcome == ClaimOutcome::busy)
             return endCall;
         if (claimed.outcome == ClaimOutcome::refused)
@@ -226,7 +235,7 @@ private:
         self().addNetwork(list);
         axis->coupling.master = fb.master_latched;
         if (list.size() == 0)
-            return nextCall(Step::program);
+            return nextCall(Derived::afterNetwork());
         return list.send(id, {.movement = true, .reserved = true}) ? nextCall(Step::awaitNetwork) : endCall;
     }
 
@@ -245,18 +254,27 @@ private:
         case ListOutcome::done: break;
         }
         self().markCreated();
-        return this->hasDeferredError() ? this->fail(fb.deferred_error) : Next{Step::program};
+        return this->hasDeferredError() ? this->fail(fb.deferred_error) : Next{Derived::afterNetwork()};
     }
 
     Next program()
     {
+        fb.reads_valid = true;
         if (!fb.Enable)
             return Step::idle;
         if (const auto obstacle = this->obstacleToStart())
             return *obstacle;
         AutomatList list{axis, fb.list_ticket};
-        if (!list || !list.beginProgram(id, dwell::automat))
+        if (!list || !self().addProgram(list))
             return endCall;
+        return this->send(list, automatStart, AxisState::synchronizedMotion, Step::awaitList);
+    }
+
+    // False: try again in the next call.
+    bool addProgram(AutomatList& list)
+    {
+        if (!list.beginProgram(id, dwell::automat))
+            return false;
         list.follow(linkedParId(*this));
         const MasterView followed = this->followed();
         list.common({aut::masterStart(followed.startPosition(wrappingSub(fb.master_start, fb.lead_in_master))),
@@ -268,7 +286,7 @@ private:
                            {.type = dwell::exitWhileWaiting, .attribute = dwell::atStateEnd, .next = dwell::waiting}});
         self().addStates(list);
         list.command(ncSTART);
-        return this->send(list, automatStart, AxisState::synchronizedMotion, Step::awaitList);
+        return true;
     }
 
     // A list that the drive did not take: a start gives the slave back, and the coupling in force is stopped.

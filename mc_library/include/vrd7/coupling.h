@@ -418,4 +418,106 @@ struct MC_QV_AutoCamDwell_typ {
 
 extern "C" void MC_QV_AutoCamDwell(MC_QV_AutoCamDwell_typ* instance);
 
+// MC_QV_CamTransition: a cam of the slave drive's table that the slave enters on Start, runs cycle after cycle, and
+// leaves on Exit, each transition a compensation that the drive computes. Options bit 0 adds a compensation between the
+// cycles, so that one cycle covers MasterInterval and SlaveInterval; bit 1 a lead-in, which enters the cam at
+// LeadInCamPosition; bit 2 a lead-out, which an exit starts at LeadOutPosition within the cam (without it, at the cam's
+// end). In Mode 1 the master factor follows the master's speed, so that one cam cycle lasts CamCycleTime. The block
+// needs 14 function-block instances of the slave's drive (ARITH 1, CMP 3, MUX 1, EVWR 4, VAR 1, LOGIC 4), and a PID in
+// Mode 1 with a MasterParID, which it claims at its first switch-on on the drive and keeps until the drive restarts.
+//
+// While Enable is TRUE the block couples, and forwards each rising edge of Start and Exit, and of the signals that
+// StartParID and ExitParID name on the slave's drive, to the drive. An edge of Update takes the inputs anew and
+// changes the running coupling without a stop; UpdateDone shows when the drive has them, until Update falls. Enable
+// falling halts the slave, and Busy falls when it stands.
+//
+// Errors: invalidCamTableId    CamTableID is neither 1 to 14 nor 253, or its entry holds no cam; also on Update (after
+//                              a halt)
+//         movementNotAllowed   the slave is in synchronised motion already, or does not stand
+//         invalidInput         Options above 7, Mode above 1, a MasterInterval below one increment of the master, a
+//                              CamCycleTime below five cycles of the slave's drive in Mode 1, an input that is no
+//                              number or out of range, also on Update (after a halt); or the drive refused a list
+//         couplingActive       Start or Exit while the slave is not in synchronised motion
+//         zknTypeNotAvailable  and the other errors of the pools: the drive's instances are taken
+//         driveError           the slave went into ErrorStop as the drive took a list, or the halt failed
+// An error that arises while the coupling is in force, the loss of the master's drive among them, is shown when the
+// slave stands.
+struct MC_QV_CamTransition_typ {
+    In<AxisRef> Master; // may be null with a MasterParID: the slave's drive then has it
+    In<AxisRef> Slave;
+    In<f32> LeadInMasterDistance;  // master units, of the compensation that leads into the cam
+    In<f32> LeadInSlaveDistance;   // slave units, of the same
+    In<f32> LeadInCamPosition;     // master units, where in the cam the lead-in enters it
+    In<f32> LeadOutMasterDistance; // master units, of the compensation that leads out of the cam
+    In<f32> LeadOutSlaveDistance;  // slave units, of the same
+    In<f32> LeadOutPosition;       // master units within the cam, at which an exit takes effect
+    In<f32> FollowUpSlaveDistance; // slave units; only its sign counts (positive: the automat goes on to its state 7)
+    In<f32> MasterInterval;        // master units of one whole cycle, cam and compensation
+    In<f32> SlaveInterval;         // slave units of the same
+    In<f32> MasterStartPosition;   // master units, at which the first cycle starts
+    In<f32> MasterFactor;          // of the master for the cam, a whole number
+    In<f32> SlaveFactor;           // of the slave for the cam, a whole number
+    In<u8> CamTableID;             // 1 to 14, or 253 for no cam profile
+    Private<u8> reserved1;
+    In<ParId> MasterParID;
+    In<f32> MasterMaxVelocity; // master units/s, or those of MasterParID, for the compensations; 0 for the master's
+    In<ParId> StartParID;      // a parameter of the slave's drive whose signal also starts; 0 for none
+    In<ParId> ExitParID;       // likewise for the exit
+    In<u16> Options;           // bit 0: compensation between the cycles; bit 1: lead-in; bit 2: lead-out
+    In<u16> Mode;              // 0: MasterFactor as given; 1: the master factor follows the master's speed
+    In<f32> CamCycleTime;      // s, of one cam cycle in Mode 1
+    Out<vrd7::Error> ErrorID;
+    Private<u8> reserved2[2];
+    Private<AxisRef> master_latched, axis_latched;
+    // In drive units, in the master's or the slave's.
+    Private<i32> lead_in_master, lead_in_slave, lead_in_cam_position, lead_out_master, lead_out_slave,
+        lead_out_position, follow_up_slave, master_interval, slave_interval, master_start, master_factor, slave_factor;
+    Private<u16> cam_index; // the automat's: CamTableID, or 0xFFFF for none
+    Private<ParId> master_par_id_latched;
+    Private<f32> master_max_speed; // drive units/s, or those of the master parameter
+    Private<ParId> start_par_id, exit_par_id;
+    Private<u16> options, mode;
+    Private<f32> cam_cycle_time; // s
+    Private<vrd7::Error> int_ErrorID, deferred_error;
+    // The compensation between the cycles, drive units, as the inputs ask for it and as the drive has it.
+    Private<i32> cycle_master, cycle_slave, applied_cycle_master, applied_cycle_slave;
+    Private<i32> master_period, slave_period;                                               // of the cam, drive units
+    Private<u16> arith_slot, cmp_slot, mux_slot, evwr_slot, var_slot, logic_slot, pid_slot; // the first of each claim
+    Private<u16> state_off;
+    Private<u8> state_group;
+    Private<u8> prev_state; // the automat's state in the last call
+    Private<u16> speed_off; // of the master's speed that the PID measures
+    Private<u8> speed_group;
+    Private<Ticket> master_list_ticket;
+    Private<u16> cam_type_off;
+    Private<u8> cam_type_group;
+    Private<u8> send_idx, receive_idx, step;
+    Private<Ticket> data_ticket, list_ticket;
+    Private<u8> move_no;
+    Private<Ticket> send_ticket;
+    Private<u8> reserved3;
+    Private<Ticket> receive_ticket;
+    In<bool> Enable;
+    In<bool> Update;
+    In<bool> Start;
+    In<bool> Exit;
+    Out<bool> Active; // the block has the slave
+    Out<bool> Busy;
+    Out<bool> CommandAborted;
+    Out<bool> Error;
+    Out<bool> UpdateDone;     // the drive has what the last edge of Update asked for
+    Out<bool> InSync;         // InCam or InCompensation
+    Out<bool> InLeadIn;       // the slave leads into the cam, or waits for the master on its way there
+    Out<bool> InCam;          // the slave runs the cam
+    Out<bool> InCompensation; // the slave compensates between two cycles
+    Out<bool> Reserved;       // always FALSE
+    Out<bool> InLeadOut;      // the slave leads out of the cam
+    Private<bool> update_mem, start_mem, exit_mem, start_sent, exit_sent, int_active, int_busy, int_aborted, int_error,
+        int_in_sync, int_in_cam, int_in_compensation, int_reserved, int_in_lead_in, int_in_lead_out, reads_valid,
+        update_rewritten, signal_pending;
+    Private<u8> reserved4;
+};
+
+extern "C" void MC_QV_CamTransition(MC_QV_CamTransition_typ* instance);
+
 } // namespace vrd7

@@ -64,4 +64,70 @@ struct MC_QV_VelocityControl_typ {
 
 extern "C" void MC_QV_VelocityControl(MC_QV_VelocityControl_typ* instance);
 
+// Switches a real axis into the drive's torque control while Enable is set: the drive follows Torque, or the drive
+// parameter TorqueParID, with TorqueRamp, between the two speed limits and within Acceleration. Torque control starts
+// at enabling with Start set, at a rising edge of Start, or when the drive value StartEventParID changes. A rising edge
+// of Update sends changed inputs. When Enable falls, and before an error shows once torque control has started or its
+// start has been armed, the block ends torque control and disarms the start; the block is Busy until then. Another
+// movement or a stop that takes the axis ends torque control, and the block shows CommandAborted.
+//
+// Errors: wrongAxisType             a virtual axis, or a drive without the torque functions
+//         wrongState                the axis is neither at rest nor in a movement at enabling
+//         invalidInput              a negative TorqueRamp; a Mode above 15, or with 2 and 4; a MaxTime outside 0 to
+//         3600;
+//                                   limits less than 1.1920929e-7 apart (without Mode 2), or crossed by the speed-limit
+//                                   calculation; a value that is not finite; a scaling of 0
+//         inputChangedWhileEnabled  Update switches Mode 4 on
+//         internalError             Mode 4 with a torque constant or a motor factor of 0
+//         maximumTimeExceeded       a speed limit was in force longer than MaxTime (Mode 8)
+//         listTransferFailed        the drive has refused a parameter
+//         continuousMoveNotPossible the axis is in ErrorStop
+struct MC_QV_TorqueControl_typ {
+    In<AxisRef> Axis;
+    In<f32> Torque;             // the drive's torque unit
+    In<f32> TorqueRamp;         // torque per second, 0 or more; 0: no ramp
+    In<f32> VelocityUpperLimit; // units/s
+    In<f32> VelocityLowerLimit; // units/s; below the upper one by 1.1920929e-7 at least, unless Mode has 2
+    In<f32> Acceleration;       // units/s^2; 0 or less: the axis' limit, which also caps it
+    In<u16> Mode;               // a sum of 1: need not be homed; 2: the axis' speed limits stand for the two limits;
+                                // 4: the limits are narrowed by the speed that the torque calls for; 8: MaxTime
+    In<f32> MaxTime;            // s, 0 to 3600: the longest time a speed limit may be in force, with Mode 8
+    In<ParId> StartEventParID;  // the drive value whose change starts torque control; 0: none
+    In<ParId> TorqueParID;      // the drive parameter that gives the set torque; 0: Torque
+    Out<vrd7::Error> ErrorID;
+    Private<AxisRef> axis_latched;
+    Private<bool> enable_latch, update_latch, start_latch;
+    Private<bool> limits_narrowed;        // the speed-limit calculation has run on the limits of this set-up
+    Private<f32> set_torque, torque_ramp; // as the drive takes them
+    Private<f32> upper_limit, lower_limit, acceleration; // motor units
+    Private<u16> mode_copy;
+    Private<bool> drive_changed; // a list that starts torque control or arms its start has been accepted
+    Private<u32> time_limit;     // us
+    Private<ParId> event_par_id, torque_par_id;
+    Private<bool> int_in_torque, int_busy, int_active, int_aborted, int_error, event_armed;
+    Private<vrd7::Error> int_ErrorID, deferred_error;
+    Private<bool> int_update_done, int_start_ready, int_speed_limited;
+    Private<u16> step, waiting_from, next_step;
+    Private<u8> move_no;
+    Private<Ticket> list_ticket, data_ticket;
+    Private<u16> status_offset, status_word, bit_slot;
+    Private<u8> torque_mark;       // the cyclic data that show the torque last sent
+    Private<bool> awaiting_status; // until then
+    Private<u32> start_tick;
+    Private<f32> torque_constant;
+    In<bool> Enable;
+    In<bool> Update;
+    In<bool> Start;
+    Out<bool> InTorque; // the set torque is reached
+    Out<bool> Busy;
+    Out<bool> Active; // the drive is in torque control
+    Out<bool> CommandAborted;
+    Out<bool> Error;
+    Out<bool> UpdateDone;
+    Out<bool> StartReady;       // not active, and Start or the event can start torque control
+    Out<bool> SpeedLimitActive; // a speed limit is in force
+};
+
+extern "C" void MC_QV_TorqueControl(MC_QV_TorqueControl_typ* instance);
+
 } // namespace vrd7

@@ -178,6 +178,86 @@ TEST_F(DriveFunctionBlocks, ATriggerNetworkChoosesASpeed)
     }
 }
 
+// A LATCH takes its input at the events of its trigger that it accepts: an edge, or a pulse whose width fits, and,
+// unless the mode says "no window", only within the window around the nearest window position. It counts the results
+// and the events it does not accept.
+TEST_F(DriveFunctionBlocks, ALatchCountsWhatItTakesAndWhatFallsOutsideItsWindowOrWidths)
+{
+    const ParId trigger = create(ParId::var0I32, 0);
+    const ParId latched = of(ParId::var1I32, 0);
+    const ParId mode = create(ParId::latchMode, 3);
+    send(of(ParId::latchTriggerInput, 3), toNumber(trigger));
+    send(of(ParId::latchInput, 3), toNumber(latched));
+    const auto counts = [&] {
+        return std::pair{drive.number(of(ParId::latchStatusCount, 3)), drive.number(of(ParId::latchErrorCount, 3))};
+    };
+    // A pulse of so many cycles of 1 ms at the value; the trigger ends at `rest`.
+    const auto pulse = [&](i32 value, int cycles, bool rest = false) {
+        send(latched, value);
+        send(trigger, rest ? 0 : 1);
+        run(cycles - 1);
+        send(trigger, rest ? 1 : 0);
+        run(2);
+    };
+
+    struct Case {
+        const char* what;
+        u8 type;
+        i32 minWidth, maxWidth; // microseconds
+        int cycles;
+        bool low;
+        std::pair<f64, f64> counted; // results, errors
+    };
+    const Case cases[] = {
+        {"a rising edge", 0, 0, 0, 1, false, {1, 0}},
+        {"a falling edge", 1, 0, 0, 1, false, {1, 0}},
+        {"a high pulse that fits", 2, 3000, 5000, 4, false, {1, 0}},
+        {"a high pulse too short", 2, 3000, 5000, 2, false, {0, 1}},
+        {"a high pulse too long", 2, 3000, 5000, 7, false, {0, 1}},
+        {"a low pulse that fits", 3, 3000, 5000, 4, true, {1, 0}},
+        {"a high pulse long enough", 4, 3000, 0, 9, false, {1, 0}},
+        {"a high pulse not long enough", 4, 3000, 0, 2, false, {0, 1}},
+        {"a low pulse of either level", 5, 3000, 5000, 4, true, {1, 0}},
+    };
+    send(mode, 4); // no window
+    for (const Case& given : cases) {
+        SCOPED_TRACE(given.what);
+        send(of(ParId::latchTriggerType, 3), 0);
+        send(trigger, given.low ? 1 : 0);
+        send(of(ParId::latchTriggerType, 3), given.type);
+        send(of(ParId::latchMinWidth, 3), given.minWidth);
+        send(of(ParId::latchMaxWidth, 3), given.maxWidth);
+        send(of(ParId::latchStatusCount, 3), 0);
+        send(of(ParId::latchErrorCount, 3), 0);
+        send(of(ParId::latchResult, 3), -1);
+        pulse(77, given.cycles, given.low);
+        EXPECT_EQ(counts(), given.counted);
+        EXPECT_EQ(drive.number(of(ParId::latchResult, 3)), given.counted.first == 1 ? 77 : -1);
+    }
+
+    // Windows 100 apart around 30, from 5 before to 10 after.
+    send(trigger, 0);
+    send(of(ParId::latchTriggerType, 3), 0);
+    send(of(ParId::latchWindowPosition, 3), 30);
+    send(of(ParId::latchInterval, 3), 100);
+    send(of(ParId::latchWindow1, 3), 5);
+    send(of(ParId::latchWindow2, 3), 10);
+    send(mode, 0);
+    send(of(ParId::latchStatusCount, 3), 255);
+    send(of(ParId::latchErrorCount, 3), 0);
+    for (const auto& [value, counted, difference] : {std::tuple{125, std::pair{0.0, 0.0}, 5},
+                                                     {124, std::pair{0.0, 1.0}, 5},
+                                                     {-60, std::pair{1.0, 1.0}, -10},
+                                                     {41, std::pair{1.0, 2.0}, -10},
+                                                     {0x7FFFFFFF, std::pair{1.0, 3.0}, -10}}) {
+        SCOPED_TRACE(value);
+        pulse(value, 1);
+        EXPECT_EQ(counts(), counted); // the status counter wraps from 255 to 0
+        EXPECT_EQ(drive.number(of(ParId::latchDifference, 3)), difference);
+    }
+    EXPECT_EQ(drive.number(of(ParId::latchResult, 3)), -60);
+}
+
 TEST_F(DriveFunctionBlocks, ComparatorsAndArithmeticWorkInEachOfTheirModes)
 {
     const ParId first = create(ParId::var0F32, 0);

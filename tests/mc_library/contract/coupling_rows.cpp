@@ -20,6 +20,8 @@ std::vector<BlockRow> couplingBlocks()
         row(FbId::qvGearIn, MC_QV_GearIn, {.RatioNumerator = 1, .RatioDenominator = 1, .Acceleration = 9}),
         row(FbId::qvCamDwell, MC_QV_CamDwell, {.MasterFactor = 1, .SlaveFactor = 1, .CamTableID = 253}),
         row(FbId::qvAutoCamDwell, MC_QV_AutoCamDwell, {.MasterCamDistance = 1, .SlaveCamDistance = 1}),
+        row(FbId::qvCamTransition, MC_QV_CamTransition,
+            {.MasterInterval = 100, .MasterFactor = 1, .SlaveFactor = 1, .CamTableID = 253}),
     };
 }
 

@@ -11,6 +11,8 @@ std::vector<BlockRow> rows()
     return {
         row(FbId::qvVelocityControl, MC_QV_VelocityControl,
             {.Velocity = 9, .Mode = 32, .Acceleration = 900, .Deceleration = 900}),
+        row(FbId::qvTorqueControl, MC_QV_TorqueControl,
+            {.Torque = 1, .VelocityUpperLimit = 9, .VelocityLowerLimit = -9, .Start = true}),
     };
 }
 

@@ -23,6 +23,8 @@ std::vector<BlockRow> rows()
         row(FbId::touchProbe, MC_TouchProbe, {.TriggerInput = trigger}),
         row(FbId::abortTrigger, MC_AbortTrigger, {.TriggerInput = trigger},
             {.noticesChangedAxis = false, .prepare = startProbe}),
+        row(FbId::qvTouchProbe, MC_QV_TouchProbe,
+            {.TriggerParID = ParId::trigger1Status, .LatchParID = ParId::actualPosition, .Interval = 360}),
         row(FbId::torqueControl, MC_TorqueControl, {.Torque = 1, .Velocity = 9}, {.noticesChangedAxis = false}),
         row(FbId::limitLoad, MC_LimitLoad, {.Load = 1}),
         row(FbId::qvLimitLoad, MC_QV_LimitLoad, {.LimitT1Pos = 1}),

@@ -1,3 +1,4 @@
+#include "host/drive/units/function_blocks.h"
 #include "host/drive/units/holding_brake.h"
 #include "host/drive/units/setup_runs.h"
 #include "host/drive/units/torque_control.h"
@@ -326,6 +327,30 @@ Command touchProbe(Stage& s)
     return command;
 }
 
+// The drive's LATCH of the block is armed with this run's window position, on the grid of 360 increments from where the
+// axis stands; the trigger comes and goes, so that results are read as well.
+Command qvTouchProbe(Stage& s)
+{
+    auto& block = s.block(MC_QV_TouchProbe, {.TriggerParID = ParId::trigger1Status,
+                                             .LatchParID = ParId::actualPosition,
+                                             .Interval = 360,
+                                             .Window1 = 400,
+                                             .Window2 = 400});
+    auto runs = std::make_shared<i32>(0); // another window position each time, so that an old set-up does not pass
+    const auto windowPosition = [runs] { return 7 + *runs * 13 % 300; };
+    Command command = commandOf(block, [&s, &block, windowPosition] {
+        const ParId latch = instanceParId(ParId::latchWindowPosition, block.latch_instance);
+        return s.drive.channel().unit<FunctionBlocks>().exists(latch) &&
+               (s.drive.value(latch).as<i32>() - windowPosition()) % 360 == 0;
+    });
+    command.prepare = [&block, runs, windowPosition] {
+        ++*runs;
+        block.WindowPosition = static_cast<f32>(windowPosition());
+    };
+    command.stimulate = [&s] { s.drive.setInput(StatusBit::trigger1, s.machine.controller().now() / 8ms % 2 != 0); };
+    return command;
+}
+
 Command torqueControl(Stage& s)
 {
     auto& block = s.block(MC_TorqueControl, {.Torque = 2, .TorqueRamp = 200, .Velocity = velocity});
@@ -470,6 +495,24 @@ Command qvMoveCyclicVelocity(Stage& s)
     return undoneWhen([&s] { return !s.model.isMoving(); }, commandOf(block, block.Active, follows));
 }
 
+// The drive is in torque control at the block's torque; undone, it is not, and its start is not armed.
+Command qvTorqueControl(Stage& s)
+{
+    auto& block = s.block(MC_QV_TorqueControl, {.Torque = 2,
+                                                .TorqueRamp = 200,
+                                                .VelocityUpperLimit = velocity,
+                                                .VelocityLowerLimit = -velocity,
+                                                .Start = true});
+    const auto hasTorque = [&s] {
+        return s.drive.channel().unit<TorqueControl>().isActive() && s.drive.number(ParId::actualTorque) == 2;
+    };
+    const auto given = [&s] {
+        return !s.drive.channel().unit<TorqueControl>().isActive() && s.drive.number(ParId::eventStartStatus) == 0;
+    };
+    const auto letItTurn = [&s] { s.drive.channel().unit<TorqueControl>().speed = driveSpeed; };
+    return after(letItTurn, undoneWhen(given, commandOf(block, block.InTorque, hasTorque)));
+}
+
 // Until the loss of a master is noticed, the slave rightly follows the last position that it has heard of.
 Command coupling(Stage& s, Command command)
 {
@@ -528,6 +571,13 @@ Command qvCamDwell(Stage& s)
 Command qvAutoCamDwell(Stage& s)
 {
     auto& block = s.block(MC_QV_AutoCamDwell, {.MasterCamDistance = 10, .SlaveCamDistance = 5});
+    return undoneWhen(stands(s), commandOf(block, block.Active, runsItsAutomat(s)));
+}
+
+Command qvCamTransition(Stage& s)
+{
+    auto& block =
+        s.block(MC_QV_CamTransition, {.MasterInterval = 100, .MasterFactor = 1, .SlaveFactor = 1, .CamTableID = 253});
     return undoneWhen(stands(s), commandOf(block, block.Active, runsItsAutomat(s)));
 }
 
@@ -1374,6 +1424,10 @@ constexpr Scenario scenarios[] = {
     {"InitModPos", initModPos, {.axis = periodic}},
     {"HomeVrdEncoder", homeEncoder},
     {"TouchProbe", touchProbe},
+    {"QvTouchProbe",
+     qvTouchProbe,
+     {.lasts = true,
+      .holdsWhileWorking = "each trigger event has the axis' parameter list read the result while the block measures"}},
     {"TorqueControl", torqueControl, {.lasts = true}},
     {"LimitLoad", limitLoad, {.lasts = true}},
     {"QvLimitLoad", qvLimitLoad, {.lasts = true}},
@@ -1402,12 +1456,16 @@ constexpr Scenario scenarios[] = {
     {"QvMoveCyclicVelocity",
      qvMoveCyclicVelocity,
      {.lasts = true, .waitsAfterRefusal = "a halt that the drive refuses is sent again until it is done"}},
+    {"QvTorqueControl",
+     qvTorqueControl,
+     {.lasts = true, .waitsAfterRefusal = "a stop list that the drive refuses is sent again until it is done"}},
     {"GearIn", gearIn, {.hasMaster = true, .lasts = true}},
     {"GearInOnTheFly", changeGear, {.hasMaster = true, .lasts = true}},
     {"GearInPos", gearInPos, {.hasMaster = true, .lasts = true}},
     {"QvGearIn", qvGearIn, {.hasMaster = true, .lasts = true}},
     {"QvCamDwell", qvCamDwell, {.hasMaster = true, .lasts = true}},
     {"QvAutoCamDwell", qvAutoCamDwell, {.hasMaster = true, .lasts = true}},
+    {"QvCamTransition", qvCamTransition, {.hasMaster = true, .lasts = true}},
     {"CamIn", camIn, {.hasMaster = true, .lasts = true}},
     {"GearOut", gearOut, {.hasMaster = true}},
     {"CamOut", camOut, {.hasMaster = true}},
