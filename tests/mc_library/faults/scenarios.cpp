@@ -468,6 +468,22 @@ Command qvMoveCyclicPositionExt(Stage& s)
     return undoneWhen([&s] { return !s.model.isMoving(); }, commandOf(block, block.Active, follows));
 }
 
+// The drive follows the set position that the block writes into its data point in the controller's frame: 2
+// increments, reached in the cycle after the start.
+Command qvMoveCyclicPosition(Stage& s)
+{
+    auto& block = s.block(MC_QV_MoveCyclicPosition,
+                          {.CyclicPosition = 0.2F, .Velocity = velocity, .Acceleration = ramp, .Deceleration = ramp});
+    const auto follows = [&s] {
+        const auto source =
+            s.drive.value(s.model.pick(ParId::cyclicPositionSource, ParId::cyclicPositionSourceVirtual)).as<ParId>();
+        const bool fromDataPoint =
+            std::ranges::find(receiveChannels, source, &ReceiveChannel::value) != std::ranges::end(receiveChannels);
+        return s.model.isMoving() && fromDataPoint && s.model.position() <= 2;
+    };
+    return undoneWhen([&s] { return !s.model.isMoving(); }, commandOf(block, block.Active, follows));
+}
+
 // The drive runs at the speed that the block writes into its data point in the controller's frame.
 Command qvMoveCyclicVelocityExt(Stage& s)
 {
@@ -1446,6 +1462,14 @@ constexpr Scenario scenarios[] = {
     {"QvMoveCyclicPositionExt",
      qvMoveCyclicPositionExt,
      {.lasts = true, .waitsAfterRefusal = "a halt that the drive refuses is sent again until it is done"}},
+    {"QvMoveCyclicPosition",
+     qvMoveCyclicPosition,
+     {.axis = periodic,
+      .lasts = true,
+      .waitsAfterRefusal = "a halt that the drive refuses is sent again until it is done",
+      .writesFrame = true,
+      .notDrawn = "its data point is one of the controller's frame, which the random plants do not have",
+      .needsDataPoint = "it follows set values of the controller's, in place of a drive parameter"}},
     {"QvMoveCyclicVelocityExt",
      qvMoveCyclicVelocityExt,
      {.lasts = true,
