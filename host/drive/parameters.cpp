@@ -7,6 +7,11 @@ void Parameters::onRead(ParId id, Reader reader)
     entries_[id].reader = std::move(reader);
 }
 
+void Parameters::onNumber(ParId id, NumberReader reader)
+{
+    entries_[id].numberReader = std::move(reader);
+}
+
 void Parameters::onWrite(ParId id, Writer writer)
 {
     entries_[id].writers.push_back(std::move(writer));
@@ -39,6 +44,14 @@ Value Parameters::read(ParId id) const
     return entry->index == ParId::none ? entry->stored : storedAt(id, presentIndex(*entry));
 }
 
+f64 Parameters::number(ParId id) const
+{
+    const Entry* entry = find(id);
+    if (entry != nullptr && entry->numberReader)
+        return entry->numberReader();
+    return read(id).toNumber(id);
+}
+
 Value Parameters::storedAt(ParId id, u16 index) const
 {
     const Entry* entry = find(id);
@@ -67,6 +80,7 @@ void Parameters::set(ParId id, const Value& value)
 void Parameters::pin(ParId id, const Value& value)
 {
     entries_[id].reader = nullptr;
+    entries_[id].numberReader = nullptr;
     set(id, value);
 }
 

@@ -12,9 +12,13 @@ class Parameters {
 public:
     using Reader = std::function<Value()>;
     using Writer = std::function<Refusal(const Value&)>;
+    using NumberReader = std::function<f64()>;
 
     // Reads get the value from here, not from storage.
     void onRead(ParId id, Reader reader);
+    // For a value finer than its data type carries, such as a received position with the part of a drive unit: what
+    // number() gives, while a read gives the data type. None gives the read value back.
+    void onNumber(ParId id, NumberReader reader);
     // Sees each write before it is stored. A refusal keeps it from later writers and from storage.
     void onWrite(ParId id, Writer writer);
     // Gives the parameter one stored value for each value of `index`; the stored value so far is their default.
@@ -30,7 +34,7 @@ public:
     }
 
     // Whatever its data type is.
-    f64 number(ParId id) const { return read(id).toNumber(id); }
+    f64 number(ParId id) const;
     Value storedAt(ParId id, u16 index) const;
 
     // Stores without asking the writers.
@@ -43,6 +47,7 @@ private:
     struct Entry {
         Value stored;
         Reader reader;
+        NumberReader numberReader;
         std::vector<Writer> writers;
         ParId index = ParId::none;
         std::unordered_map<u16, Value> storedByIndex;

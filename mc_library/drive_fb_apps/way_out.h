@@ -15,6 +15,7 @@
 //   std::optional<Step> resumeAfterStop()  optional: once the axis stands, a step at which the block goes on instead
 //   bool hasSettled()                    optional: the drive is where the list puts it, such as at a standstill
 //   void leftDrive()                     optional: under the axis record, when the list is done
+//   void wayOutFailed()                  optional: the list has failed, before it goes out again
 // and runs `return runWayOut(*this, step)` for every step that WayOutSteps contains.
 #pragma once
 
@@ -136,6 +137,9 @@ typename B::Next runWayOut(B& block, typename B::Step step)
         switch (pollList(block.axis, block.fb.list_ticket)) {
         case ListOutcome::pending: return B::endCall;
         case ListOutcome::failed:
+            if constexpr (requires { block.wayOutFailed(); })
+                block.wayOutFailed();
+            return nextCall(WayOutSteps::in<Step>(WayOutStep::send));
         case ListOutcome::refused: return nextCall(WayOutSteps::in<Step>(WayOutStep::send));
         case ListOutcome::done: break;
         }

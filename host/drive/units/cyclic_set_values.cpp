@@ -51,7 +51,8 @@ private:
     ParId source_;
 };
 
-// Takes the set position of each cycle, in whole increments.
+// Takes the set position of each cycle: whole increments, which wrap at 32 bits as the axis' own position does not,
+// and the part of one that a source may carry besides.
 class CyclicPosition final : public Movement {
 public:
     CyclicPosition(const DriveAxis& axis, ParId source) : axis_{axis}, source_{source} {}
@@ -59,13 +60,15 @@ public:
     bool advance(Kinematics& state, f64 seconds) override
     {
         const f64 target = axis_.channel().parameters.number(source_);
-        if (!std::isfinite(target) || seconds <= 0)
+        constexpr f64 farthest = 0x1p62;
+        if (!std::isfinite(target) || std::abs(target) > farthest || seconds <= 0)
             return true;
-        // The set value is a position of 32 bits, which wraps; the axis' own does not.
+        const f64 whole = std::floor(target);
         const auto step =
-            static_cast<i32>(static_cast<u32>(static_cast<i64>(target)) - static_cast<u32>(axis_.position()));
-        state.speed = step / seconds;
-        state.position += step;
+            static_cast<i32>(static_cast<u32>(static_cast<i64>(whole)) - static_cast<u32>(axis_.position()));
+        const f64 reached = static_cast<f64>(axis_.wholePosition()) + step + (target - whole);
+        state.speed = (reached - state.position) / seconds;
+        state.position = reached;
         return true;
     }
 

@@ -1,5 +1,6 @@
 // Values that a drive sends to other drives in every cycle, and those that it takes from their frames or from the
-// controller's. A value travels as 32 bits and a fraction, which is always 0 here. Nothing is interpolated.
+// controller's. A value travels as 32 bits and a fraction. The drives send a fraction of 0; from a data point of the
+// controller's frame the drive takes both, as whole increments and the part of one. Nothing is interpolated.
 #include "host/drive/channel.h"
 
 #include <algorithm>
@@ -21,6 +22,9 @@ constexpr ReceiveChannel receiveChannels[]{
     {ParId::receiveStation3, ParId::receivedValue3}, {ParId::receiveStation4, ParId::receivedValue4},
     {ParId::receiveStation5, ParId::receivedValue5},
 };
+
+// The controller's own node, whose frame every station reads.
+constexpr u8 controllerNode = 240;
 
 struct Sender {
     u8 node;
@@ -84,6 +88,17 @@ private:
             ByteReader frame{channel_.device.frameSentBy(node)};
             frame.seek(at);
             return Value::of(frame.read<u32>());
+        });
+        // A data point of the controller's frame carries the part of an increment behind the whole ones.
+        if (station.node != controllerNode || station.source != ParId::dataPointBitOffset) {
+            parameters_.onNumber(value, nullptr);
+            return accepted;
+        }
+        parameters_.onNumber(value, [this, at = *offset] {
+            ByteReader frame{channel_.device.frameSentBy(controllerNode)};
+            frame.seek(at);
+            const auto whole = frame.read<i32>();
+            return whole + f64{frame.read<f32>()};
         });
         return accepted;
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "mc_library/core/runtime/try_lock.h"
+#include "shared/fb_ids.h"
 
 namespace vrd7::mc {
 
@@ -22,6 +23,7 @@ struct PosReceiveEntry {
     u8 option = 0;                       // how the drive interpolates
     u8 sendIdx = 0;                      // the master's send channel
     u16 dataType = 0;                    // of a raw data point
+    FbId owner = FbId::none;             // the cyclic set-value move that set it up for `master`
 };
 
 inline constexpr u8 sendChannelCount = 3;

@@ -14,6 +14,7 @@
 #include "mc_library/core/module/par_id_tab.h"
 #include "mc_library/core/probe/trigger_slots.h"
 #include "mc_library/core/resources/pools.h"
+#include "mc_library/drive_fb_apps/cyclic_move/axis_record.h"
 #include "mc_library/sync_motion/cam_table/cam_table.h"
 #include "shared/axis_cfg.h"
 #include "shared/coupling_records.h"
@@ -167,6 +168,7 @@ struct McObj {
     ShiftState phase_shift;
     ShiftState offset_shift;
     u8 load_limit_mask = 0; // the inputs of the torque limiter that blocks hold
+    CyclicMoveRecord cyclic_move;
 };
 
 inline std::span<McObj, 2> McMod::axes() const

@@ -13,6 +13,7 @@
 #include <vrd7/cam_switch.h>
 #include <vrd7/cam_table.h>
 #include <vrd7/coupling.h>
+#include <vrd7/cyclic_move.h>
 #include <vrd7/cyclic_values.h>
 #include <vrd7/digital_io.h>
 #include <vrd7/drive_control.h>

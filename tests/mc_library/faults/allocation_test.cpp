@@ -65,7 +65,7 @@ TEST_P(RunningMachine, AllocatesInTheIdleTaskAlone)
         EXPECT_THAT(takeHeapCalls(), Contains(Key("host")));
 
         const char* master = scenario.traits.hasMaster ? "Master" : "Axis";
-        Stage stage{machine, "Axis", master, taskClass};
+        Stage stage{machine, "Axis", master, scenario.traits.needsDataPoint != nullptr ? 0 : taskClass};
         const Command command = scenario.setUp(stage);
         machine.readyAxis("Axis");
         machine.readyAxis(master);

@@ -326,7 +326,7 @@ std::vector<Setting> settingsOf(const Scenario& scenario, Fault fault)
     // To a list, a drive that restarts is one that is unplugged; and the lists that matter go to the axis' own drive.
     if (scenario.traits.sendsLists && fault != Fault::restart && !hitsMaster(fault))
         settings.push_back({.road = ListRoad::microsecondTask});
-    if (fault == Fault::stop)
+    if (fault == Fault::stop && scenario.traits.needsDataPoint == nullptr)
         settings.push_back({.taskClass = 2});
     return settings;
 }

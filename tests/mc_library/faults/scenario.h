@@ -75,6 +75,9 @@ struct ScenarioTraits {
     const char* notDrawn = nullptr;
     // Why MC_Stop refuses the axis while the block has it, so that no stop is injected.
     const char* refusesStop = nullptr;
+    // Why the block writes into a data point of the controller's frame, which the bus then has, in step with the NC
+    // task class: the NC manager hands such data points out to that task class alone, so the block runs in no other.
+    const char* needsDataPoint = nullptr;
 };
 
 struct Scenario {

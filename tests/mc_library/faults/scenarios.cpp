@@ -467,6 +467,67 @@ Command qvVelocityControl(Stage& s)
     return undoneWhen(given, commandOf(block, block.Active, follows));
 }
 
+// The drive follows a parameter of its own, through the block's ARITH, which adds a second one: the axis goes to 2
+// increments, in the cycle after the start, and stays there. Undone, the movement has been halted.
+Command qvMoveCyclicPositionExt(Stage& s)
+{
+    auto& block = s.block(MC_QV_MoveCyclicPositionExt, {.Velocity = velocity,
+                                                        .Acceleration = ramp,
+                                                        .Deceleration = ramp,
+                                                        .SetValueParID = ParId::constantOne,
+                                                        .AdditiveParID = ParId::constantOne,
+                                                        .OverrideMode = 1});
+    const auto follows = [&s] {
+        const ParId source =
+            s.drive.value(s.model.pick(ParId::cyclicPositionSource, ParId::cyclicPositionSourceVirtual)).as<ParId>();
+        return s.model.isMoving() && isReserved(source) && s.model.position() <= 2;
+    };
+    return undoneWhen([&s] { return !s.model.isMoving(); }, commandOf(block, block.Active, follows));
+}
+
+// The drive follows the set position that the block writes into its data point in the controller's frame: 2
+// increments, reached in the cycle after the start.
+Command qvMoveCyclicPosition(Stage& s)
+{
+    auto& block = s.block(MC_QV_MoveCyclicPosition,
+                          {.CyclicPosition = 0.2F, .Velocity = velocity, .Acceleration = ramp, .Deceleration = ramp});
+    const auto follows = [&s] {
+        const auto source =
+            s.drive.value(s.model.pick(ParId::cyclicPositionSource, ParId::cyclicPositionSourceVirtual)).as<ParId>();
+        const bool fromDataPoint =
+            std::ranges::find(receiveChannels, source, &ReceiveChannel::value) != std::ranges::end(receiveChannels);
+        return s.model.isMoving() && fromDataPoint && s.model.position() <= 2;
+    };
+    return undoneWhen([&s] { return !s.model.isMoving(); }, commandOf(block, block.Active, follows));
+}
+
+// The drive runs at the speed that the block writes into its data point in the controller's frame.
+Command qvMoveCyclicVelocityExt(Stage& s)
+{
+    auto& block =
+        s.block(MC_QV_MoveCyclicVelocityExt, {.CyclicVelocity = velocity, .Acceleration = ramp, .Deceleration = ramp});
+    const auto follows = [&s] {
+        const ParId source =
+            s.drive.value(s.model.pick(ParId::cyclicSpeedSource, ParId::cyclicSpeedSourceVirtual)).as<ParId>();
+        return s.model.isMoving() && isReserved(source) && s.model.speed() >= 0 && s.model.speed() <= driveSpeed;
+    };
+    return undoneWhen([&s] { return !s.model.isMoving(); }, commandOf(block, block.Active, follows));
+}
+
+// The drive runs at the speed of a parameter of its own, 1 increment/s, through the block's ARITH; it reaches it in
+// the cycle after the start.
+Command qvMoveCyclicVelocity(Stage& s)
+{
+    auto& block = s.block(MC_QV_MoveCyclicVelocity,
+                          {.Acceleration = ramp, .Deceleration = ramp, .SetValueParID = ParId::constantOne});
+    const auto follows = [&s] {
+        const ParId source =
+            s.drive.value(s.model.pick(ParId::cyclicSpeedSource, ParId::cyclicSpeedSourceVirtual)).as<ParId>();
+        return s.model.isMoving() && isReserved(source) && s.model.speed() >= 0 && s.model.speed() <= 1;
+    };
+    return undoneWhen([&s] { return !s.model.isMoving(); }, commandOf(block, block.Active, follows));
+}
+
 // The drive's power meter counts its intervals, and the block shows them. The interval is longer than a round of the
 // groups in any task class but the slowest, and divides the cycle of none: an interval that ended in step with the
 // calls of a block would end each time between the groups, so that no call found them all from one interval.
@@ -1473,6 +1534,27 @@ constexpr Scenario scenarios[] = {
       .waitsAfterRefusal = "a stop or a restore of the drive's settings that fails is sent again until it is done",
       .writesFrame = true,
       .refusesStop = "an axis under velocity control refuses MC_Stop: its block stops it when Enable falls"}},
+    {"QvMoveCyclicPositionExt",
+     qvMoveCyclicPositionExt,
+     {.lasts = true, .waitsAfterRefusal = "a halt that the drive refuses is sent again until it is done"}},
+    {"QvMoveCyclicPosition",
+     qvMoveCyclicPosition,
+     {.axis = periodic,
+      .lasts = true,
+      .waitsAfterRefusal = "a halt that the drive refuses is sent again until it is done",
+      .writesFrame = true,
+      .notDrawn = "its data point is one of the controller's frame, which the random plants do not have",
+      .needsDataPoint = "it follows set values of the controller's, in place of a drive parameter"}},
+    {"QvMoveCyclicVelocityExt",
+     qvMoveCyclicVelocityExt,
+     {.lasts = true,
+      .waitsAfterRefusal = "a halt that the drive refuses is sent again until it is done",
+      .writesFrame = true,
+      .notDrawn = "its data point is one of the controller's frame, which the random plants do not have",
+      .needsDataPoint = "it follows set values of the controller's, in place of a drive parameter"}},
+    {"QvMoveCyclicVelocity",
+     qvMoveCyclicVelocity,
+     {.lasts = true, .waitsAfterRefusal = "a halt that the drive refuses is sent again until it is done"}},
     {"QvPowerMeter",
      qvPowerMeter,
      {.lasts = true,
@@ -1607,6 +1689,10 @@ MachineDescription machineFor(const Scenario& scenario)
             drive.model.hardwareType = 8;
         drive.model.restartTime = 50ms;
         drive.model.homingTime = 10ms;
+    }
+    if (scenario.traits.needsDataPoint != nullptr) {
+        description.buses.front().broadcastBytes = 96;
+        description.buses.front().cycle = 2000us;
     }
     return description;
 }

@@ -1,0 +1,414 @@
+// The cyclic set-value moves against the drive model's receive data points, its movements that follow a set value and
+// its ARITH instances, with the data point in the controller's frame.
+#include "mc_library/core/module/records.h"
+#include "shared/network_channels.h"
+#include "tests/mc_library/drive_fb_apps/fixture.h"
+
+#include <cmath>
+
+namespace vrd7::host {
+namespace {
+
+using testing::AnyOf;
+
+constexpr u8 controllerNode = Bus::managingNode;
+
+MachineDescription withFrame(MachineDescription description)
+{
+    // The data point is written in the NC task class, which runs in step with the bus.
+    description.buses[0].broadcastBytes = 96;
+    description.buses[0].cycle = 2000us;
+    return description;
+}
+
+struct CyclicMoveTest : AxisTest {
+    explicit CyclicMoveTest(MachineDescription description = linearAxis()) : AxisTest{withFrame(std::move(description))}
+    {
+    }
+
+    MC_QV_MoveCyclicPosition_typ& position(MC_QV_MoveCyclicPosition_typ inputs = {})
+    {
+        inputs.Axis = &axis;
+        return machine.block(MC_QV_MoveCyclicPosition, inputs);
+    }
+
+    MC_QV_MoveCyclicPositionExt_typ& positionExt(MC_QV_MoveCyclicPositionExt_typ inputs = {})
+    {
+        inputs.Axis = &axis;
+        return machine.block(MC_QV_MoveCyclicPositionExt, inputs);
+    }
+
+    MC_QV_MoveCyclicVelocity_typ& velocity(MC_QV_MoveCyclicVelocity_typ inputs = {})
+    {
+        inputs.Axis = &axis;
+        inputs.Acceleration = inputs.Deceleration = 20000;
+        return machine.block(MC_QV_MoveCyclicVelocity, inputs);
+    }
+
+    template <typename Instance>
+    void enable(Instance& block)
+    {
+        machine.trigger(block);
+        ASSERT_TRUE(machine.runUntil([&] { return block.Active; }, 1s)) << drive.logText();
+    }
+
+    // Enable falls: the block halts the axis and ends once it stands.
+    template <typename Instance>
+    void end(Instance& block)
+    {
+        machine.release(block);
+        EXPECT_FALSE(block.Active);
+        EXPECT_EQ(machine.await(block, 2s), idle);
+        EXPECT_FALSE(driveModel().isMoving());
+        EXPECT_EQ(block.ReceiveParID, ParId::none);
+    }
+
+    // Changes the set position by at most 5 units a cycle, as a program would, and lets the axis get there.
+    template <typename Instance>
+    void glide(Instance& block, f32 to)
+    {
+        constexpr f32 most = 5;
+        while (block.CyclicPosition != to) {
+            const f32 ahead = to - block.CyclicPosition;
+            block.CyclicPosition = std::abs(ahead) <= most ? to : block.CyclicPosition + std::copysign(most, ahead);
+            machine.runCycles(1);
+        }
+        machine.runFor(20ms);
+    }
+
+    DriveAxis& driveModel() { return recordOf(axis).isVirtual() ? drive.virtualAxis() : drive.axis(); }
+    const mc::McParIdTab& ids() { return recordOf(axis).parIds(); }
+    std::span<mc::PosReceiveEntry> entries() { return recordOf(axis).channel().pos_receive; }
+    const brc_dp_rec& dataPoint() { return recordOf(axis)->cyclic_move.data_point; }
+
+    // The receive channel through which the drive takes the data point.
+    const ReceiveChannel& channelOf(ParId received)
+    {
+        const auto* channel = std::ranges::find(receiveChannels, received, &ReceiveChannel::value);
+        EXPECT_NE(channel, std::ranges::end(receiveChannels));
+        return *channel;
+    }
+
+    std::vector<Write> haltsAndStops() const
+    {
+        std::vector<Write> writes;
+        for (const ParId id : {ParId::halt, ParId::haltVirtual, ParId::stopWithDecel, ParId::stopWithDecelVirtual})
+            for (const Write& written : drive.writesOf(id))
+                writes.push_back(written);
+        return writes;
+    }
+};
+
+struct CyclicMoveOnAxes : CyclicMoveTest, testing::WithParamInterface<MachineDescription (*)()> {
+    CyclicMoveOnAxes() : CyclicMoveTest{GetParam()()} {}
+};
+
+MachineDescription linearOne()
+{
+    return linearAxis();
+}
+
+MachineDescription periodicOne()
+{
+    return periodicAxis();
+}
+
+TEST_P(CyclicMoveOnAxes, FollowsTheSetPositionsOfTheDataPointAndHaltsWhenEnableFalls)
+{
+    auto& block = position({.CyclicPositionBase = 1, .CyclicPosition = 2.34F, .Velocity = 1000, .Deceleration = 5000});
+    enable(block);
+    EXPECT_EQ(stateOf(axis), AxisState::continuousMotion);
+    const ReceiveChannel& channel = channelOf(block.ReceiveParID);
+    EXPECT_EQ(drive.value(ids().cyclicPositionSource).as<ParId>(), block.ReceiveParID);
+    const auto station = drive.value(channel.station).as<StationToReceive>();
+    EXPECT_EQ(station.node, controllerNode);
+    EXPECT_EQ(station.source, ParId::dataPointBitOffset);
+    EXPECT_EQ(drive.number(ParId::dataPointBitOffset), dataPoint().bit_offset);
+    EXPECT_EQ(drive.number(channel.interpolation), 2); // the PLCopen default of positions
+    EXPECT_EQ(drive.number(ids().moveSpeedPos), 10000);
+
+    // 1 + 2.34 units: 33 whole increments and 0.4 of one, which the drive takes as the pair.
+    machine.runFor(50ms);
+    EXPECT_EQ(driveModel().position(), 33);
+    EXPECT_NEAR(driveModel().kinematics().position, 33.4, 1e-3);
+    block.CyclicPosition = -0.75F;
+    machine.runFor(50ms);
+    EXPECT_NEAR(driveModel().kinematics().position, 2.5, 1e-3);
+    EXPECT_TRUE(block.Active);
+
+    drive.clearLog();
+    end(block);
+    EXPECT_EQ(haltsAndStops(), std::vector{write(ids().halt, 50000.0F)});
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+}
+
+INSTANTIATE_TEST_SUITE_P(Axes, CyclicMoveOnAxes, testing::Values(linearOne, periodicOne, virtualAxis));
+
+TEST_F(CyclicMoveTest, TheNextMoveOfTheAxisTakesItsDataPointWithoutAskingAgain)
+{
+    auto& first = position({.CyclicPosition = 1});
+    enable(first);
+    const ParId received = first.ReceiveParID;
+    end(first);
+
+    // The NC manager clears the request when it takes it.
+    recordOf(axis)->cyclic_move.data_point.reserved0 = 0x5A;
+    auto& second = velocity({.CyclicVelocity = 30});
+    enable(second);
+    EXPECT_EQ(second.ReceiveParID, received);
+    EXPECT_EQ(dataPoint().reserved0, 0x5A);
+    EXPECT_EQ(std::ranges::count(entries(), true, &mc::PosReceiveEntry::state), 1);
+    machine.runFor(100ms);
+    EXPECT_FLOAT_EQ(driveModel().speed(), 300);
+    end(second);
+}
+
+TEST_F(CyclicMoveTest, WithAllFiveDataPointsTakenBadInputOrAStateThatBarsItNothingHappens)
+{
+    const auto nothingHappened = [this] {
+        EXPECT_THAT(drive.writes(), IsEmpty());
+        EXPECT_EQ(stateOf(axis), AxisState::standstill);
+        EXPECT_EQ(recordOf(axis)->pending_state, AxisState::notInitialised);
+        EXPECT_THAT(heldLocks(axis), IsEmpty());
+    };
+    EXPECT_EQ(machine.trigger(velocity({.CyclicVelocity = 3, .Direction = 3})), Error::invalidInput);
+    EXPECT_EQ(machine.trigger(velocity({.CyclicVelocity = NAN})), Error::invalidInput);
+    EXPECT_EQ(machine.trigger(positionExt({.CyclicPosition = 1, .InterpolationMode = 5})), Error::invalidInput);
+    EXPECT_EQ(machine.trigger(position({.CyclicPositionBase = 300'000'000})), Error::invalidInput);
+    EXPECT_EQ(machine.trigger(position({.Acceleration = INFINITY})), Error::invalidInput);
+    nothingHappened();
+
+    for (mc::PosReceiveEntry& entry : entries())
+        entry.state = true; // other drives' positions
+    auto& block = position();
+    EXPECT_EQ(machine.trigger(block), Error::noFreeReceiveChannel);
+    nothingHappened();
+}
+
+// The NC manager hands out data points of its frame only to the NC task class.
+TEST_F(CyclicMoveTest, FromAnotherTaskClassTheDataPointIsRefused)
+{
+    auto& block = machine.block(MC_QV_MoveCyclicVelocity, {.Axis = &axis, .CyclicVelocity = 2}, 2);
+    block.Enable = true;
+    machine.runUntil([&] { return block.Error; }, 1s);
+    EXPECT_EQ(outcomeOf(block), Error::driveError);
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+    EXPECT_THAT(entries(), Each(Field(&mc::PosReceiveEntry::state, false)));
+}
+
+TEST_F(CyclicMoveTest, ASetValueParIdIsFollowedWithoutADataPoint)
+{
+    auto& block = position({.SetValueParID = ParId::constantOne});
+    enable(block);
+    EXPECT_EQ(block.ReceiveParID, ParId::constantOne);
+    EXPECT_EQ(drive.value(ids().cyclicPositionSource).as<ParId>(), ParId::constantOne);
+    EXPECT_THAT(entries(), Each(Field(&mc::PosReceiveEntry::state, false)));
+    machine.runFor(20ms);
+    EXPECT_EQ(driveModel().position(), 1);
+    end(block);
+}
+
+TEST_F(CyclicMoveTest, TheDirectionOfTheSpeedAtEnablingHoldsForTheWholeRun)
+{
+    auto& backward = machine.block(MC_MoveVelocity, moveAt(axis, 10, MoveDirection::negative));
+    machine.trigger(backward);
+    machine.runFor(100ms);
+    auto& block = velocity({.CyclicVelocity = 20, .Direction = 2});
+    enable(block);
+    machine.runCycles(1);
+    EXPECT_TRUE(backward.CommandAborted);
+    // The speed goes through the ARITH, which adds 0 here.
+    EXPECT_EQ(drive.value(ids().cyclicSpeedSource).as<ParId>(), firstInstance(ParId::arithResultF32));
+    machine.runFor(100ms);
+    EXPECT_FLOAT_EQ(driveModel().speed(), -200);
+    block.CyclicVelocity = 5;
+    machine.runFor(100ms);
+    EXPECT_FLOAT_EQ(driveModel().speed(), -50);
+    end(block);
+}
+
+TEST_F(CyclicMoveTest, TheAdditiveParIdIsAddedByTheArith)
+{
+    auto& block = positionExt({.CyclicPosition = 2, .AdditiveParID = ParId::constantOne});
+    enable(block);
+    EXPECT_EQ(drive.value(ids().cyclicPositionSource).as<ParId>(), firstInstance(ParId::arithResultI32));
+    EXPECT_EQ(drive.value(firstInstance(ParId::arithInput1)).as<ParId>(), block.ReceiveParID);
+    EXPECT_EQ(drive.value(firstInstance(ParId::arithInput2)).as<ParId>(), ParId::constantOne);
+    machine.runFor(20ms);
+    EXPECT_EQ(driveModel().position(), 21);
+    end(block);
+}
+
+struct PeriodicCyclicMove : CyclicMoveTest {
+    PeriodicCyclicMove() : CyclicMoveTest{periodicAxis()} {}
+};
+
+TEST_F(PeriodicCyclicMove, APositionBeyondThePeriodSendsTheRestAsTheyAreAndTheNextRunStartsAnew)
+{
+    auto& first = position({.CyclicPosition = -0.2F});
+    enable(first);
+    machine.runFor(20ms);
+    EXPECT_EQ(driveModel().position(), -2);
+    glide(first, 370);
+    EXPECT_EQ(driveModel().position(), 3700);
+    end(first);
+    machine.runFor(20ms);
+    EXPECT_EQ(recordOf(axis)->modulo.period_offset, 3600);
+
+    // In the period in which the axis stands, and not a period back; then across the start of that period.
+    auto& second = position({.CyclicPosition = 15});
+    enable(second);
+    machine.runFor(50ms);
+    EXPECT_EQ(driveModel().position(), 3750);
+    glide(second, 0.5F);
+    EXPECT_EQ(driveModel().position(), 3605);
+    second.CyclicPosition = 359.5F;
+    machine.runFor(20ms);
+    EXPECT_EQ(driveModel().position(), 3595);
+    end(second);
+}
+
+struct TwoAxesOfAChannel : CyclicMoveTest {
+    TwoAxesOfAChannel()
+        : CyclicMoveTest{{.drives = {{.axes = {{.name = "Axis", .units = 10},
+                                               {.name = "Virtual", .type = ncV_AXIS, .units = 10}}}}}}
+    {
+    }
+
+    VRD7AXIS_typ& virtualAxis = machine.readyAxis("Virtual");
+};
+
+// The entry is the axis' from the NC manager's answer on, so the other axis, which starts in the same cycle, takes
+// another one.
+TEST_F(TwoAxesOfAChannel, MovesThatStartTogetherGetADataPointEach)
+{
+    auto& real = position({.CyclicPosition = 3});
+    auto& other = machine.block(MC_QV_MoveCyclicPosition, {.Axis = &virtualAxis, .CyclicPosition = 7});
+    real.Enable = other.Enable = true;
+    ASSERT_TRUE(machine.runUntil([&] { return real.Active && other.Active; }, 1s)) << drive.logText();
+    EXPECT_NE(real.ReceiveParID, other.ReceiveParID);
+    machine.runFor(20ms);
+    EXPECT_EQ(drive.axis().position(), 30);
+    EXPECT_EQ(drive.virtualAxis().position(), 70);
+    end(real);
+    machine.release(other);
+    EXPECT_EQ(machine.await(other, 2s), idle);
+    EXPECT_THAT(heldLocks(virtualAxis), IsEmpty());
+}
+
+TEST_F(CyclicMoveTest, OverridesAreFullWhileTheMoveRunsAndComeBackOnlyFromTheLastToHoldThem)
+{
+    recordOf(axis)->vel_factor = 0.5F;
+    recordOf(axis)->acc_factor = 0.25F;
+    axis.basis_move.vel_override = 5000;
+    axis.basis_move.acc_override = 2500;
+    const auto overrides = [this] { return std::pair{axis.basis_move.vel_override, axis.basis_move.acc_override}; };
+
+    auto& first = positionExt({.CyclicPosition = 1, .OverrideMode = 1});
+    enable(first);
+    EXPECT_EQ(stateOf(axis), AxisState::cyclicSetValues);
+    EXPECT_EQ(overrides(), std::pair(u16{10000}, u16{10000}));
+
+    // Another such move takes the axis, and the first must not give the program its overrides back.
+    auto& second = positionExt({.CyclicPosition = 1, .OverrideMode = 1});
+    enable(second);
+    machine.runCycles(3);
+    EXPECT_TRUE(first.CommandAborted);
+    EXPECT_EQ(overrides(), std::pair(u16{10000}, u16{10000}));
+    machine.release(first);
+
+    end(second);
+    EXPECT_EQ(overrides(), std::pair(u16{5000}, u16{2500}));
+}
+
+TEST_F(CyclicMoveTest, AMoveThatFailsBeforeItTakesTheAxisLeavesTheOverridesToTheOneThatRuns)
+{
+    recordOf(axis)->vel_factor = 0.5F;
+    axis.basis_move.vel_override = 5000;
+    auto& running = positionExt({.CyclicPosition = 1, .OverrideMode = 1});
+    enable(running);
+    drive.refuse(firstInstance(ParId::arithMode));
+    auto& failing = positionExt({.CyclicPosition = 1, .AdditiveParID = ParId::constantOne, .OverrideMode = 1});
+    machine.trigger(failing);
+    EXPECT_EQ(machine.await(failing, 1s), Error::listTransferFailed);
+    EXPECT_EQ(axis.basis_move.vel_override, 10000);
+    EXPECT_TRUE(running.Active);
+    end(running);
+    EXPECT_EQ(axis.basis_move.vel_override, 5000);
+}
+
+TEST_F(CyclicMoveTest, AnotherMovementTakesTheAxisWithoutAHalt)
+{
+    auto& block = velocity({.CyclicVelocity = 20});
+    enable(block);
+    drive.clearLog();
+    auto& move = machine.block(MC_MoveAbsolute, moveTo(axis, 0));
+    EXPECT_EQ(machine.execute(move), done);
+    EXPECT_TRUE(block.CommandAborted);
+    EXPECT_FALSE(block.Busy);
+    EXPECT_THAT(haltsAndStops(), IsEmpty());
+    EXPECT_EQ(machine.release(block), idle);
+}
+
+TEST_F(CyclicMoveTest, AHaltThatFailsGoesOutAgainAndItsErrorShowsOnceTheAxisStands)
+{
+    auto& block = velocity({.CyclicVelocity = 20});
+    enable(block);
+    drive.refuse(Requests{ParId::halt}.times(2));
+    machine.release(block);
+    EXPECT_EQ(machine.await(block, 2s), Error::listTransferFailed);
+    EXPECT_EQ(drive.writesOf(ParId::halt).size(), 3U);
+    EXPECT_FALSE(driveModel().isMoving());
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+}
+
+TEST_F(CyclicMoveTest, ASetValueThatIsNotFiniteHaltsTheAxisBeforeItsErrorShows)
+{
+    auto& block = velocity({.CyclicVelocity = 20});
+    enable(block);
+    machine.runFor(50ms);
+    block.CyclicVelocity = NAN;
+    machine.runCycles(1);
+    EXPECT_TRUE(block.Busy);
+    EXPECT_FALSE(block.Active);
+    EXPECT_EQ(machine.await(block, 2s), Error::invalidInput);
+    EXPECT_FALSE(driveModel().isMoving());
+    EXPECT_EQ(drive.writesOf(ParId::halt).size(), 1U);
+    EXPECT_EQ(machine.release(block), idle);
+}
+
+struct CyclicMoveAfterTorque : CyclicMoveTest {
+    CyclicMoveAfterTorque() : CyclicMoveTest{motorAxis()} {}
+};
+
+// From torque control the set-up list ends it first, as a basis movement does.
+TEST_F(CyclicMoveAfterTorque, EndsTorqueControlBeforeItsMovement)
+{
+    auto& torque =
+        machine.block(MC_TorqueControl, {.Axis = &axis, .Torque = 2, .Velocity = 409.6F, .Acceleration = 4096});
+    machine.trigger(torque);
+    ASSERT_TRUE(machine.runUntil([&] { return torque.InTorque; }, 5s));
+    drive.clearLog();
+    auto& block = velocity({.CyclicVelocity = 2});
+    enable(block);
+    EXPECT_THAT(drive.writes(), Contains(write(ParId::torqueControlCommand, 259)));
+    EXPECT_EQ(stateOf(axis), AxisState::continuousMotion);
+    machine.runFor(100ms);
+    EXPECT_FLOAT_EQ(driveModel().speed(), 20);
+    EXPECT_TRUE(torque.CommandAborted);
+    machine.release(torque);
+    end(block);
+}
+
+TEST_F(CyclicMoveTest, AStopModeEndsWithAStop)
+{
+    auto& block = machine.block(MC_QV_MoveCyclicVelocityExt,
+                                {.Axis = &axis, .CyclicVelocity = 20, .Deceleration = 3000, .StopMode = 1});
+    enable(block);
+    drive.clearLog();
+    end(block);
+    EXPECT_EQ(haltsAndStops(), std::vector{write(ParId::stopWithDecel, 30000.0F)});
+}
+
+} // namespace
+} // namespace vrd7::host
