@@ -1,3 +1,5 @@
+#include "mc_library/core/cyclic/slots.h"
+#include "mc_library/drive_fb_apps/cam_coupling/cam_numbers.h"
 #include "tests/mc_library/drive_fb_apps/dwell_fixture.h"
 #include "tests/support/traced_values.h"
 
@@ -50,6 +52,16 @@ struct CrossCutter : DwellTest {
             was = shown;
         }
         return falls;
+    }
+
+    // Reads of another block in six more groups of the knife's channel: the status word comes only every seventh frame,
+    // later than the answer to a list.
+    void slowReads()
+    {
+        for (u8 group = 1; group < 7; ++group) {
+            ASSERT_EQ(mc::CycReadPMAlloc(recordOf(slave), ParId::actualTorque, 4, group).error, Error::none);
+            ASSERT_EQ(mc::CycReadPMValid(recordOf(slave), group, ParId::actualTorque), Error::none);
+        }
     }
 
     // Until the master stands, and the block has seen it.
@@ -131,19 +143,48 @@ TEST_F(CrossCutter, HaltsWhenEnableFallsAndIsBusyUntilTheKnifeStands)
 }
 
 // Enable falls in the call after the list that started the automat: the status word still says it does not run, but
-// the knife is halted all the same.
+// the knife is halted all the same. A second enabling sends only the start, whose answer comes before the word.
 TEST_F(CrossCutter, HaltsAKnifeThatItHasJustStarted)
 {
+    auto& first = enable(MC_QV_CrossCutterControl, cutter());
+    ASSERT_TRUE(first.Active);
+    ASSERT_EQ(disable(first), idle);
+    drive.clearLog();
+    slowReads();
     runMasterAt(200);
     auto& block = machine.block(MC_QV_CrossCutterControl, cutter());
     block.Enable = true;
     ASSERT_TRUE(machine.runUntil([&block] { return block.Active; }, 2s));
+    ASSERT_NE(block.aut_status, mc::AutomatPhase::running) << "the word lags the list";
     block.Enable = false;
     machine.runUntil([&block] { return !block.Busy; }, 5s);
     EXPECT_EQ(outcomeOf(block), idle);
     EXPECT_EQ(drive.writesOf(ParId::halt).size(), 1U);
     machine.runCycles(50);
     EXPECT_FALSE(slaveModel.isMoving());
+    EXPECT_EQ(stateOf(slave), AxisState::standstill);
+}
+
+// CutEnable falls in the call in which the block has become active, before the word shows the start: the block waits
+// for the word and then sends the signal that leads to the idle cycles, and Enable falling then halts the knife.
+TEST_F(CrossCutter, TakesACutEnableThatFallsBeforeTheWordShowsTheStart)
+{
+    auto& first = enable(MC_QV_CrossCutterControl, cutter());
+    ASSERT_TRUE(first.Active);
+    ASSERT_EQ(disable(first), idle);
+    slowReads();
+    runMasterAt(200);
+    drive.clearLog();
+    auto& block = machine.block(MC_QV_CrossCutterControl, cutter());
+    block.Enable = true;
+    ASSERT_TRUE(machine.runUntil([&block] { return block.Active; }, 2s));
+    ASSERT_NE(block.aut_status, mc::AutomatPhase::running) << "the word lags the list";
+    block.CutEnable = false;
+    ASSERT_TRUE(machine.runUntil([&] { return inDrive(ParId::autActualState) == 4; }, 10s));
+    EXPECT_THAT(drive.writesOf(ParId::autSetSignal), ElementsAre(write(ParId::autSetSignal, 8)));
+    EXPECT_THAT(drive.writesOf(ParId::autCommand), ElementsAre(write(ParId::autCommand, 260)));
+    EXPECT_TRUE(block.Active);
+    EXPECT_EQ(disable(block), idle);
     EXPECT_EQ(stateOf(slave), AxisState::standstill);
 }
 
