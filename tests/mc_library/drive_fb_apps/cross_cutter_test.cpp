@@ -188,6 +188,28 @@ TEST_F(CrossCutter, TakesACutEnableThatFallsBeforeTheWordShowsTheStart)
     EXPECT_EQ(stateOf(slave), AxisState::standstill);
 }
 
+// A new instance record knows no place of its reads before it has set them up: there the channel's buffer holds the
+// latch that the record before has had read, whose low half would say that the automat cuts, in state 2. Until the
+// programme starts the automat the block shows no phase, cut or latch.
+TEST_F(CrossCutter, ShowsNothingOfTheDriveBeforeItsReadsAreSetUp)
+{
+    auto& first = enable(MC_QV_CrossCutterControl, cutter());
+    ASSERT_TRUE(first.Active);
+    ASSERT_EQ(disable(first), idle);
+    drive.setValue(ParId{t0 + 0x60}, 2 << 8 | 3 << 6);
+    machine.runCycles(10);
+    auto& block = machine.block(MC_QV_CrossCutterControl, cutter());
+    block.Enable = true;
+    bool shown = false;
+    for (int cycle = 0; cycle < 2000 && !block.Active; ++cycle) {
+        machine.runCycles(1);
+        if (inDrive(ParId::autStatus) != 3)
+            shown |= block.InSync || block.InCompensation || block.CutCount != 0 || block.LatchedMasterPosition != 0;
+    }
+    ASSERT_TRUE(block.Active) << raw(block.ErrorID);
+    EXPECT_FALSE(shown);
+}
+
 // Programmed but not started; CutEnable starts it; CutEnable falling sends the signal that leads to the idle cycles.
 TEST_F(CrossCutter, StandsByUntilCutEnableAndThenSwitchesToIdleCycles)
 {
