@@ -520,11 +520,13 @@ private:
         return endCall;
     }
 
-    // The halt goes out only while the knife is this block's; Busy stays while it moves.
+    // The halt goes out only while the knife is this block's; Busy stays while it moves. A knife that is being halted
+    // cuts no more, whatever phase the word still shows.
     Next halt()
     {
         fb.Busy = true;
         fb.int_active = fb.int_update_done = fb.int_standby = false;
+        fb.int_in_sync = fb.int_in_compensation = false;
         fb.cut_count = 0;
         fb.latched_position = 0;
         stopsFirst();

@@ -142,6 +142,23 @@ TEST_F(CrossCutter, HaltsWhenEnableFallsAndIsBusyUntilTheKnifeStands)
     EXPECT_EQ(block.CutCount, 0U);
 }
 
+// A knife that is being halted is neither in sync nor in compensation, whatever the automat shows meanwhile.
+TEST_F(CrossCutter, ShowsNoPhaseWhileItHalts)
+{
+    auto& block = enable(MC_QV_CrossCutterControl, cutter());
+    ASSERT_TRUE(block.Active);
+    runMasterAt(200);
+    ASSERT_TRUE(machine.runUntil([&block] { return block.InSync; }, 10s));
+    block.Enable = false;
+    bool shown = false;
+    for (int cycle = 0; cycle < 2000 && block.Busy; ++cycle) {
+        machine.runCycles(1);
+        shown |= block.InSync || block.InCompensation || block.Active || block.CutCount != 0;
+    }
+    EXPECT_EQ(outcomeOf(block), idle);
+    EXPECT_FALSE(shown);
+}
+
 // Enable falls in the call after the list that started the automat: the status word still says it does not run, but
 // the knife is halted all the same. A second enabling sends only the start, whose answer comes before the word.
 TEST_F(CrossCutter, HaltsAKnifeThatItHasJustStarted)
