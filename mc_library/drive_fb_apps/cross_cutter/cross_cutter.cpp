@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace vrd7::mc {
 namespace {
@@ -229,7 +230,9 @@ private:
                                     ? std::optional{*cycle / 2}
                                     : cut(fb.StartCompensationLength, m, s.half_inv_units);
         }
-        if (!masterStart || !interval || !startCompensation)
+        // The first cut's latch offset goes to the drive as one 32-bit value.
+        if (!masterStart || !interval || !startCompensation ||
+            !std::in_range<i32>(i64{*startCompensation} + *factor / 2))
             return Error::invalidInput;
 
         fb.sync_factor = *factor;
@@ -478,7 +481,8 @@ private:
         const f32 scaled = static_cast<f32>(m.units) * fb.CycleCorrection;
         const std::optional<i32> correction =
             truncated<i32>(fb.CycleCorrection >= 0.0F ? scaled + m.half_inv_units : scaled - m.half_inv_units);
-        if (!correction)
+        // Through the cycle length, the corrected length goes to the drive too.
+        if (!correction || (!fb.corrects_in_state6 && !std::in_range<i32>(i64{fb.cycle_length} + *correction)))
             return failAfterStop(Error::invalidInput);
         fb.correction = *correction;
         if (!fb.corrects_in_state6)

@@ -297,6 +297,11 @@ TEST_F(CrossCutter, RefusesBadInputsBeforeItClaimsTheKnife)
          }},
         {"a length that is no number", [](MC_QV_CrossCutterControl_typ& in) { in.CycleMasterLength = NAN; }},
         {"a start interval beyond 32 bits", [](MC_QV_CrossCutterControl_typ& in) { in.MasterStartInterval = 3e8F; }},
+        {"a first cut beyond 32 bits",
+         [](MC_QV_CrossCutterControl_typ& in) {
+             in.StartCompensationLength = 214748352.0F;
+             in.CycleMasterLength = 2e8F;
+         }},
         {"a synchronous master factor of 0",
          [](MC_QV_CrossCutterControl_typ& in) {
              in.SyncMasterLength = 0;
@@ -501,6 +506,23 @@ TEST_F(CrossCutter, HaltsBeforeItReportsABadUpdate)
     EXPECT_FALSE(block.Active || block.InSync || block.CommandAborted);
     EXPECT_THAT(tracedValues(TraceEvent::blockError),
                 ElementsAre(u32{raw(FbId::qvCrossCutterControl)} | u32{raw(Error::invalidInput)} << 16));
+}
+
+// A correction that fits 32 bits alone, but not with the cycle length: the drive would get a negative cycle.
+TEST_F(CrossCutter, HaltsBeforeItReportsACorrectedCycleBeyond32Bits)
+{
+    auto& block = enable(MC_QV_CrossCutterControl, cutter());
+    ASSERT_TRUE(block.Active);
+    runMasterAt(200);
+    machine.runCycles(300);
+    drive.clearLog();
+    block.CycleCorrection = 214748304.0F;
+    block.Update = true;
+    EXPECT_TRUE(stoodBeforeError(block));
+    EXPECT_EQ(block.ErrorID, Error::invalidInput);
+    EXPECT_EQ(drive.writesOf(ParId::halt).size(), 1U);
+    EXPECT_EQ(stateOf(slave), AxisState::standstill);
+    EXPECT_GE(inDrive(ParId{v0}), 0);
 }
 
 // A take-over is no error, and the block halts nothing that the other block moves.
