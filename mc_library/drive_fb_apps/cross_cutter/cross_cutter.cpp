@@ -192,8 +192,10 @@ private:
             !(fromRadius && (fb.SyncRadius == 0.0F || !std::isfinite(fb.SyncRadius) || fb.SyncDivisions == 0)) &&
             fb.SlaveSyncPosition >= -period && fb.SlaveSyncPosition <= period && fb.MasterStartInterval >= 0.0F &&
             fb.StartCompensationLength >= 0.0F && (fb.CamIndex <= highestCamIndex || fb.CamIndex == cutter::lineCam) &&
-            std::isfinite(fb.MasterMaxSpeed) && std::isfinite(fb.MasterStartPosition);
-        if (!valid)
+            std::isfinite(fb.MasterStartPosition);
+        // The speed goes to the drive as it is, so it must stay a number in drive units.
+        const f32 masterMaxSpeed = m.rateToDrive(fb.MasterMaxSpeed);
+        if (!valid || !std::isfinite(masterMaxSpeed))
             return Error::invalidInput;
 
         const std::optional<i32> syncMaster = cut(fb.SyncMasterLength, m, m.half_inv_units);
@@ -246,7 +248,7 @@ private:
         fb.sync_divisions = fb.SyncDivisions;
         fb.sync_speed_correction = fb.SyncSpeedCorrection;
         fb.cam_index = fb.CamIndex == lineCamInput ? cutter::lineCam : fb.CamIndex;
-        fb.master_max_speed = m.rateToDrive(fb.MasterMaxSpeed);
+        fb.master_max_speed = masterMaxSpeed;
         return Error::none;
     }
 

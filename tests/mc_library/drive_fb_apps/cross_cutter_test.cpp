@@ -297,6 +297,8 @@ TEST_F(CrossCutter, RefusesBadInputsBeforeItClaimsTheKnife)
          }},
         {"a length that is no number", [](MC_QV_CrossCutterControl_typ& in) { in.CycleMasterLength = NAN; }},
         {"a start interval beyond 32 bits", [](MC_QV_CrossCutterControl_typ& in) { in.MasterStartInterval = 3e8F; }},
+        {"a master speed beyond f32 in drive units",
+         [](MC_QV_CrossCutterControl_typ& in) { in.MasterMaxSpeed = 3e38F; }},
         {"a first cut beyond 32 bits",
          [](MC_QV_CrossCutterControl_typ& in) {
              in.StartCompensationLength = 214748352.0F;
