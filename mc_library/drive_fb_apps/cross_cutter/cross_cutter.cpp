@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace vrd7::mc {
 namespace {
@@ -191,8 +192,10 @@ private:
             !(fromRadius && (fb.SyncRadius == 0.0F || !std::isfinite(fb.SyncRadius) || fb.SyncDivisions == 0)) &&
             fb.SlaveSyncPosition >= -period && fb.SlaveSyncPosition <= period && fb.MasterStartInterval >= 0.0F &&
             fb.StartCompensationLength >= 0.0F && (fb.CamIndex <= highestCamIndex || fb.CamIndex == cutter::lineCam) &&
-            std::isfinite(fb.MasterMaxSpeed) && std::isfinite(fb.MasterStartPosition);
-        if (!valid)
+            std::isfinite(fb.MasterStartPosition);
+        // The speed goes to the drive as it is, so it must stay a number in drive units.
+        const f32 masterMaxSpeed = m.rateToDrive(fb.MasterMaxSpeed);
+        if (!valid || !std::isfinite(masterMaxSpeed))
             return Error::invalidInput;
 
         const std::optional<i32> syncMaster = cut(fb.SyncMasterLength, m, m.half_inv_units);
@@ -229,7 +232,9 @@ private:
                                     ? std::optional{*cycle / 2}
                                     : cut(fb.StartCompensationLength, m, s.half_inv_units);
         }
-        if (!masterStart || !interval || !startCompensation)
+        // The first cut's latch offset goes to the drive as one 32-bit value.
+        if (!masterStart || !interval || !startCompensation ||
+            !std::in_range<i32>(i64{*startCompensation} + *factor / 2))
             return Error::invalidInput;
 
         fb.sync_factor = *factor;
@@ -243,7 +248,7 @@ private:
         fb.sync_divisions = fb.SyncDivisions;
         fb.sync_speed_correction = fb.SyncSpeedCorrection;
         fb.cam_index = fb.CamIndex == lineCamInput ? cutter::lineCam : fb.CamIndex;
-        fb.master_max_speed = m.rateToDrive(fb.MasterMaxSpeed);
+        fb.master_max_speed = masterMaxSpeed;
         return Error::none;
     }
 
@@ -478,7 +483,8 @@ private:
         const f32 scaled = static_cast<f32>(m.units) * fb.CycleCorrection;
         const std::optional<i32> correction =
             truncated<i32>(fb.CycleCorrection >= 0.0F ? scaled + m.half_inv_units : scaled - m.half_inv_units);
-        if (!correction)
+        // Through the cycle length, the corrected length goes to the drive too.
+        if (!correction || (!fb.corrects_in_state6 && !std::in_range<i32>(i64{fb.cycle_length} + *correction)))
             return failAfterStop(Error::invalidInput);
         fb.correction = *correction;
         if (!fb.corrects_in_state6)
@@ -520,11 +526,13 @@ private:
         return endCall;
     }
 
-    // The halt goes out only while the knife is this block's; Busy stays while it moves.
+    // The halt goes out only while the knife is this block's; Busy stays while it moves. A knife that is being halted
+    // cuts no more, whatever phase the word still shows.
     Next halt()
     {
         fb.Busy = true;
         fb.int_active = fb.int_update_done = fb.int_standby = false;
+        fb.int_in_sync = fb.int_in_compensation = false;
         fb.cut_count = 0;
         fb.latched_position = 0;
         stopsFirst();

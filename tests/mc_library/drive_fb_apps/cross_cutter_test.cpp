@@ -1,3 +1,5 @@
+#include "mc_library/core/cyclic/slots.h"
+#include "mc_library/drive_fb_apps/cam_coupling/cam_numbers.h"
 #include "tests/mc_library/drive_fb_apps/dwell_fixture.h"
 #include "tests/support/traced_values.h"
 
@@ -50,6 +52,16 @@ struct CrossCutter : DwellTest {
             was = shown;
         }
         return falls;
+    }
+
+    // Reads of another block in six more groups of the knife's channel: the status word comes only every seventh frame,
+    // later than the answer to a list.
+    void slowReads()
+    {
+        for (u8 group = 1; group < 7; ++group) {
+            ASSERT_EQ(mc::CycReadPMAlloc(recordOf(slave), ParId::actualTorque, 4, group).error, Error::none);
+            ASSERT_EQ(mc::CycReadPMValid(recordOf(slave), group, ParId::actualTorque), Error::none);
+        }
     }
 
     // Until the master stands, and the block has seen it.
@@ -130,14 +142,37 @@ TEST_F(CrossCutter, HaltsWhenEnableFallsAndIsBusyUntilTheKnifeStands)
     EXPECT_EQ(block.CutCount, 0U);
 }
 
+// A knife that is being halted is neither in sync nor in compensation, whatever the automat shows meanwhile.
+TEST_F(CrossCutter, ShowsNoPhaseWhileItHalts)
+{
+    auto& block = enable(MC_QV_CrossCutterControl, cutter());
+    ASSERT_TRUE(block.Active);
+    runMasterAt(200);
+    ASSERT_TRUE(machine.runUntil([&block] { return block.InSync; }, 10s));
+    block.Enable = false;
+    bool shown = false;
+    for (int cycle = 0; cycle < 2000 && block.Busy; ++cycle) {
+        machine.runCycles(1);
+        shown |= block.InSync || block.InCompensation || block.Active || block.CutCount != 0;
+    }
+    EXPECT_EQ(outcomeOf(block), idle);
+    EXPECT_FALSE(shown);
+}
+
 // Enable falls in the call after the list that started the automat: the status word still says it does not run, but
-// the knife is halted all the same.
+// the knife is halted all the same. A second enabling sends only the start, whose answer comes before the word.
 TEST_F(CrossCutter, HaltsAKnifeThatItHasJustStarted)
 {
+    auto& first = enable(MC_QV_CrossCutterControl, cutter());
+    ASSERT_TRUE(first.Active);
+    ASSERT_EQ(disable(first), idle);
+    drive.clearLog();
+    slowReads();
     runMasterAt(200);
     auto& block = machine.block(MC_QV_CrossCutterControl, cutter());
     block.Enable = true;
     ASSERT_TRUE(machine.runUntil([&block] { return block.Active; }, 2s));
+    ASSERT_NE(block.aut_status, mc::AutomatPhase::running) << "the word lags the list";
     block.Enable = false;
     machine.runUntil([&block] { return !block.Busy; }, 5s);
     EXPECT_EQ(outcomeOf(block), idle);
@@ -145,6 +180,51 @@ TEST_F(CrossCutter, HaltsAKnifeThatItHasJustStarted)
     machine.runCycles(50);
     EXPECT_FALSE(slaveModel.isMoving());
     EXPECT_EQ(stateOf(slave), AxisState::standstill);
+}
+
+// CutEnable falls in the call in which the block has become active, before the word shows the start: the block waits
+// for the word and then sends the signal that leads to the idle cycles, and Enable falling then halts the knife.
+TEST_F(CrossCutter, TakesACutEnableThatFallsBeforeTheWordShowsTheStart)
+{
+    auto& first = enable(MC_QV_CrossCutterControl, cutter());
+    ASSERT_TRUE(first.Active);
+    ASSERT_EQ(disable(first), idle);
+    slowReads();
+    runMasterAt(200);
+    drive.clearLog();
+    auto& block = machine.block(MC_QV_CrossCutterControl, cutter());
+    block.Enable = true;
+    ASSERT_TRUE(machine.runUntil([&block] { return block.Active; }, 2s));
+    ASSERT_NE(block.aut_status, mc::AutomatPhase::running) << "the word lags the list";
+    block.CutEnable = false;
+    ASSERT_TRUE(machine.runUntil([&] { return inDrive(ParId::autActualState) == 4; }, 10s));
+    EXPECT_THAT(drive.writesOf(ParId::autSetSignal), ElementsAre(write(ParId::autSetSignal, 8)));
+    EXPECT_THAT(drive.writesOf(ParId::autCommand), ElementsAre(write(ParId::autCommand, 260)));
+    EXPECT_TRUE(block.Active);
+    EXPECT_EQ(disable(block), idle);
+    EXPECT_EQ(stateOf(slave), AxisState::standstill);
+}
+
+// A new instance record knows no place of its reads before it has set them up: there the channel's buffer holds the
+// latch that the record before has had read, whose low half would say that the automat cuts, in state 2. Until the
+// programme starts the automat the block shows no phase, cut or latch.
+TEST_F(CrossCutter, ShowsNothingOfTheDriveBeforeItsReadsAreSetUp)
+{
+    auto& first = enable(MC_QV_CrossCutterControl, cutter());
+    ASSERT_TRUE(first.Active);
+    ASSERT_EQ(disable(first), idle);
+    drive.setValue(ParId{t0 + 0x60}, 2 << 8 | 3 << 6);
+    machine.runCycles(10);
+    auto& block = machine.block(MC_QV_CrossCutterControl, cutter());
+    block.Enable = true;
+    bool shown = false;
+    for (int cycle = 0; cycle < 2000 && !block.Active; ++cycle) {
+        machine.runCycles(1);
+        if (inDrive(ParId::autStatus) != 3)
+            shown |= block.InSync || block.InCompensation || block.CutCount != 0 || block.LatchedMasterPosition != 0;
+    }
+    ASSERT_TRUE(block.Active) << raw(block.ErrorID);
+    EXPECT_FALSE(shown);
 }
 
 // Programmed but not started; CutEnable starts it; CutEnable falling sends the signal that leads to the idle cycles.
@@ -217,6 +297,13 @@ TEST_F(CrossCutter, RefusesBadInputsBeforeItClaimsTheKnife)
          }},
         {"a length that is no number", [](MC_QV_CrossCutterControl_typ& in) { in.CycleMasterLength = NAN; }},
         {"a start interval beyond 32 bits", [](MC_QV_CrossCutterControl_typ& in) { in.MasterStartInterval = 3e8F; }},
+        {"a master speed beyond f32 in drive units",
+         [](MC_QV_CrossCutterControl_typ& in) { in.MasterMaxSpeed = 3e38F; }},
+        {"a first cut beyond 32 bits",
+         [](MC_QV_CrossCutterControl_typ& in) {
+             in.StartCompensationLength = 214748352.0F;
+             in.CycleMasterLength = 2e8F;
+         }},
         {"a synchronous master factor of 0",
          [](MC_QV_CrossCutterControl_typ& in) {
              in.SyncMasterLength = 0;
@@ -421,6 +508,23 @@ TEST_F(CrossCutter, HaltsBeforeItReportsABadUpdate)
     EXPECT_FALSE(block.Active || block.InSync || block.CommandAborted);
     EXPECT_THAT(tracedValues(TraceEvent::blockError),
                 ElementsAre(u32{raw(FbId::qvCrossCutterControl)} | u32{raw(Error::invalidInput)} << 16));
+}
+
+// A correction that fits 32 bits alone, but not with the cycle length: the drive would get a negative cycle.
+TEST_F(CrossCutter, HaltsBeforeItReportsACorrectedCycleBeyond32Bits)
+{
+    auto& block = enable(MC_QV_CrossCutterControl, cutter());
+    ASSERT_TRUE(block.Active);
+    runMasterAt(200);
+    machine.runCycles(300);
+    drive.clearLog();
+    block.CycleCorrection = 214748304.0F;
+    block.Update = true;
+    EXPECT_TRUE(stoodBeforeError(block));
+    EXPECT_EQ(block.ErrorID, Error::invalidInput);
+    EXPECT_EQ(drive.writesOf(ParId::halt).size(), 1U);
+    EXPECT_EQ(stateOf(slave), AxisState::standstill);
+    EXPECT_GE(inDrive(ParId{v0}), 0);
 }
 
 // A take-over is no error, and the block halts nothing that the other block moves.
