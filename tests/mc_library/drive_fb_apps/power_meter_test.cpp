@@ -372,16 +372,22 @@ TEST_F(PowerMeterTest, EnableFallingDuringTheSetUpFreesTheReadsWithoutAnError)
     EXPECT_THAT(drive.writes(), IsEmpty());
 }
 
+// The reads of the failed set-up never became valid: the next run places its own.
 TEST_F(PowerMeterTest, AFailedSetUpListEndsWithInvalidInput)
 {
     auto& meterBlock = block();
-    drive.refuse(ParId::powerMeterPeriod);
+    drive.refuse(Requests{ParId::powerMeterPeriod}.once());
     machine.trigger(meterBlock);
     EXPECT_EQ(machine.await(meterBlock), Error::invalidInput);
     EXPECT_FALSE(meterBlock.Valid);
     machine.release(meterBlock);
     EXPECT_EQ(machine.await(meterBlock), idle);
     EXPECT_THAT(heldLocks(axis), IsEmpty());
+
+    machine.trigger(meterBlock);
+    awaitInterval(meterBlock);
+    EXPECT_EQ(meterReads().second, 10U);
+    end(meterBlock);
 }
 
 TEST_F(PowerMeterTest, ALostDriveEndsTheBlock)
