@@ -7,6 +7,7 @@
 #include "tests/mc_library/drive_fb_apps/fixture.h"
 
 #include <cmath>
+#include <limits>
 
 namespace vrd7::host {
 namespace {
@@ -416,6 +417,19 @@ TEST_F(CompensationTest, AfterADriveRestartTheCamsAndInstancesAreMadeAnew)
     EXPECT_NEAR(camValue(15, 200), 3.0, 1e-3);
     disable(comp);
     EXPECT_THAT(heldLocks(axis), IsEmpty());
+}
+
+// A table that begins at -2^31 drive units: the CURVE's additive input is its negation modulo 2^32, as drive positions
+// wrap.
+TEST_F(CompensationTest, AMasterOffsetOfTheMostNegativePositionWraps)
+{
+    const f32 farMasters[] = {-214748368.0F, -214748208.0F, -214748048.0F, -214747888.0F, -214747728.0F};
+    auto input = oneCam(3);
+    input.MasterPositions = farMasters;
+    auto& comp = block(input);
+    enable(comp);
+    EXPECT_EQ(drive.value(secondToLast(ParId::curveAdditiveInput)).as<i32>(), std::numeric_limits<i32>::min());
+    disable(comp);
 }
 
 struct PeriodicCompensation : CompensationTest {
