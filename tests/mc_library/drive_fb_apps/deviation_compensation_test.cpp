@@ -3,6 +3,7 @@
 #include "host/drive/units/cam_curve.h"
 #include "host/drive/units/pitch_compensation.h"
 #include "host/project/cam_module.h"
+#include "mc_library/core/module/mc_list.h"
 #include "shared/text.h"
 #include "tests/mc_library/drive_fb_apps/fixture.h"
 
@@ -317,6 +318,24 @@ TEST_F(CompensationTest, NamedCamsAreStoredAndFoundAgain)
     auto& refused = block(found);
     machine.trigger(refused);
     EXPECT_EQ(machine.await(refused), Error::invalidInput);
+}
+
+// A name of 12 characters fits the block, but no data module can carry it: the NC manager refuses to store it, and
+// nothing reaches the drive.
+TEST_F(CompensationTest, ANameLongerThanAModuleNameCannotBeStored)
+{
+    auto input = oneCam();
+    copyText(input.DataObjectNamePos, "Compensation");
+    auto& comp = block(input);
+    machine.trigger(comp);
+    EXPECT_EQ(machine.await(comp, 1s), Error::driveError);
+    EXPECT_EQ(comp.CompensationInfo.DataObjectIdentPos, 0);
+    EXPECT_THAT(drive.writes(), IsEmpty());
+    EXPECT_FALSE(recordOf(axis)->mc_list->par_struct_sema.isHeld());
+    EXPECT_THAT(heldLocks(axis), IsEmpty());
+    machine.takeErrorRecords(axis);
+    machine.release(comp);
+    EXPECT_EQ(machine.await(comp), idle);
 }
 
 TEST_F(CompensationTest, WithoutAFreeOrOwnEntryTheDownloadFails)
