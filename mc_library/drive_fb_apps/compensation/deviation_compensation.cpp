@@ -496,11 +496,12 @@ private:
     DriveFb curve(u8 which) const { return {axis, ZknType::curve, static_cast<unsigned>(fb.curve_slot + which)}; }
     DriveFb variable() const { return {axis, ZknType::var, fb.var_slot}; }
 
-    // Both cams start at the master offset of the one prepared last, the positive one.
+    // Both cams start at the master offset of the one prepared last, the positive one. Drive positions wrap, and so
+    // does the negated offset of -2^31.
     void addCams(ListBuilder& list) const
     {
         const bool periodic = in().Periodic == 1;
-        const i32 additive = periodic ? -axis->modulo.period_offset : -fb.master_offset;
+        const i32 additive = wrappingSub(0, periodic ? axis->modulo.period_offset : fb.master_offset);
         ParId source = ParId::setPosition;
         if (in().PositionSource == raw(PositionSource::loadPosition))
             source = ParId::deviationLoadPosition;

@@ -3,10 +3,12 @@
 #include "host/drive/units/cam_curve.h"
 #include "host/drive/units/pitch_compensation.h"
 #include "host/project/cam_module.h"
+#include "mc_library/core/module/mc_list.h"
 #include "shared/text.h"
 #include "tests/mc_library/drive_fb_apps/fixture.h"
 
 #include <cmath>
+#include <limits>
 
 namespace vrd7::host {
 namespace {
@@ -318,6 +320,24 @@ TEST_F(CompensationTest, NamedCamsAreStoredAndFoundAgain)
     EXPECT_EQ(machine.await(refused), Error::invalidInput);
 }
 
+// A name of 12 characters fits the block, but no data module can carry it: the NC manager refuses to store it, and
+// nothing reaches the drive.
+TEST_F(CompensationTest, ANameLongerThanAModuleNameCannotBeStored)
+{
+    auto input = oneCam();
+    copyText(input.DataObjectNamePos, "Compensation");
+    auto& comp = block(input);
+    machine.trigger(comp);
+    EXPECT_EQ(machine.await(comp, 1s), Error::driveError);
+    EXPECT_EQ(comp.CompensationInfo.DataObjectIdentPos, 0);
+    EXPECT_THAT(drive.writes(), IsEmpty());
+    EXPECT_FALSE(recordOf(axis)->mc_list->par_struct_sema.isHeld());
+    EXPECT_THAT(heldLocks(axis), IsEmpty());
+    machine.takeErrorRecords(axis);
+    machine.release(comp);
+    EXPECT_EQ(machine.await(comp), idle);
+}
+
 TEST_F(CompensationTest, WithoutAFreeOrOwnEntryTheDownloadFails)
 {
     auto& table = recordOf(axis).channel().cam_table;
@@ -416,6 +436,19 @@ TEST_F(CompensationTest, AfterADriveRestartTheCamsAndInstancesAreMadeAnew)
     EXPECT_NEAR(camValue(15, 200), 3.0, 1e-3);
     disable(comp);
     EXPECT_THAT(heldLocks(axis), IsEmpty());
+}
+
+// A table that begins at -2^31 drive units: the CURVE's additive input is its negation modulo 2^32, as drive positions
+// wrap.
+TEST_F(CompensationTest, AMasterOffsetOfTheMostNegativePositionWraps)
+{
+    const f32 farMasters[] = {-214748368.0F, -214748208.0F, -214748048.0F, -214747888.0F, -214747728.0F};
+    auto input = oneCam(3);
+    input.MasterPositions = farMasters;
+    auto& comp = block(input);
+    enable(comp);
+    EXPECT_EQ(drive.value(secondToLast(ParId::curveAdditiveInput)).as<i32>(), std::numeric_limits<i32>::min());
+    disable(comp);
 }
 
 struct PeriodicCompensation : CompensationTest {

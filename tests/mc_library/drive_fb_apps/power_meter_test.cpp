@@ -314,6 +314,23 @@ TEST_F(PowerMeterTest, OnePowerMeterAChannelUntilTheDriveHasTakenTheSwitchOff)
     EXPECT_THAT(heldLocks(machine.axis("Virtual")), IsEmpty());
 }
 
+// A power meter that reads nothing places no reads; a reading one refused beside it takes back those it placed.
+TEST_F(PowerMeterTest, ARefusedSecondPowerMeterTakesBackItsReads)
+{
+    auto& setUpOnly = block({.Mode = 4, .IntervalTime = 50});
+    machine.trigger(setUpOnly);
+    ASSERT_TRUE(machine.runUntil([&] { return drive.value(ParId::powerMeterMode).as<u16>() == 1; }, 1s));
+    drive.clearLog();
+    auto& reading = block({.Mode = 1, .IntervalTime = 100}, &machine.initialisedAxis("Virtual"));
+    EXPECT_EQ(machine.execute(reading), Error::instanceAlreadyActive);
+    EXPECT_EQ(meterReads().second, 0U);
+    EXPECT_EQ(recordOf(axis).channel().cyclic.read_cnt, 0);
+    EXPECT_THAT(drive.writes(), IsEmpty());
+    machine.release(reading);
+    EXPECT_TRUE(setUpOnly.Busy);
+    end(setUpOnly);
+}
+
 // The channel's cyclic data run in the task class of 20 ms, so that the three groups take 60 ms, which an interval
 // must exceed.
 struct SlowCyclicData : PowerMeterTest {
@@ -372,16 +389,22 @@ TEST_F(PowerMeterTest, EnableFallingDuringTheSetUpFreesTheReadsWithoutAnError)
     EXPECT_THAT(drive.writes(), IsEmpty());
 }
 
+// The reads of the failed set-up never became valid: the next run places its own.
 TEST_F(PowerMeterTest, AFailedSetUpListEndsWithInvalidInput)
 {
     auto& meterBlock = block();
-    drive.refuse(ParId::powerMeterPeriod);
+    drive.refuse(Requests{ParId::powerMeterPeriod}.once());
     machine.trigger(meterBlock);
     EXPECT_EQ(machine.await(meterBlock), Error::invalidInput);
     EXPECT_FALSE(meterBlock.Valid);
     machine.release(meterBlock);
     EXPECT_EQ(machine.await(meterBlock), idle);
     EXPECT_THAT(heldLocks(axis), IsEmpty());
+
+    machine.trigger(meterBlock);
+    awaitInterval(meterBlock);
+    EXPECT_EQ(meterReads().second, 10U);
+    end(meterBlock);
 }
 
 TEST_F(PowerMeterTest, ALostDriveEndsTheBlock)
