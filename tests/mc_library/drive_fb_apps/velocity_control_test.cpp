@@ -323,6 +323,24 @@ TEST_F(VelocityControlTest, TheSetUpListsGoAsTheirActionsAndTheWriteListsAsMovem
     }
 }
 
+// The controller is switched off while the instance list runs: the list never ends the set-up, and the block ends as
+// aborted with the drive's settings back.
+TEST_F(VelocityControlTest, SwitchedOffDuringTheInstanceListItEndsAsAborted)
+{
+    drive.delay(Requests{ParId::createInstance}.once(), 20ms);
+    auto& block = control();
+    machine.trigger(block);
+    ASSERT_TRUE(machine.runUntil([&] { return axis.move.move_mode == MoveMode::list; }, 1s));
+    machine.power(axis).Enable = false;
+    EXPECT_EQ(machine.await(block, 2s), aborted);
+    EXPECT_THAT(drive.writesOf(ParId::startCyclicSpeed), IsEmpty());
+    expectOwnSettings();
+    EXPECT_EQ(stateOf(axis), AxisState::disabled);
+    EXPECT_NE(recordOf(axis)->pending_state, AxisState::velocityControl);
+    EXPECT_THAT(heldLocks(axis), IsEmpty());
+    machine.release(block);
+}
+
 // Ramps of 0.1 or less take the limits that the axis' limit source names; without one they are bad input, whatever
 // stop configuration the axis has.
 TEST_F(VelocityControlTest, RampsNotGivenTakeTheLimitsOfTheLimitSource)
