@@ -155,7 +155,7 @@ struct VelocityControl : Block<MC_QV_VelocityControl_typ, VelocityStep> {
         fb.stopping = true;
         if (!fb.Enable || fb.deferred_error != Error::none || !axis.isIn(AxisState::velocityControl))
             return std::nullopt;
-        if (!convertInputs())
+        if (!convertInputs() || !haveRamps())
             return std::nullopt;
         fb.stopping = false;
         fb.enable_latch = true;
@@ -215,9 +215,7 @@ private:
             return Error::notAvailableOnCan;
         if (!hasTorqueControl(axis))
             return Error::wrongAxisType;
-        // Ramps that are not given take the limits that the axis' limit source names: there must be one.
-        const bool hasLimitSource = axis->plcopen.dyn_option != DynOption::byAxisKind;
-        if (!hasLimitSource && (!(fb.Acceleration > smallestRamp) || !(fb.Deceleration > smallestRamp)))
+        if (!haveRamps())
             return Error::invalidInput;
         if (fb.Mode != modeTorqueLimit && fb.Mode != modeTorqueLimitAtStart)
             return Error::invalidInput;
@@ -259,6 +257,13 @@ private:
     }
 
     f32 unitsFactor() const { return static_cast<f32>(axis->modulo.units); }
+
+    // Ramps that are not given take the limits that the axis' limit source names, for the start: there must be one.
+    bool haveRamps() const
+    {
+        const bool hasLimitSource = axis->plcopen.dyn_option != DynOption::byAxisKind;
+        return hasLimitSource || (fb.Acceleration > smallestRamp && fb.Deceleration > smallestRamp);
+    }
 
     // The way out, to its end step. The speed controller keeps its additive set value from the VAR instance, which the
     // restore leaves as it is: the additive speed is 0 from the start of the stop on.
