@@ -48,6 +48,10 @@ constexpr u16 arithProduct = 4;
 
 enum Slot : u8 { setSpeedSlot, additiveSlot, torqueLimitSlot };
 
+// The instance and configuration lists change what the axis' movement runs on, so they go as movements: a stop or
+// another movement that comes first refuses them, and the block then ends as aborted.
+constexpr ListOptions setUpOptions{.movement = true, .reserved = true};
+
 struct VelocityControl : Block<MC_QV_VelocityControl_typ, VelocityStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::beforeSteps;
 
@@ -119,8 +123,15 @@ struct VelocityControl : Block<MC_QV_VelocityControl_typ, VelocityStep> {
 
     // Only the block's own movement is stopped: an axis that MC_Power, a stop or another movement has taken, or one
     // whose movement has not yet started, keeps what it does. Whether a movement that another block has claimed takes
-    // the axis shows when its list has ended.
-    bool maySettleStop() const { return !axis.isChangingHands(); }
+    // the axis shows when its list has ended. A stop, a switch-off or a fault that has the axis is let finish before
+    // anything is decided or restored: the position controller keeps the source it had until the axis stands. Another
+    // block's movement may never end, and is not waited for.
+    bool maySettleStop() const
+    {
+        if (axis.isChangingHands())
+            return false;
+        return !axis.isMoving() || !axis.isIn(AxisState::disabled, AxisState::errorStop, AxisState::stopping);
+    }
 
     std::optional<f32> stopDeceleration()
     {
@@ -144,7 +155,7 @@ struct VelocityControl : Block<MC_QV_VelocityControl_typ, VelocityStep> {
         fb.stopping = true;
         if (!fb.Enable || fb.deferred_error != Error::none || !axis.isIn(AxisState::velocityControl))
             return std::nullopt;
-        if (!convertInputs())
+        if (!convertInputs() || !haveRamps())
             return std::nullopt;
         fb.stopping = false;
         fb.enable_latch = true;
@@ -204,8 +215,7 @@ private:
             return Error::notAvailableOnCan;
         if (!hasTorqueControl(axis))
             return Error::wrongAxisType;
-        const bool hasStopConfig = axis->plcopen.stop_index != PlcopenParameters::noStopIndex;
-        if (!hasStopConfig && (!(fb.Acceleration > smallestRamp) || !(fb.Deceleration > smallestRamp)))
+        if (!haveRamps())
             return Error::invalidInput;
         if (fb.Mode != modeTorqueLimit && fb.Mode != modeTorqueLimitAtStart)
             return Error::invalidInput;
@@ -219,18 +229,40 @@ private:
     // The inputs in drive units. False when one is not finite.
     bool convertInputs()
     {
-        const f32 units = static_cast<f32>(axis->modulo.units);
+        const f32 units = unitsFactor();
         const bool inverse = countsInversely(axis);
         fb.set_speed = fb.Velocity * units;
         fb.additive_speed = fb.AdditiveVelocity * units * (inverse ? -1.0F : 1.0F);
         fb.additive_motor = MotorUnits{axis}.fromDrive(fb.additive_speed);
         fb.torque_limit = inverse && (fb.Mode & modeTorqueLimit) != 0 ? -fb.TorqueLimit : fb.TorqueLimit;
-        fb.acceleration = fb.Acceleration * units;
-        fb.deceleration = fb.Deceleration * units;
-        for (const f32 value : {fb.set_speed, fb.additive_motor, fb.torque_limit, fb.acceleration, fb.deceleration})
+        const bool rampsFinite = convertRamps();
+        for (const f32 value : {fb.set_speed, fb.additive_motor, fb.torque_limit})
             if (!std::isfinite(value))
                 return false;
+        return rampsFinite;
+    }
+
+    // The ramps alone, in drive units, as the stop at the end takes them; 0 for one of 0.1 or less in axis units,
+    // which the axis' limits then stand in for. False when one is not finite; the ramps are then those converted last.
+    bool convertRamps()
+    {
+        const f32 units = unitsFactor();
+        const f32 acceleration = fb.Acceleration * units;
+        const f32 deceleration = fb.Deceleration * units;
+        if (!std::isfinite(acceleration) || !std::isfinite(deceleration))
+            return false;
+        fb.acceleration = fb.Acceleration > smallestRamp ? acceleration : 0.0F;
+        fb.deceleration = fb.Deceleration > smallestRamp ? deceleration : 0.0F;
         return true;
+    }
+
+    f32 unitsFactor() const { return static_cast<f32>(axis->modulo.units); }
+
+    // Ramps that are not given take the limits that the axis' limit source names, for the start: there must be one.
+    bool haveRamps() const
+    {
+        const bool hasLimitSource = axis->plcopen.dyn_option != DynOption::byAxisKind;
+        return hasLimitSource || (fb.Acceleration > smallestRamp && fb.Deceleration > smallestRamp);
     }
 
     // The way out, to its end step. The speed controller keeps its additive set value from the VAR instance, which the
@@ -275,7 +307,7 @@ private:
         list.addRead(ParId::speedGain, &fb.saved_gain);
         list.addRead(ParId::speedIntegralTime, &fb.saved_integral_time);
         list.addRead(ParId::predictionTime, &fb.saved_prediction_time);
-        return sent(list, {}, Step::instances);
+        return sent(list, {.reserved = true}, Step::instances);
     }
 
     Next sendInstances()
@@ -296,7 +328,7 @@ private:
         list.add(ParId::monitorParId, fb.saved_position_source);
         list.add(ParId::monitorSlot, u8{1});
         list.add(ParId::monitorParId, arith()[ParId::arithResultF32]);
-        return sent(list, {.reserved = true}, Step::setUpWrites);
+        return sent(list, setUpOptions, Step::setUpWrites);
     }
 
     Next setUpWrites()
@@ -343,7 +375,7 @@ private:
         }
         if (fb.controller_request)
             addController(list);
-        return sent(list, {.reserved = true}, Step::startMove);
+        return sent(list, setUpOptions, Step::startMove);
     }
 
     Next sendStart()
@@ -364,15 +396,14 @@ private:
         return next;
     }
 
-    // The axis' speed limits, and the block's ramps or, for one of 0.1 or less, the limits of the stop configuration.
+    // The axis' speed limits, and the block's ramps or, for one of 0.1 or less in axis units, the limits that the
+    // axis' limit source names.
     AxisDynamics startDynamics() const
     {
+        AxisDynamics dynamics = dynamicsFor(axis, 0.0F, fb.acceleration, fb.deceleration);
         const AxisDynamics& limits = axis.dynamicLimits();
-        AxisDynamics dynamics = limits;
-        if (fb.Acceleration > smallestRamp)
-            dynamics.accel_pos = dynamics.accel_neg = fb.acceleration;
-        if (fb.Deceleration > smallestRamp)
-            dynamics.decel_pos = dynamics.decel_neg = fb.deceleration;
+        dynamics.speed_pos = limits.speed_pos;
+        dynamics.speed_neg = limits.speed_neg;
         return dynamics;
     }
 
@@ -439,8 +470,14 @@ private:
 
     Next watch()
     {
-        if (!fb.Enable)
+        // The stop takes the deceleration that the program gives with Enable falling.
+        if (!fb.Enable) {
+            if (!convertRamps()) {
+                fb.enable_latch = false;
+                return leave(Error::invalidInput);
+            }
             return end();
+        }
         if (!convertInputs())
             return leave(Error::invalidInput);
         writeSetValues();

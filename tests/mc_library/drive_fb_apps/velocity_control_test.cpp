@@ -1,6 +1,7 @@
 // MC_QV_VelocityControl against the drive model's speed control, VAR and ARITH instances and monitor data.
 #include "tests/mc_library/drive_fb_apps/fixture.h"
 #include "tests/nc_manager/zwi/fixture.h"
+#include "tests/support/manager_view.h"
 
 namespace vrd7::host {
 namespace {
@@ -291,6 +292,129 @@ TEST_F(VelocityControlTest, ALostDriveGetsItsSettingsBackWhenItReturns)
     EXPECT_TRUE(recordOf(axis).channel().telegram.vc_request);
     drive.plugIn();
     ASSERT_TRUE(machine.runUntil([&] { return !recordOf(axis).channel().telegram.vc_request; }, 10s));
+    expectOwnSettings();
+    machine.release(block);
+}
+
+// The lists go as the manager's parameter-list actions that admit the library's own ParIDs. The instance and the
+// configuration lists change what the movement runs on: they hold the axis' movement slot while they run.
+TEST_F(VelocityControlTest, TheSetUpListsGoAsTheirActionsAndTheWriteListsAsMovements)
+{
+    struct Case {
+        ParId delayed;
+        u16 action;
+        bool movement;
+    };
+    for (const Case& list : {Case{ParId::predictionTime, ncGET_PAR | ncRESERVED_PAR_IDS, false},
+                             Case{ParId::createInstance, ncINIT | ncRESERVED_PAR_IDS, true},
+                             Case{ParId::cyclicSpeedSource, ncINIT | ncRESERVED_PAR_IDS, true}}) {
+        drive.delay(Requests{list.delayed}.once(), 20ms);
+        auto& block = control();
+        machine.trigger(block);
+        ASSERT_TRUE(machine.runUntil([&] { return objectOf(axis).cmd.value == list.action; }, 1s)) << raw(list.delayed);
+        machine.runFor(10ms);
+        EXPECT_EQ(objectOf(axis).cmd.value, list.action) << raw(list.delayed);
+        const AxisMove shown = list.movement ? AxisMove{MoveMode::list, list.action} : AxisMove{MoveMode::none, 0};
+        EXPECT_EQ(axis.move, shown) << raw(list.delayed);
+        ASSERT_TRUE(machine.runUntil([&] { return block.Active; }, 1s)) << raw(list.delayed);
+        end(block);
+        expectOwnSettings();
+        drive.behave();
+    }
+}
+
+// The controller is switched off while the instance list runs: the list never ends the set-up, and the block ends as
+// aborted with the drive's settings back.
+TEST_F(VelocityControlTest, SwitchedOffDuringTheInstanceListItEndsAsAborted)
+{
+    drive.delay(Requests{ParId::createInstance}.once(), 20ms);
+    auto& block = control();
+    machine.trigger(block);
+    ASSERT_TRUE(machine.runUntil([&] { return axis.move.move_mode == MoveMode::list; }, 1s));
+    machine.power(axis).Enable = false;
+    EXPECT_EQ(machine.await(block, 2s), aborted);
+    EXPECT_THAT(drive.writesOf(ParId::startCyclicSpeed), IsEmpty());
+    expectOwnSettings();
+    EXPECT_EQ(stateOf(axis), AxisState::disabled);
+    EXPECT_NE(recordOf(axis)->pending_state, AxisState::velocityControl);
+    EXPECT_THAT(heldLocks(axis), IsEmpty());
+    machine.release(block);
+}
+
+// Ramps of 0.1 or less take the limits that the axis' limit source names; without one they are bad input, whatever
+// stop configuration the axis has.
+TEST_F(VelocityControlTest, RampsNotGivenTakeTheLimitsOfTheLimitSource)
+{
+    axis.basis_move.dynamics = {40960, 81920, 111000, 222000, 333000, 444000};
+    recordOf(axis)->plcopen.stop_index = 0;
+    auto& refused = control({.Velocity = 20, .Mode = 32, .Acceleration = 0.05F, .Deceleration = 300});
+    EXPECT_EQ(machine.trigger(refused), Error::invalidInput);
+    EXPECT_THAT(drive.writes(), IsEmpty());
+    machine.release(refused);
+
+    struct Case {
+        mc::DynOption source;
+        f32 acceleration, deceleration;
+        std::array<f64, 4> ramps; // acceleration and deceleration positive, then negative
+    };
+    for (const Case& run : {Case{mc::DynOption::limits, 0.05F, 300, {409600, 3000, 600000, 3000}},
+                            Case{mc::DynOption::basisMove, 0.1F, 0, {111000, 222000, 333000, 444000}},
+                            Case{mc::DynOption::basisMove, 200, 0.05F, {2000, 222000, 2000, 444000}}}) {
+        recordOf(axis)->plcopen.dyn_option = run.source;
+        auto& block =
+            control({.Velocity = 20, .Mode = 32, .Acceleration = run.acceleration, .Deceleration = run.deceleration});
+        enable(block);
+        EXPECT_THAT((std::array{drive.number(ParId::moveAccelPos), drive.number(ParId::moveDecelPos),
+                                drive.number(ParId::moveAccelNeg), drive.number(ParId::moveDecelNeg)}),
+                    ElementsAreArray(run.ramps))
+            << raw(run.source) << " " << run.acceleration;
+        end(block);
+    }
+}
+
+// Enable falls with a new deceleration: the stop takes it. One that is not finite is bad input, and the block still
+// stops the axis and gives the drive its settings back.
+TEST_F(VelocityControlTest, TheStopTakesTheDecelerationGivenWithEnableFalling)
+{
+    for (const f32 deceleration : {100.0F, NAN}) {
+        auto& block = control();
+        enable(block);
+        machine.runFor(100ms);
+        drive.clearLog();
+        block.Deceleration = deceleration;
+        machine.release(block);
+        const Outcome expected = std::isfinite(deceleration) ? idle : Error::invalidInput;
+        EXPECT_EQ(machine.await(block, 2s), expected) << deceleration;
+        // 4000 units/s² from the start, 10 drive units a unit.
+        const f32 taken = std::isfinite(deceleration) ? deceleration * 10 : 40000.0F;
+        EXPECT_THAT(drive.writesOf(ParId::stopWithDecel), ElementsAre(write(ParId::stopWithDecel, taken)));
+        EXPECT_FALSE(driveAxis().isMoving());
+        expectOwnSettings();
+        EXPECT_EQ(stateOf(axis), AxisState::standstill);
+        machine.release(block);
+        EXPECT_EQ(machine.await(block), idle);
+    }
+}
+
+// The controller is switched off while the axis runs fast: the position controller keeps its source until the
+// quickstop has brought the axis to rest.
+TEST_F(VelocityControlTest, SwitchedOffTheRestoreWaitsForTheQuickstop)
+{
+    auto& block = control({.Velocity = 4000, .Mode = 32, .Acceleration = 40000, .Deceleration = 40000});
+    enable(block);
+    ASSERT_TRUE(machine.runUntil([&] { return driveAxis().speed() == 40000; }, 2s));
+    drive.clearLog();
+    machine.power(axis).Enable = false;
+    bool movingAtRestore = false;
+    ASSERT_TRUE(machine.runUntil(
+        [&] {
+            movingAtRestore = driveAxis().isMoving();
+            return !drive.writesOf(ParId::actualPositionSource).empty();
+        },
+        2s));
+    EXPECT_FALSE(movingAtRestore);
+    EXPECT_EQ(machine.await(block), aborted);
+    EXPECT_EQ(stateOf(axis), AxisState::disabled);
     expectOwnSettings();
     machine.release(block);
 }
