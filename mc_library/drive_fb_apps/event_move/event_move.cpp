@@ -12,7 +12,17 @@ namespace {
 
 using enum AxisState;
 
-enum class EventMoveStep : u8 { idle, setUpRead = 6, arm = 10, awaitList = 20, armed = 30, ended = 50, error = errorStep };
+enum class EventMoveStep : u8 {
+    idle,
+    setUpRead = 6,
+    arm = 10,
+    awaitList = 20,
+    armed = 30,
+    disarm = 40,
+    awaitDisarm = 41,
+    ended = 50,
+    error = errorStep
+};
 
 // The modes of the drive's event start, written unchanged to it.
 constexpr u16 startOnce = 1;
@@ -65,9 +75,12 @@ bool isFinite(std::initializer_list<f32> values)
 struct EventMoveBlock : Block<EventMoveRec, EventMoveStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::afterSteps;
 
+    // The network check after the steps sees the block working from its last call on.
+    void beforeSteps() { fb.Busy = fb.int_busy; }
+
     Next run(Step step)
     {
-        if (isAnyOf(step, Step::setUpRead, Step::arm, Step::awaitList, Step::armed) &&
+        if (isAnyOf(step, Step::setUpRead, Step::arm, Step::awaitList, Step::armed, Step::disarm, Step::awaitDisarm) &&
             !require(step == Step::setUpRead ? readyToMove : Check::sameAxis))
             return endCall;
         switch (step) {
@@ -76,6 +89,8 @@ struct EventMoveBlock : Block<EventMoveRec, EventMoveStep> {
         case Step::arm: return newEdge() ? Step::idle : arm();
         case Step::awaitList: return awaitList();
         case Step::armed: return newEdge() ? Step::idle : watch();
+        case Step::disarm: return disarm();
+        case Step::awaitDisarm: return awaitDisarm();
         case Step::ended: return holdEnded();
         case Step::error: return holdError();
         }
@@ -246,6 +261,9 @@ private:
                 return fail(variable.error);
             fb.var_slot = variable.first;
         }
+        // A fault since the claim has ended what the drive was doing, and the start must not outlive it.
+        if (!axis.mayStillSendFor(id, fb.move_no))
+            return abort(Step::ended);
         addNetwork(list, network());
         addArming(list);
         if (!list.send(id, {.movement = true, .reserved = true}))
@@ -386,14 +404,44 @@ private:
         case ListOutcome::refused: return abort(Step::ended);
         case ListOutcome::done: break;
         }
-        noteCommand();
-        if (!axis.isIn(stopping, errorStop))
-            axis.confirm(id, fb.move_no, motionState());
         // Only what this arming has claimed: a number from an earlier one may name another block's instance by now.
         markCreated(claimedNetwork(network()));
+        // A stop or a fault has come since the claim: the drive may be armed all the same, and may have started a move,
+        // with no block to watch it. A later claim of another block ends both by its own movement.
+        if (axis.isIn(stopping, errorStop) || !axis.confirm(id, fb.move_no, motionState()))
+            return axis.isClaimedBy(id, fb.move_no) ? Next{Step::disarm} : abort(Step::ended);
+        noteCommand();
         fb.list_accepted = fb.settling = true;
         fb.renewal_mark = axis.channel().cyclic.renewalMark();
         return Step::armed;
+    }
+
+    Next disarm()
+    {
+        ListTransaction list{axis, fb.list_ticket};
+        if (!list)
+            return endCall;
+        list.add(axis.parIds().eventStartMode, u16{0});
+        f32 deceleration = fb.dec_drv;
+        CopyDecelLimit(axis, deceleration);
+        list.add(axis.parIds().halt, deceleration);
+        if (!list.send(id, {.movement = true}))
+            return endCall;
+        return nextCall(Step::awaitDisarm);
+    }
+
+    // Whatever the drive has made of it, the block has not got the axis. A drive that stands refuses the halt.
+    Next awaitDisarm()
+    {
+        const LockGuard record{axis->lockMcObj};
+        if (!record)
+            return endCall;
+        if (pollList(axis, fb.list_ticket) == ListOutcome::pending)
+            return endCall;
+        if (axis.isIn(errorStop))
+            return fail(kind() != EventMoveKind::velocity && isOnce() ? Error::discreteMoveNotPossible
+                                                                      : Error::continuousMoveNotPossible);
+        return abort(Step::ended);
     }
 
     // The bookkeeping of a target fixed at arming, and the commanded velocity.
