@@ -511,8 +511,9 @@ private:
                 fb.int_armed = waiting;
             }
         }
-        // The start has fired, though the move may have been too short to be seen.
-        if (!fb.list_accepted && !fb.int_armed && fb.exec_mem && !fb.int_done && !fb.int_in_velocity)
+        // The start has fired, though the move may have been too short to be seen; also after Execute has fallen, or a
+        // command of Mode 1 whose move is nothing would never end.
+        if (!fb.list_accepted && !fb.int_armed && !fb.int_done && !fb.int_in_velocity)
             fb.movement_seen = true;
     }
 
@@ -545,6 +546,9 @@ private:
         const f32 tolerance = relative > leastSpeedTolerance ? relative : leastSpeedTolerance;
         const f32 measured = axis.user().monitor.speed;
         const f32 speed = std::round(isBackward() ? -measured : measured);
+        // A move may reach its speed between two calls of a slow task: one that runs is yet to be reported.
+        if (axis.isMoving() && !fb.int_in_velocity)
+            fb.movement_seen = true;
         if (speed >= fb.vel_drv - tolerance && speed <= fb.vel_drv + tolerance) {
             if (fb.movement_seen && (!isOnce() || !fb.int_armed))
                 fb.int_in_velocity = true;
@@ -562,10 +566,11 @@ private:
         return (reported || axis.isIn(errorStop)) && !fb.int_armed;
     }
 
+    // The axis goes into ErrorStop, which MC_Reset ends.
     Next failedMove()
     {
         axis.disown();
-        axis->state_fix_pending = true;
+        axis.enter(errorStop);
         if (axis.isLost())
             return failQuietly(Error::communicationLost);
         const bool discrete = kind() != EventMoveKind::velocity && isOnce();

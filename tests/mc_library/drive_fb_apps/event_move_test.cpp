@@ -409,3 +409,48 @@ TEST_F(EventMoveTest, AStopWhileArmedAbortsTheBlockAndEndsTheStart)
 
 } // namespace
 } // namespace vrd7::host
+
+namespace vrd7::host {
+namespace {
+
+// A new command finds the axis at the speed that the last one started, and reports it at once.
+TEST_F(EventMoveTest, ANewCommandFindsTheAxisAtSpeed)
+{
+    auto& block = velocity({.Velocity = 50, .Acceleration = 5000, .Deceleration = 5000, .Mode = 3});
+    arm(block);
+    event();
+    ASSERT_TRUE(machine.runUntil([&] { return block.InVelocity; }, 2s));
+    machine.release(block);
+    machine.runCycles(3);
+    machine.trigger(block);
+    EXPECT_TRUE(machine.runUntil([&] { return block.InVelocity; }, 2s)) << drive.logText();
+}
+
+// Execute has fallen, and the event starts a move to where the axis stands: the command still ends.
+TEST_F(EventMoveTest, AMoveOfMode1ThatIsNothingEndsAfterExecuteHasFallen)
+{
+    auto& block = absolute({.Position = 0, .Velocity = 100, .Acceleration = 1000, .Deceleration = 1000, .Mode = 1});
+    arm(block);
+    block.Execute = false;
+    machine.runCycles(3);
+    EXPECT_TRUE(block.Busy);
+    event();
+    EXPECT_TRUE(machine.runUntil([&] { return outcomeOf(block) == idle; }, 1s));
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+}
+
+// A fault of the drive ends the move that an event has started, and the block with it.
+TEST_F(EventMoveTest, AFaultDuringTheMoveFailsTheBlock)
+{
+    auto& block = absolute({.Position = 500, .Velocity = 100, .Acceleration = 1000, .Deceleration = 1000, .Mode = 1});
+    arm(block);
+    event();
+    ASSERT_TRUE(machine.runUntil([&] { return isMoving(); }, 1s));
+    driveAxis().raiseFault();
+    EXPECT_EQ(machine.await(block, 2s), Error::discreteMoveNotPossible);
+    EXPECT_EQ(stateOf(axis), AxisState::errorStop);
+    EXPECT_FALSE(block.EventArmed);
+}
+
+} // namespace
+} // namespace vrd7::host
