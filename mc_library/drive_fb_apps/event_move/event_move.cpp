@@ -229,11 +229,10 @@ private:
         const bool readsSpeed = kind() == EventMoveKind::velocity && !usesVariable();
         const ParId speed = isBackward() ? parIds.moveSpeedNeg : parIds.moveSpeedPos;
         const SetupResult setup =
-            readsSpeed ? CyclicReadInit(*this,
-                                        {{parIds.eventStartStatus, sizeof(u8), &fb.status_offset, &fb.status_group},
+            readsSpeed
+                ? CyclicReadInit(*this, {{parIds.eventStartStatus, sizeof(u8), &fb.status_offset, &fb.status_group},
                                          {speed, sizeof(f32), &fb.speed_offset, &fb.speed_group}})
-                       : CyclicReadInit(*this,
-                                        {{parIds.eventStartStatus, sizeof(u8), &fb.status_offset, &fb.status_group}});
+                : CyclicReadInit(*this, {{parIds.eventStartStatus, sizeof(u8), &fb.status_offset, &fb.status_group}});
         return afterSetup(*this, setup, Step::arm, Step::ended);
     }
 
@@ -400,7 +399,7 @@ private:
             return endCall;
         switch (pollList(axis, fb.list_ticket)) {
         case ListOutcome::pending: return endCall;
-        case ListOutcome::failed: return fail(Error::invalidInput);
+        case ListOutcome::failed: forgetShadows(); return fail(Error::invalidInput);
         case ListOutcome::refused: return abort(Step::ended);
         case ListOutcome::done: break;
         }
@@ -414,6 +413,13 @@ private:
         fb.list_accepted = fb.settling = true;
         fb.renewal_mark = axis.channel().cyclic.renewalMark();
         return Step::armed;
+    }
+
+    // After a list that has failed, the drive may have the CMP switched off by the entry before its mode.
+    void forgetShadows() const
+    {
+        axis->shadows.event_start = {};
+        axis->shadows.event_move = {};
     }
 
     Next disarm()

@@ -33,10 +33,10 @@ struct MC_QV_EventMoveAbsolute_typ {
     In<ParId> EventParID; // the drive value whose change starts the move
     In<u8> CompareMode;   // 1: the move starts when the value rises above 0; 0: when it falls to 0 or below
     Private<u8> reserved;
-    In<f32> Position;     // units; with PositionParID 0
-    In<f32> Velocity;     // units/s; 0.5 drive units/s or less, by PLCopen parameter 1012, the axis' limits
-    In<f32> Acceleration; // units/s^2; 0.1 drive units/s^2 or less, likewise
-    In<f32> Deceleration; // units/s^2; likewise
+    In<f32> Position;            // units; with PositionParID 0
+    In<f32> Velocity;            // units/s; 0.5 drive units/s or less, by PLCopen parameter 1012, the axis' limits
+    In<f32> Acceleration;        // units/s^2; 0.1 drive units/s^2 or less, likewise
+    In<f32> Deceleration;        // units/s^2; likewise
     In<MoveDirection> Direction; // on an axis with a period: positive, negative, current, shortest or beyondPeriod
     In<u16> Mode;                // 1, 2 or 3
     In<ParId> PositionParID;     // the drive parameter that gives the target, in drive units; 0: Position

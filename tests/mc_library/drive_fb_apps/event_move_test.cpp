@@ -111,15 +111,14 @@ TEST_P(EventMoveOnAxes, AnAbsoluteMoveOfMode1StartsAtTheEventAndIsDoneAtTheTarge
     auto& block = absolute({.Position = 20, .Velocity = 100, .Acceleration = 1000, .Deceleration = 1000, .Mode = 1});
     arm(block);
     const ParId variable = firstInstance(ParId::var0I32);
-    EXPECT_THAT(drive.writes(), IsSupersetOf({write(ParId::createInstance, raw(firstInstance(ParId::cmpMode))),
-                                              write(firstInstance(ParId::cmpInput), raw(eventValue)),
-                                              write(firstInstance(ParId::cmpMode), 10),
-                                              write(pick(ParId::eventStartSource, ParId::eventStartSourceVirtual),
-                                                    raw(firstInstance(ParId::cmpResult))),
-                                              write(pick(ParId::eventStartTargetSource,
-                                                         ParId::eventStartTargetSourceVirtual),
-                                                    raw(variable)),
-                                              write(variable, 200)}));
+    EXPECT_THAT(
+        drive.writes(),
+        IsSupersetOf(
+            {write(ParId::createInstance, raw(firstInstance(ParId::cmpMode))),
+             write(firstInstance(ParId::cmpInput), raw(eventValue)), write(firstInstance(ParId::cmpMode), 10),
+             write(pick(ParId::eventStartSource, ParId::eventStartSourceVirtual), raw(firstInstance(ParId::cmpResult))),
+             write(pick(ParId::eventStartTargetSource, ParId::eventStartTargetSourceVirtual), raw(variable)),
+             write(variable, 200)}));
     const ParId start = isPeriodic() ? pick(ParId::startInPeriod, ParId::startInPeriodVirtual)
                                      : pick(ParId::startAbsolute, ParId::startAbsoluteVirtual);
     EXPECT_THAT(drive.writesOf(pick(ParId::eventStartCommand, ParId::eventStartCommandVirtual)),
@@ -146,12 +145,12 @@ TEST_P(EventMoveOnAxes, AVelocityMoveOfMode3StartsAtEveryEventAndStaysArmed)
     auto& block = velocity({.Velocity = 50, .Acceleration = 5000, .Deceleration = 5000, .Mode = 3});
     arm(block);
     const ParId variable = firstInstance(ParId::var0F32);
-    EXPECT_THAT(drive.writes(), IsSupersetOf({write(pick(ParId::eventStartSpeedSource,
-                                                         ParId::eventStartSpeedSourceVirtual),
-                                                    raw(variable)),
-                                              write(variable, 500.0),
-                                              write(pick(ParId::eventStartCommand, ParId::eventStartCommandVirtual),
-                                                    raw(pick(ParId::startPositive, ParId::startPositiveVirtual)))}));
+    EXPECT_THAT(
+        drive.writes(),
+        IsSupersetOf({write(pick(ParId::eventStartSpeedSource, ParId::eventStartSpeedSourceVirtual), raw(variable)),
+                      write(variable, 500.0),
+                      write(pick(ParId::eventStartCommand, ParId::eventStartCommandVirtual),
+                            raw(pick(ParId::startPositive, ParId::startPositiveVirtual)))}));
     EXPECT_EQ(stateOf(axis), AxisState::continuousEventMove);
     event();
     ASSERT_TRUE(machine.runUntil([&] { return block.InVelocity; }, 2s)) << drive.logText();
@@ -222,11 +221,9 @@ TEST_F(EventMoveTest, AnAdditiveMoveOfMode1AddsTheDistanceToTheRunningMovesTarge
 // On an axis with a period a negative sum stays within the period, the offset of the period taking the rest.
 TEST_F(PeriodicEventMoveTest, AnAdditiveTargetBelowThePeriodsStartLiesInThePeriodBefore)
 {
-    auto& block = additive({.Distance = -20, .Velocity = 100, .Acceleration = 1000, .Deceleration = 1000,
-                                     .Mode = 1});
+    auto& block = additive({.Distance = -20, .Velocity = 100, .Acceleration = 1000, .Deceleration = 1000, .Mode = 1});
     arm(block);
-    EXPECT_THAT(drive.writesOf(firstInstance(ParId::var0I32)),
-                ElementsAre(write(firstInstance(ParId::var0I32), -200)));
+    EXPECT_THAT(drive.writesOf(firstInstance(ParId::var0I32)), ElementsAre(write(firstInstance(ParId::var0I32), -200)));
     const mc::McObj& record = *recordOf(axis);
     EXPECT_EQ(record.modulo.cmd_pos, 3400);
     EXPECT_EQ(record.modulo.cmd_offset, -3600);
@@ -241,8 +238,8 @@ TEST_F(PeriodicEventMoveTest, AnAdditiveTargetBelowThePeriodsStartLiesInThePerio
 TEST_F(EventMoveTest, ADistanceFromADriveParameterIsARelativeStart)
 {
     drive.setValue(givenValue, 70);
-    auto& block = additive({.Velocity = 100, .Acceleration = 1000, .Deceleration = 1000, .Mode = 1,
-                            .DistanceParID = givenValue});
+    auto& block =
+        additive({.Velocity = 100, .Acceleration = 1000, .Deceleration = 1000, .Mode = 1, .DistanceParID = givenValue});
     arm(block);
     EXPECT_THAT(drive.writes(), IsSupersetOf({write(ParId::eventStartTargetSource, raw(givenValue)),
                                               write(ParId::eventStartCommand, raw(ParId::startRelative))}));
@@ -257,8 +254,11 @@ TEST_F(EventMoveTest, ADistanceFromADriveParameterIsARelativeStart)
 TEST_F(EventMoveTest, ASpeedFromADriveParameterIsReachedInTheNegativeDirection)
 {
     drive.setValue(givenValue, 300);
-    auto& block = velocity({.Acceleration = 5000, .Deceleration = 5000, .Direction = MoveDirection::negative,
-                            .Mode = 1, .VelocityParID = givenValue});
+    auto& block = velocity({.Acceleration = 5000,
+                            .Deceleration = 5000,
+                            .Direction = MoveDirection::negative,
+                            .Mode = 1,
+                            .VelocityParID = givenValue});
     arm(block);
     EXPECT_THAT(drive.writes(), IsSupersetOf({write(ParId::eventStartSpeedSource, raw(givenValue)),
                                               write(ParId::eventStartCommand, raw(ParId::startNegative))}));
@@ -272,8 +272,8 @@ TEST_F(EventMoveTest, ASpeedFromADriveParameterIsReachedInTheNegativeDirection)
 // The event moves of an axis share the CMP and the VAR instance, and a second arming sends only what has changed.
 TEST_F(EventMoveTest, ArmingsShareTheInstancesAndSendOnlyWhatHasChanged)
 {
-    const MC_QV_EventMoveAbsolute_typ inputs{.Position = 20, .Velocity = 100, .Acceleration = 1000,
-                                             .Deceleration = 1000, .Mode = 2};
+    const MC_QV_EventMoveAbsolute_typ inputs{
+        .Position = 20, .Velocity = 100, .Acceleration = 1000, .Deceleration = 1000, .Mode = 2};
     auto& block = absolute(inputs);
     arm(block);
     machine.release(block);
@@ -333,11 +333,9 @@ TEST_F(EventMoveTest, BadInputIsRefusedBeforeAnythingIsSent)
              return runOnce(t, MC_QV_EventMoveAbsolute, {.CompareMode = 2, .Position = 1, .Mode = 1});
          },
          Error::invalidInput},
-        {"Mode 4",
-         [](EventMoveTest& t) { return runOnce(t, MC_QV_EventMoveAbsolute, {.Position = 1, .Mode = 4}); },
+        {"Mode 4", [](EventMoveTest& t) { return runOnce(t, MC_QV_EventMoveAbsolute, {.Position = 1, .Mode = 4}); },
          Error::invalidInput},
-        {"Mode 0",
-         [](EventMoveTest& t) { return runOnce(t, MC_QV_EventMoveAdditive, {.Distance = 1, .Mode = 0}); },
+        {"Mode 0", [](EventMoveTest& t) { return runOnce(t, MC_QV_EventMoveAdditive, {.Distance = 1, .Mode = 0}); },
          Error::invalidInput},
         {"velocity Mode 2",
          [](EventMoveTest& t) { return runOnce(t, MC_QV_EventMoveVelocity, {.Velocity = 1, .Mode = 2}); },
@@ -450,6 +448,58 @@ TEST_F(EventMoveTest, AFaultDuringTheMoveFailsTheBlock)
     EXPECT_EQ(machine.await(block, 2s), Error::discreteMoveNotPossible);
     EXPECT_EQ(stateOf(axis), AxisState::errorStop);
     EXPECT_FALSE(block.EventArmed);
+}
+
+// A restart of the drive loses the instances and what the shadows knew: the next arming creates and wires them anew.
+TEST_F(EventMoveTest, ArmsAnewAfterARestartOfTheDrive)
+{
+    auto& block = absolute({.Position = 20, .Velocity = 100, .Acceleration = 1000, .Deceleration = 1000, .Mode = 2});
+    arm(block);
+    drive.powerCycle();
+    machine.runUntil([this] { return axis.network.init == 0; }, 1s);
+    EXPECT_EQ(machine.await(block, 1s), Error::communicationLost);
+    machine.runUntil([this] { return axis.network.init != 0; }, 120s);
+    machine.release(block);
+    machine.power(axis).Enable = false;
+    machine.runCycles(2);
+    ASSERT_EQ(machine.reset(axis), done);
+    machine.readyAxis();
+    arm(block);
+    EXPECT_THAT(drive.writesOf(ParId::createInstance),
+                ElementsAre(write(ParId::createInstance, raw(firstInstance(ParId::cmpMode))),
+                            write(ParId::createInstance, raw(firstInstance(ParId::var0I32)))));
+    EXPECT_THAT(drive.writes(), IsSupersetOf({write(firstInstance(ParId::cmpInput), raw(eventValue)),
+                                              write(ParId::eventStartSource, raw(firstInstance(ParId::cmpResult))),
+                                              write(firstInstance(ParId::var0I32), 200)}));
+    event();
+    ASSERT_TRUE(machine.runUntil([&] { return block.Done; }, 5s));
+    EXPECT_EQ(position(), 200);
+}
+
+// A list that fails after the CMP has been switched off leaves the drive unknown: the next arming switches it on.
+TEST_F(EventMoveTest, AnArmingAfterAFailedListWiresTheCmpAnew)
+{
+    MC_QV_EventMoveAdditive_typ inputs{
+        .Distance = 5, .Velocity = 100, .Acceleration = 1000, .Deceleration = 1000, .Mode = 3};
+    auto& block = additive(inputs);
+    arm(block);
+    machine.release(block);
+    stopAxis();
+
+    block.CompareMode = 0;
+    drive.refuse(Requests{firstInstance(ParId::cmpMode)}.after(1).once());
+    machine.trigger(block);
+    EXPECT_EQ(machine.await(block), Error::invalidInput);
+    EXPECT_EQ(drive.number(firstInstance(ParId::cmpMode)), 0);
+    drive.behave();
+    machine.release(block);
+
+    block.CompareMode = 1;
+    arm(block);
+    EXPECT_EQ(drive.number(firstInstance(ParId::cmpMode)), 10);
+    event();
+    ASSERT_TRUE(machine.runUntil([&] { return block.Done; }, 5s));
+    EXPECT_EQ(position(), 50);
 }
 
 } // namespace

@@ -500,7 +500,8 @@ Command qvEventMoveAdditive(Stage& s)
     return atTriggerEvents(commandOf(block, standsAt(s, -200)), s);
 }
 
-// Armed again and again: the velocity is in force from the first event on.
+// Armed again and again: the velocity is in force from the first event on. The block waits without end, also once
+// Execute has fallen, for another block to take the axis, and only an error or a take-over ends it.
 Command qvEventMoveVelocity(Stage& s)
 {
     auto& block = s.block(MC_QV_EventMoveVelocity, {.EventParID = ParId::trigger1Status,
