@@ -39,6 +39,7 @@ std::vector<std::string> heldLocks(VRD7AXIS_typ& axis)
         {"position send", channel.lockPositionSend.isHeld()},
         {"position receive", channel.lockPositionReceive.isHeld()},
         {"compensation check", channel.compensation_sema.isHeld()},
+        {"deviation compensation", channel.compensation_lock.isHeld()},
         {"network trace", record->mc_list->trc_obj_locks.net_trace.isHeld()},
         {"multi-axis trace", record->mc_list->trc_obj_locks.par_trace.isHeld()},
     };

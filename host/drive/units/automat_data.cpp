@@ -84,7 +84,10 @@ AutomatData::AutomatData(DriveAxis& axis) : axis_{axis}, parameters_{axis.channe
         if (field.scope != Scope::common)
             serve(field);
     }
-    parameters_.onWrite(axis.pick(VRD7_TWINS(autReset)), [this](const Value& part) { return reset(part.as<u8>()); });
+    parameters_.onWrite(axis.pick(VRD7_TWINS(autReset)), [this](const Value& part) {
+        ++changes_;
+        return reset(part.as<u8>());
+    });
     const ParId lockId = axis.pick(VRD7_TWINS(autParLock));
     parameters_.onWrite(lockId, [this, lockId](const Value& value) {
         const Lock lock{value.as<u8>()};
@@ -103,6 +106,7 @@ void AutomatData::serve(const Field& field)
     parameters_.onRead(id, [this, &field] { return valueAt(addressed(field)); });
     parameters_.onWrite(id, [this, &field](const Value& value) {
         values_[addressed(field)] = value;
+        ++changes_;
         return accepted;
     });
 }

@@ -60,6 +60,8 @@ public:
     // Does nothing while the lock is closed.
     void takeNewData();
     void forgetOldData() { before_.reset(); }
+    // Grows with every value written, and every reset, from outside.
+    u32 changes() const { return changes_; }
 
 private:
     struct Field;
@@ -81,6 +83,7 @@ private:
     Parameters& parameters_;
     std::map<Key, Value> values_;
     std::optional<std::array<AutomatState, stateCount>> before_;
+    u32 changes_ = 0;
 };
 
 } // namespace vrd7::host

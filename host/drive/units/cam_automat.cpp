@@ -49,6 +49,7 @@ private:
     f64 speed_ = 0;
 };
 
+// Standby: programmed, or halted, but not started.
 enum class AutomatStatus : u8 { idle = 0, standby = 1, active = 3 };
 
 // What outlasts a run.
@@ -84,6 +85,8 @@ struct Automat {
 
     // A halt leaves it in its state until the axis takes another movement.
     bool isStandingBy() const { return haltedIn.has_value() && axis.starts() == startsAtHalt; }
+    // Its data have been written since it last ran.
+    bool isProgrammed() const { return data.changes() != changesOfLastRun; }
 
     DriveAxis& axis;
     AutomatData data;
@@ -94,8 +97,9 @@ struct Automat {
     u16 haltedCam = 0;
     bool haltedCompensating = false;
     u32 startsAtHalt = 0;
-    i32 slavePosition = 0; // of its own, without what is added
-    i32 setPosition = 0;   // that it put out last
+    u32 changesOfLastRun = 0; // of its data, at its start or its end
+    i32 slavePosition = 0;    // of its own, without what is added
+    i32 setPosition = 0;      // that it put out last
 };
 
 i64 floorDivide(i64 dividend, i64 divisor)
@@ -169,6 +173,7 @@ public:
         automat_.haltedCam = state_.cam;
         automat_.haltedCompensating = compensates();
         automat_.startsAtHalt = axis.starts();
+        automat_.changesOfLastRun = automat_.data.changes();
         if (hasFailed())
             axis.raiseFault(driveError::invalidCamState, index_);
     }
@@ -242,14 +247,24 @@ private:
             return false;
         if (event.type == EventType::startPosition)
             return master_.position() >= startPoint_;
-        return event.type == EventType::endOfState || (automat_.signals & signalMaskOf(event.type)) != 0 ||
+        return event.type == EventType::endOfState || (automat_.signals & signalOf(event)) != 0 ||
                automat_.hasParameterEvent(event.type);
+    }
+
+    // The signal that an event of the present state takes. Unless the start event waits for the first event source,
+    // the waiting state 0 takes it on the first signal.
+    u8 signalOf(const AutomatEvent& event) const
+    {
+        constexpr u8 onFirstSignal = 0;
+        const bool startsOnSignal = event.type == EventType::started && index_ == 0 &&
+                                    automat_.get<u8>(VRD7_TWINS(autStartMode)) == onFirstSignal;
+        return startsOnSignal ? signalMaskOf(EventType::signal1) : signalMaskOf(event.type);
     }
 
     // By value, as entering a state replaces the events.
     void take(AutomatEvent event)
     {
-        const u8 signal = signalMaskOf(event.type);
+        const u8 signal = signalOf(event);
         automat_.signals &= static_cast<u8>(~signal);
         if (event.takesNewData)
             automat_.data.takeNewData();
@@ -397,7 +412,7 @@ private:
     {
         if (run() != nullptr)
             return AutomatStatus::active;
-        return automat_.isStandingBy() ? AutomatStatus::standby : AutomatStatus::idle;
+        return automat_.isStandingBy() || automat_.isProgrammed() ? AutomatStatus::standby : AutomatStatus::idle;
     }
 
     u8 shownState() const
@@ -446,6 +461,7 @@ private:
         automat_.haltedIn.reset();
         automat_.axis.start(std::move(started));
         automat_.startsOfRun = automat_.axis.starts();
+        automat_.changesOfLastRun = automat_.data.changes();
         return accepted;
     }
 

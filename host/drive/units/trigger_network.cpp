@@ -20,6 +20,7 @@ constexpr u16 notLessThan = 6;
 constexpr u16 countRises = 10; // from at or below the threshold to above it
 constexpr u16 countFalls = 12; // from above the threshold to at or below it
 // ARITH
+constexpr u16 sum = 1;
 constexpr u16 difference = 2;
 constexpr u16 product = 3;
 constexpr u16 weightedSum = 4;
@@ -74,6 +75,7 @@ f64 computed(const Instance& arith)
     const f64 first = arith.input(ParId::arithInput1);
     const f64 second = arith.input(ParId::arithInput2);
     switch (arith.mode(ParId::arithMode)) {
+    case sum: return first + second;
     case difference: return first - second;
     case product: return first * second;
     case weightedSum:

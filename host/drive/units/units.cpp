@@ -33,6 +33,7 @@ void Channel::addUnits()
     VRD7_DRIVE_UNIT(addTriggerNetworks);
     VRD7_DRIVE_UNIT(addEventWriters);
     VRD7_DRIVE_UNIT(addPids);
+    VRD7_DRIVE_UNIT(addDelaysAndCounts);
     VRD7_DRIVE_UNIT(addProfileGenerators);
     VRD7_DRIVE_UNIT(addCurveCompensations);
     VRD7_DRIVE_UNIT(addLimitCams);
@@ -40,6 +41,8 @@ void Channel::addUnits()
     VRD7_DRIVE_UNIT(addLatches);
     VRD7_DRIVE_UNIT(addTorqueControl);
     VRD7_DRIVE_UNIT(addTorqueLimiter);
+    VRD7_DRIVE_UNIT(addPowerMeter);
+    VRD7_DRIVE_UNIT(addPitchCompensation);
     VRD7_DRIVE_UNIT(addTraceRecorder);
     VRD7_DRIVE_UNIT(addCamAutomats);
 #undef VRD7_DRIVE_UNIT

@@ -89,6 +89,11 @@ struct EventMoveShadow {
     Shadow<f32> speed;  // the VAR's R4
 };
 
+// What the cross cutter's network was last sent of the values that its programme writes.
+struct CutterNetworkShadow {
+    Shadow<i32> first_cut_offset; // of the latch in state 1
+};
+
 // The shadows that a restart of the drive makes unknown. Blocks add theirs here.
 struct DriveShadows {
     Shadow<u8> period_direction;
@@ -102,6 +107,7 @@ struct DriveShadows {
     DwellNetworkShadow cam_dwell;
     DwellNetworkShadow auto_cam_dwell;
     TransitionNetworkShadow cam_transition;
+    CutterNetworkShadow cross_cutter;
     OffsetZoneShadow offset_zone;
 };
 

@@ -16,6 +16,11 @@ void TcFunctCyclicPlkData(i8 taskClass, void* mcList);
 // One step of a channel that is not running. False when it has just failed.
 bool setUpChannel(McNode& node, u8 channelIndex);
 
+// The task class that exchanges the channel's frames: that of its input frame, and the NC task class on CAN.
+i8 exchangingTaskClass(AxisView axis);
+// Its cycle in microseconds; 0 for a class that does not exist.
+u32 taskClassCycleUs(i8 taskClass);
+
 // Whoever receives a position from this channel has to set the reception up again.
 void ClearMasterInInformation(const McMod& sender);
 

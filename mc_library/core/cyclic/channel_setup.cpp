@@ -59,8 +59,9 @@ void forgetDriveContents(McMod& channel)
         encoder.ext_active = false;
     channel.telegram = {};
     channel.real_obj->load_limit_mask = 0;
-    for (KeyedLock* lock : {&channel.lockCyclData, &channel.lockPowerMeter, &channel.lockPositionSend,
-                            &channel.lockPositionReceive, &channel.compensation_sema, &channel.velocity_control})
+    for (KeyedLock* lock :
+         {&channel.lockCyclData, &channel.lockPowerMeter, &channel.lockPositionSend, &channel.lockPositionReceive,
+          &channel.compensation_sema, &channel.velocity_control, &channel.compensation_lock})
         lock->breakOpen();
 }
 

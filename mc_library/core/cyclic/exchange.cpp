@@ -151,6 +151,19 @@ bool keepsRunning(const McMod& channel)
 
 } // namespace
 
+i8 exchangingTaskClass(AxisView axis)
+{
+    if (axis.isOnCan())
+        return 0;
+    return axis->nc_obj->p_mod->cyc_data[axis->nc_obj->channel].user_input.task_class;
+}
+
+u32 taskClassCycleUs(i8 taskClass)
+{
+    const std::span classes = library.p_nc_list->task_classes;
+    return taskClass >= 0 && static_cast<std::size_t>(taskClass) < classes.size() ? classes[taskClass].tc_cycle_us : 0;
+}
+
 // Writing to the logbook takes time, so after a failure the other set-ups wait for the next cycle.
 void runChannels(McList& list)
 {

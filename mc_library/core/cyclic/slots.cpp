@@ -294,6 +294,15 @@ Error CycReadPMDeAlloc(AxisView axis, u8 group, ParId parId)
     return Error::none;
 }
 
+Error CycReadPMValid(AxisView axis, u8 group, ParId parId)
+{
+    CyclReadSlot* const slot = findReadSlot(axis, group, parId);
+    if (slot == nullptr)
+        return Error::cyclicConfigFailed;
+    publish(slot->valid, true);
+    return Error::none;
+}
+
 void addReadSlot(ListBuilder& list, ParId parId, u8 group, u8 index)
 {
     list.add(ParId::cyclicReadGroup, group);

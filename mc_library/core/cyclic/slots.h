@@ -45,6 +45,8 @@ Error CyclicReadDealloc(AxisView axis, ParId parId, ReadMode mode = ReadMode::on
 bool groupHasRoom(AxisView axis, u8 group, u8 size);
 ReadPlace CycReadPMAlloc(AxisView axis, ParId parId, u8 size, u8 group);
 Error CycReadPMDeAlloc(AxisView axis, u8 group, ParId parId);
+// Marks the slot of the ParID in that group valid, for a value that is read in several groups of its own.
+Error CycReadPMValid(AxisView axis, u8 group, ParId parId);
 
 // The three entries that tell the drive of a read slot.
 void addReadSlot(ListBuilder& list, ParId parId, u8 group, u8 index);

@@ -65,6 +65,7 @@ struct McMod {
     KeyedLock lockPositionReceive; // `pos_receive`
     KeyedLock compensation_sema;   // one compensation check of the cam automat at a time
     KeyedLock velocity_control;    // the one velocity control of the drive's speed controller
+    KeyedLock compensation_lock;   // the one compensation of the mechanical deviation of the position
 
     PosSendEntry pos_send[sendChannelCount];
     PosReceiveEntry pos_receive[receiveChannelCount];

@@ -162,7 +162,7 @@ void addNetwork(ListBuilder& list, std::span<const InstanceGroup> groups)
         if (!group.instance.create(list, group.createdBy))
             continue;
         for (const FbEntry& entry : group.entries)
-            entry.value.addTo(list, group.instance[entry.parameter]);
+            entry.value.addTo(list, (entry.of != nullptr ? *entry.of : group.instance)[entry.parameter]);
     }
 }
 

@@ -142,10 +142,12 @@ private:
     u8 size_;
 };
 
-// One entry of an instance group: the parameter of the type, and its value.
+// One entry of an instance group: the parameter of the type, and its value. The parameter is the group's instance's,
+// or that of `of`, another instance that is wired up when this one is created.
 struct FbEntry {
     ParId parameter;
     FbValue value;
+    const DriveFb* of = nullptr;
 };
 
 // An instance with what it is created by and the entries that make it up for good: they go out, behind the create

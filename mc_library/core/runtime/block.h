@@ -185,10 +185,13 @@ struct Block {
     // The trigger has fallen since start() and is set again.
     bool newEdge() const { return trigger(fb) && !fb.exec_mem; }
 
-    // A block whose Axis is a master, such as a cam switch, works on the drive of its OutputAxis.
+    // A block whose Axis is a master, such as a cam switch, works on the drive of its OutputAxis. One that latches
+    // `output_axis_input` takes an OutputAxis of 0 for the master's own.
     AxisRef axisInput() const
     {
-        if constexpr (VRD7_HAS(fb, OutputAxis))
+        if constexpr (VRD7_HAS(fb, output_axis_input))
+            return fb.OutputAxis != nullptr ? fb.OutputAxis : fb.Axis;
+        else if constexpr (VRD7_HAS(fb, OutputAxis))
             return fb.OutputAxis;
         else if constexpr (VRD7_HAS(fb, Axis))
             return fb.Axis;

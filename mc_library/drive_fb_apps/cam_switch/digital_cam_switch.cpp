@@ -4,7 +4,7 @@
 // been taken, the CAMCON switches, and every end of the block goes through the switch-off.
 #include "mc_library/core/cyclic/setup.h"
 #include "mc_library/core/cyclic/slots.h"
-#include "mc_library/core/resources/drive_fb.h"
+#include "mc_library/drive_fb_apps/cam_switch/cam_switch.h"
 #include "mc_library/drive_fb_apps/way_out.h"
 #include "mc_library/drive_services/network/master_link.h"
 #include "mc_library/drive_services/values/digital_address.h"
@@ -33,15 +33,10 @@ enum class CamSwitchStep : u8 {
 
 static_assert(lastLinkStep < raw(CamSwitchStep::setUpRead));
 
-constexpr u8 recordCount = 5;
 constexpr u8 camCount = 16;
 constexpr u16 running = 2;
 constexpr u16 stopped = 0;
 constexpr u16 logicAnd = 8;
-constexpr u8 selectPeriodic = 4;
-constexpr u8 selectOnce = 2;
-constexpr u8 selectWhileWriting = 0;
-constexpr i32 unboundedInterval = 0x40000000;
 constexpr f32 msPerSecond = 1000.0F;
 
 constexpr PairCheck bothAxes =
@@ -115,12 +110,7 @@ struct DigitalCamSwitch : Block<MC_DigitalCamSwitch_typ, CamSwitchStep> {
     {
         if (!holdsCamcon())
             return;
-        // The network list may have failed before the instance was made, and a drive that restarted unnoticed has
-        // none: the switch-off must not wait for an instance that is not there.
-        camcon().createAnyway(list, ParId::camconMode);
-        list.add(camcon()[ParId::camconMode], stopped);
-        list.add(camcon()[ParId::camconOutput], u8{0});
-        list.add(outputSource(fb.unit_latched, fb.number_latched), ParId::constantZero);
+        addCamSwitchOff(list, camcon(), {outputSource(fb.unit_latched, fb.number_latched)});
     }
 
     void leftDrive() { fb.InOperation = fb.created = false; }
@@ -184,7 +174,7 @@ private:
     {
         if (!require(bothAxes))
             return endCall;
-        const std::optional<Placement> placement = placementOf(master->modulo, fb.switches_latched.Interval);
+        const std::optional<CamPlacement> placement = placeCams(master->modulo, fb.switches_latched.Interval);
         if (!placement)
             return fail(Error::invalidInput);
         ListTransaction list{axis, fb.list_ticket};
@@ -218,10 +208,8 @@ private:
         list.add(cam[ParId::camconStartPosition], placement->start);
         list.add(cam[ParId::camconInterval], placement->interval);
         addOptions(list);
-        for (u8 record = 0; record < recordCount; ++record) {
-            list.add(cam[ParId::camconTrackIndex], record);
-            list.add(cam[ParId::camconCamCount], u16{camCount});
-        }
+        for (u8 record = 0; record < camconRecordCount; ++record)
+            beginCamRecord(list, cam, record, camCount);
         list.add(cam[ParId::camconTrackIndex], u8{0});
         addCams(list);
         list.add(cam[ParId::camconSelectTrack], u8{0});
@@ -237,7 +225,7 @@ private:
         if (const Error error = check(bothAxes).error; error != Error::none)
             return giveUp(error);
         const SetupResult setup =
-            CyclicReadInit(*this, {{camcon()[ParId::camconActiveTrack], sizeof(u8), &fb.ResultPos, &fb.group}});
+            CyclicReadInit(*this, {{activeCamRecord(camcon()), sizeof(u8), &fb.ResultPos, &fb.group}});
         switch (setup.outcome) {
         case SetupOutcome::pending: return endCall;
         case SetupOutcome::done: return Step::running;
@@ -307,12 +295,10 @@ private:
         if (fb.options_pending)
             addOptions(list);
         if (fb.switches_to_send) {
-            list.add(cam[ParId::camconSelectMode], selectWhileWriting);
-            list.add(cam[ParId::camconTrackIndex], fb.record_written);
-            list.add(cam[ParId::camconCamCount], u16{camCount});
+            list.add(cam[ParId::camconSelectMode], camconSelectWhileWriting);
+            beginCamRecord(list, cam, fb.record_written, camCount);
             addCams(list);
-            list.add(cam[ParId::camconSelectTrack], fb.record_written);
-            list.add(cam[ParId::camconSelectMode], fb.select_mode);
+            selectCamRecord(list, cam, fb.record_written, fb.select_mode);
         }
         if (!list.send(id, {.reserved = true, .heldBack = 1}))
             return endCall;
@@ -360,39 +346,18 @@ private:
         return error != Error::none ? leaveBy(*this, Step::error, error) : leaveBy(*this, Step::idle);
     }
 
-    struct Placement {
-        i32 start;
-        i32 interval;
-        u8 selectMode;
-    };
+    f32 units() const { return static_cast<f32>(master->modulo.units); }
 
-    // Where the cams repeat, in master increments.
-    static std::optional<Placement> placementOf(const ModuloRec& modulo, f32 interval)
-    {
-        const auto periodStart = static_cast<i32>(static_cast<u32>(modulo.period_offset) + modulo.period);
-        const i32 start = modulo.isPeriodic() ? periodStart : 0;
-        if (interval > modulo.inv_units) {
-            const std::optional<i32> increments = modulo.toDrive(interval);
-            if (!increments)
-                return std::nullopt;
-            return Placement{start, *increments, selectPeriodic};
-        }
-        if (modulo.isPeriodic())
-            return Placement{start, static_cast<i32>(modulo.period), selectPeriodic};
-        return Placement{0, unboundedInterval, selectOnce};
-    }
-
-    // A distance in master units that stays finite in master increments: a large finite value may not.
-    bool reachesDriveFinite(f32 distance) const { return std::isfinite(toIncrements(distance)); }
+    bool reachesDriveFinite(f32 distance) const { return reachesDrive(distance, units()); }
 
     bool reachesDriveFinite(const MC_CamSwitch_typ& switches) const
     {
-        if (!std::isfinite(switches.Interval))
-            return false;
-        for (u8 c = 0; c < camCount && switches.LastOnPosition[c] != 0.0F; ++c)
-            if (!reachesDriveFinite(switches.FirstOnPosition[c]) || !reachesDriveFinite(switches.LastOnPosition[c]))
-                return false;
-        return true;
+        return std::isfinite(switches.Interval) && windowsOf(switches).reachDrive(units());
+    }
+
+    static CamWindows windowsOf(const MC_CamSwitch_typ& switches)
+    {
+        return {switches.FirstOnPosition, switches.LastOnPosition};
     }
 
     void takeOptions()
@@ -402,7 +367,7 @@ private:
         fb.hysteresis_latched = fb.Hysteresis;
     }
 
-    f32 toIncrements(f32 distance) const { return distance * static_cast<f32>(master->modulo.units); }
+    f32 toIncrements(f32 distance) const { return distance * units(); }
 
     void addOptions(ListBuilder& list) const
     {
@@ -412,21 +377,8 @@ private:
         list.add(cam[ParId::camconHysteresis], toIncrements(fb.hysteresis_latched));
     }
 
-    // The cams of the record that the list fills. A full list keeps the count written before it.
-    void addCams(ListBuilder& list) const
-    {
-        const DriveFb cam = camcon();
-        const MC_CamSwitch_typ& switches = fb.switches_latched;
-        for (u8 c = 0; c < camCount; ++c) {
-            if (switches.LastOnPosition[c] == 0.0F) {
-                list.add(cam[ParId::camconCamCount], u16{c});
-                return;
-            }
-            list.add(cam[ParId::camconCamIndex], static_cast<u16>(c + 1));
-            list.add(cam[ParId::camconCamStart], toIncrements(switches.FirstOnPosition[c]));
-            list.add(cam[ParId::camconCamEnd], toIncrements(switches.LastOnPosition[c]));
-        }
-    }
+    // The cams of the record that the list fills: all of them fit.
+    void addCams(ListBuilder& list) const { mc::addCams(list, camcon(), windowsOf(fb.switches_latched), units()); }
 
     DriveFb camcon() const { return {axis, ZknType::camcon, fb.camcon_slot}; }
     DriveFb logic() const { return {axis, ZknType::logic, fb.logic_slot}; }

@@ -249,7 +249,7 @@ private:
         if (!asked.leadsIn())
             fb.lead_in_master = fb.lead_in_slave = fb.lead_in_cam_position = 0;
         if (!asked.leadsOut()) {
-            const std::optional<i32> camEnd = narrowed(i64{fb.master_period} * fb.master_factor);
+            const std::optional<i32> camEnd = exitPositionFor(fb.master_factor);
             if (!camEnd)
                 return Error::invalidInput;
             fb.lead_out_master = fb.lead_out_slave = 0;
@@ -271,6 +271,14 @@ private:
         return narrowed(i64{fb.master_interval} - i64{fb.master_period} * masterFactor);
     }
 
+    // Where an exit takes effect within the cam: without a lead-out, at the end of the cam of that factor.
+    std::optional<i32> exitPositionFor(i32 masterFactor) const
+    {
+        if (programValues().leadsOut())
+            return fb.lead_out_position;
+        return narrowed(i64{fb.master_period} * masterFactor);
+    }
+
     // Until the reads are set up, a master parameter counts as standing.
     f32 masterSpeed() const
     {
@@ -290,10 +298,12 @@ private:
         if (factor == fb.master_factor)
             return Error::none;
         const std::optional<i32> cycleMaster = cycleMasterFor(factor);
-        if (!cycleMaster)
+        const std::optional<i32> exitPosition = exitPositionFor(factor);
+        if (!cycleMaster || !exitPosition)
             return Error::invalidInput;
         fb.master_factor = factor;
         fb.cycle_master = *cycleMaster;
+        fb.lead_out_position = *exitPosition;
         return Error::none;
     }
 
@@ -325,8 +335,8 @@ private:
         return Step::running;
     }
 
-    // One command a call. An edge that would replace another's step waits, with its memory clear, for a later call; a
-    // pending signal of the automat waits for Start and Exit, and the master's speed for the signal.
+    // One list a call. Start and Exit go out with an update that rises with them, in its list; a pending signal of the
+    // automat waits for the three, and the master's speed for the signal.
     Next running()
     {
         fb.Busy = true;
@@ -345,15 +355,15 @@ private:
                 return failAfterStop(error);
             chosen = Step::update;
         }
-        if (!chosen && fb.Start && !fb.start_mem) {
+        if (fb.Start && !fb.start_mem) {
             fb.start_mem = true;
             fb.start_sent = false;
-            chosen = Step::signal;
+            chosen = chosen.value_or(Step::signal);
         }
-        if ((!chosen || chosen == Step::signal) && fb.Exit && !fb.exit_mem) {
+        if (fb.Exit && !fb.exit_mem) {
             fb.exit_mem = true;
             fb.exit_sent = false;
-            chosen = Step::signal;
+            chosen = chosen.value_or(Step::signal);
         }
         const u8 state = automatState();
         if (fb.prev_state == transition::compensating && state != transition::compensating)
@@ -383,7 +393,7 @@ private:
     }
 
     // On the fly, under the automat's parameter lock, which holds the change until a transition when the program
-    // compensates between cycles. The lead-out position is the network's.
+    // compensates between cycles. The lead-out position is the network's, and so are the requests that follow.
     Next update()
     {
         if (const auto obstacle = obstacleToChange())
@@ -394,14 +404,23 @@ private:
         noteMasterSpeed(fb.master_max_speed);
         addTransitionUpdate(list, programValues());
         transitionNetwork().addLeadOutPosition(list, static_cast<f32>(fb.lead_out_position));
-        if (list.size() == 0) {
+        const bool changes = list.size() != 0;
+        if (!changes)
             fb.UpdateDone = fb.update_mem;
+        const std::optional<Requests> requests = addRequests(list);
+        if (!requests)
+            return fail(Error::couplingActive);
+        if (list.size() == 0)
             return Step::running;
-        }
-        return sendChange(list, {.movement = true, .reserved = true});
+        const Next sent = changes ? sendChange(list, {.movement = true, .reserved = true})
+                                  : send(list, {.movement = true, .reserved = true}, AxisState::synchronizedMotion,
+                                         Step::awaitSignal);
+        if (sent.changesStep)
+            requests->markSent(fb);
+        return sent;
     }
 
-    // A new master factor, as mode 1 follows the master's speed.
+    // A new master factor, as mode 1 follows the master's speed; without a lead-out the cam's end moves with it.
     Next factors()
     {
         if (const auto obstacle = obstacleToChange())
@@ -411,7 +430,8 @@ private:
             return endCall;
         if (!addTransitionFactors(list, programValues()))
             return Step::running;
-        return sendChange(list, {.movement = true});
+        transitionNetwork().addLeadOutPosition(list, static_cast<f32>(fb.lead_out_position));
+        return sendChange(list, {.movement = true, .reserved = true});
     }
 
     // A change of the compensation between cycles takes effect with the automat's signal.

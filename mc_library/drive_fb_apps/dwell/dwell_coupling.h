@@ -164,12 +164,13 @@ protected:
         return Error::none;
     }
 
-    // The inputs that both blocks have.
+    // The inputs that both blocks have. The speed goes to the drive as it is, so it must stay a number in drive units.
     Error latchCommonInputs()
     {
-        if (!std::isfinite(fb.MasterMaxVelocity))
+        const f32 masterMaxSpeed = this->followed().rateToDrive(fb.MasterMaxVelocity);
+        if (!std::isfinite(masterMaxSpeed))
             return Error::invalidInput;
-        fb.master_max_speed = this->followed().rateToDrive(fb.MasterMaxVelocity);
+        fb.master_max_speed = masterMaxSpeed;
         fb.start_par_id = fb.StartParID;
         fb.exit_par_id = fb.ExitParID;
         return Error::none;
@@ -342,11 +343,12 @@ protected:
         return chosen ? Next{*chosen} : endCall;
     }
 
-    // Writes the requests into the network's variables; the drive takes them when its events come.
+    // Writes the requests into the network's variables; the drive takes them when its events come. A call that only
+    // retries them watches the coupling as the running step does.
     Next signal()
     {
         fb.int_active = true;
-        if (const auto end = this->endOfOwnership())
+        if (const auto end = this->endOfCoupling())
             return *end;
         ListTransaction list{axis, fb.list_ticket};
         if (!list)
@@ -354,22 +356,44 @@ protected:
         // Another block that is taking the slave over has changed its state already.
         if (!axis.isClaimedBy(id, fb.move_no))
             return this->loseSlave();
-        if (!axis.isIn(AxisState::synchronizedMotion))
+        const std::optional<Requests> requests = addRequests(list);
+        if (!requests)
             return this->fail(Error::couplingActive);
-        const DriveFb requests = self().requests();
-        const bool start = fb.start_mem && !fb.start_sent;
-        const bool exit = fb.exit_mem && !fb.exit_sent;
-        if (start)
-            list.add(requests[ParId::var0I16], i16{1});
-        if (exit)
-            list.add(requests[ParId::var0I32], i32{1});
         if (list.size() == 0)
             return Step::running;
         if (!list.send(id, {.movement = true, .reserved = true}))
             return endCall;
-        fb.start_sent = fb.start_sent || start;
-        fb.exit_sent = fb.exit_sent || exit;
+        requests->markSent(fb);
         return nextCall(Step::awaitSignal);
+    }
+
+    // The requests of Start and Exit that have not gone out, once each edge.
+    struct Requests {
+        bool start = false;
+        bool exit = false;
+
+        // When the list that carries them has been accepted.
+        void markSent(Record& record) const
+        {
+            record.start_sent = record.start_sent || start;
+            record.exit_sent = record.exit_sent || exit;
+        }
+    };
+
+    // Nothing: the slave is not coupled, so there is nothing to start or to leave.
+    std::optional<Requests> addRequests(ListBuilder& list) const
+    {
+        const Requests requests{.start = fb.start_mem && !fb.start_sent, .exit = fb.exit_mem && !fb.exit_sent};
+        if (!requests.start && !requests.exit)
+            return requests;
+        if (!axis.isIn(AxisState::synchronizedMotion))
+            return std::nullopt;
+        const DriveFb variables = self().requests();
+        if (requests.start)
+            list.add(variables[ParId::var0I16], i16{1});
+        if (requests.exit)
+            list.add(variables[ParId::var0I32], i32{1});
+        return requests;
     }
 
     // On the fly. The lock holds the changes until a transition, or with no dwell until the lock opens.
@@ -400,11 +424,12 @@ protected:
         return endCall;
     }
 
-    // The halt takes back the requests that the drive has not yet acted on. Busy stays while the slave moves.
+    // The halt takes back the requests that the drive has not yet acted on. Busy stays while the slave moves; an update
+    // that was done ends with the coupling.
     Next halt()
     {
         fb.Busy = true;
-        fb.int_active = false;
+        fb.int_active = fb.UpdateDone = false;
         this->stopsFirst();
         const DriveFb requests = self().requests();
         const FbEntry resets[] = {{requests[ParId::var0I16], i16{0}}, {requests[ParId::var0I32], i32{0}}};
@@ -418,7 +443,9 @@ protected:
             return nextCall(StopSteps::in<Step>(StopStep::sendHalt));
         case StopResult::stopped: break;
         }
-        return this->hasDeferredError() ? this->fail(fb.deferred_error) : Next{Step::idle};
+        if (this->hasDeferredError())
+            return this->fail(fb.deferred_error);
+        return answer.refused ? this->loseSlave() : Next{Step::idle};
     }
 };
 

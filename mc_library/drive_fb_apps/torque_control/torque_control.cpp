@@ -266,18 +266,25 @@ private:
         return Error::none;
     }
 
-    // Once the drive may be in torque control, or may start it, the block leaves by the way out; before, at once.
+    // Once the drive may be in torque control, or may start it, or the axis is in the block's torque control state, the
+    // block leaves by the way out; before, at once.
     Next leaveOrFail(Error error)
     {
-        if (fb.drive_changed || fb.int_active)
+        if (mustLeave())
             return leaveBy(*this, Step::released, error);
         return fail(error);
+    }
+
+    bool mustLeave() const
+    {
+        return fb.drive_changed || fb.int_active ||
+               (axis.isOwnedBy(id, fb.move_no) && axis.isIn(AxisState::torqueControl));
     }
 
     // Active or not, the axis is in the block's torque control state, which the stop list ends.
     Next stop() { return leaveBy(*this, Step::released); }
 
-    Next end() { return fb.drive_changed || fb.int_active ? leaveBy(*this, Step::released) : Next{Step::idle}; }
+    Next end() { return mustLeave() ? leaveBy(*this, Step::released) : Next{Step::idle}; }
 
     Next duringSetup(Next (QvTorqueControl::*send)())
     {
@@ -449,7 +456,7 @@ private:
         switch (pollList(axis, fb.list_ticket)) {
         case ListOutcome::pending: return endCall;
         case ListOutcome::failed: forgetShadows(); return leaveOrFail(Error::listTransferFailed);
-        case ListOutcome::refused: return fb.drive_changed || fb.int_active ? end() : abort(Step::aborted);
+        case ListOutcome::refused: return mustLeave() ? end() : abort(Step::aborted);
         case ListOutcome::done: break;
         }
         switch (from) {

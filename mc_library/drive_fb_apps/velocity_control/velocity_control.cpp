@@ -67,7 +67,8 @@ struct VelocityControl : Block<MC_QV_VelocityControl_typ, VelocityStep> {
         fb.Busy = step != Step::idle && step != Step::error && step != Step::aborted;
         if (isLeaving(step))
             return runWayOut(*this, step);
-        if (step != Step::idle && step != Step::error && step != Step::aborted && step != Step::ended) {
+        // Not while a list is under way: the block may leave only once it has seen the list's end.
+        if (!isAnyOf(step, Step::idle, Step::error, Step::aborted, Step::ended, Step::awaitList)) {
             const Check flags =
                 step == Step::read ? Check::sameAxis | Check::initialised | Check::homed : Check::sameAxis;
             const CheckResult result = check(flags);
@@ -123,11 +124,18 @@ struct VelocityControl : Block<MC_QV_VelocityControl_typ, VelocityStep> {
 
     std::optional<f32> stopDeceleration()
     {
-        if (!axis.isOwnedBy(id, fb.move_no) || axis.isIn(AxisState::errorStop))
+        if (!mayHaveStarted() || axis.isIn(AxisState::errorStop))
             return std::nullopt;
         f32 deceleration = fb.deceleration;
         CopyDecelLimit(axis, deceleration);
         return deceleration;
+    }
+
+    // The block's movement, or its start list that may have reached the drive although the list failed, as long as no
+    // other block or command has claimed the axis since.
+    bool mayHaveStarted() const
+    {
+        return axis.isOwnedBy(id, fb.move_no) || (fb.move_no != 0 && axis.isClaimedBy(id, fb.move_no));
     }
 
     // Enable has come back before the axis stood, and nothing else has taken it: the block starts again.
@@ -194,7 +202,7 @@ private:
             return Error::wrongState;
         if (axis.isOnCan())
             return Error::notAvailableOnCan;
-        if (!hasTorqueLimiter(axis))
+        if (!hasTorqueControl(axis))
             return Error::wrongAxisType;
         const bool hasStopConfig = axis->plcopen.stop_index != PlcopenParameters::noStopIndex;
         if (!hasStopConfig && (!(fb.Acceleration > smallestRamp) || !(fb.Deceleration > smallestRamp)))
@@ -202,6 +210,8 @@ private:
         if (fb.Mode != modeTorqueLimit && fb.Mode != modeTorqueLimitAtStart)
             return Error::invalidInput;
         if (axis.user().encoder.units == 0 || axis.user().encoder.revolutions == 0)
+            return Error::invalidInput;
+        if (fb.WriteSpeedController && !hasFiniteController())
             return Error::invalidInput;
         return convertInputs() ? Error::none : Error::invalidInput;
     }
@@ -217,24 +227,32 @@ private:
         fb.torque_limit = inverse && (fb.Mode & modeTorqueLimit) != 0 ? -fb.TorqueLimit : fb.TorqueLimit;
         fb.acceleration = fb.Acceleration * units;
         fb.deceleration = fb.Deceleration * units;
-        for (const f32 value : {fb.set_speed, fb.additive_motor, fb.torque_limit})
+        for (const f32 value : {fb.set_speed, fb.additive_motor, fb.torque_limit, fb.acceleration, fb.deceleration})
             if (!std::isfinite(value))
                 return false;
         return true;
+    }
+
+    // The way out, to its end step. The speed controller keeps its additive set value from the VAR instance, which the
+    // restore leaves as it is: the additive speed is 0 from the start of the stop on.
+    Next leave(Error error = Error::none)
+    {
+        sendToSlot(additiveSlot, 0.0F);
+        return leaveBy(*this, Step::ended, error);
     }
 
     // An error: once the drive's settings are saved, by the way out; before, at once.
     Next leaveOrFail(Error error)
     {
         if (fb.values_saved)
-            return leaveBy(*this, Step::ended, error);
+            return leave(error);
         return fail(error);
     }
 
     Next end()
     {
         fb.enable_latch = fb.Enable;
-        return fb.values_saved ? leaveBy(*this, Step::ended) : Next{Step::idle};
+        return fb.values_saved ? leave() : Next{Step::idle};
     }
 
     Next withdraw() { return end(); }
@@ -244,7 +262,7 @@ private:
         if (axis.isIn(AxisState::errorStop))
             return leaveOrFail(Error::continuousMoveNotPossible);
         if (axis.isIn(AxisState::stopping, AxisState::disabled, AxisState::homing))
-            return fb.values_saved ? leaveBy(*this, Step::ended) : abort(Step::aborted);
+            return fb.values_saved ? leave() : abort(Step::aborted);
         return (this->*send)();
     }
 
@@ -291,7 +309,7 @@ private:
         case SetupOutcome::pending: return endCall;
         case SetupOutcome::done: break;
         case SetupOutcome::failed: return leaveOrFail(setup.error);
-        default: return fb.values_saved ? leaveBy(*this, Step::ended) : abort(Step::aborted);
+        default: return fb.values_saved ? leave() : abort(Step::aborted);
         }
         fb.slots_held = true;
         writeSetValues();
@@ -367,6 +385,11 @@ private:
         return sent(list, {}, Step::active);
     }
 
+    bool hasFiniteController() const
+    {
+        return std::isfinite(fb.SpeedControllerGain) && std::isfinite(fb.SpeedControllerIntegralTime);
+    }
+
     void addController(ListBuilder& list) const
     {
         list.add(ParId::speedGain, fb.gain);
@@ -393,8 +416,8 @@ private:
         case ListOutcome::failed:
             if (from == Step::read)
                 return fail(Error::invalidInput);
-            return leaveBy(*this, Step::ended, Error::invalidInput);
-        case ListOutcome::refused: return leaveBy(*this, Step::ended);
+            return leave(Error::invalidInput);
+        case ListOutcome::refused: return leave();
         case ListOutcome::done: break;
         }
         switch (from) {
@@ -404,7 +427,7 @@ private:
         case Step::startMove:
             // A movement or a stop that has come after the list has the axis: the block ends without stopping it.
             if (!axis.confirm(id, fb.move_no, AxisState::velocityControl))
-                return leaveBy(*this, Step::ended);
+                return leave();
             axis->pending_state = AxisState::notInitialised;
             fb.int_active = true;
             break;
@@ -419,15 +442,15 @@ private:
         if (!fb.Enable)
             return end();
         if (!convertInputs())
-            return leaveBy(*this, Step::ended, Error::invalidInput);
+            return leave(Error::invalidInput);
         writeSetValues();
         fb.controller_request = fb.WriteSpeedController;
         if (axis.isIn(AxisState::errorStop))
-            return leaveBy(*this, Step::ended, Error::continuousMoveNotPossible);
+            return leave(Error::continuousMoveNotPossible);
         if (!axis.isIn(AxisState::velocityControl))
-            return leaveBy(*this, Step::ended);
+            return leave();
         if (fb.Mode != fb.mode_copy)
-            return leaveBy(*this, Step::ended, Error::inputChangedWhileEnabled);
+            return leave(Error::inputChangedWhileEnabled);
         fb.int_active = true;
         if (!fb.WriteSpeedController) {
             fb.controller_request = fb.controller_written = false;
@@ -435,6 +458,8 @@ private:
         }
         if (fb.controller_written)
             return endCall;
+        if (!hasFiniteController())
+            return leave(Error::invalidInput);
         fb.gain = fb.SpeedControllerGain;
         fb.integral_time = fb.SpeedControllerIntegralTime;
         return Step::writeController;

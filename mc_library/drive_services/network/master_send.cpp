@@ -76,8 +76,8 @@ private:
     {
         if (request_.execute && !request_.startLatch && id_ != FbId::digitalCamSwitch)
             return LinkResult::newEdge;
-        if (!request_.enable &&
-            isAnyOf(id_, FbId::digitalCamSwitch, FbId::qvRegMarkCapture001, FbId::qvReadCyclicPosition))
+        if (!request_.enable && isAnyOf(id_, FbId::digitalCamSwitch, FbId::qvDigitalCamSwitch,
+                                        FbId::qvRegMarkCapture001, FbId::qvReadCyclicPosition))
             return LinkResult::disabled;
         if (isWithinChannel())
             return LinkResult::sameChannel;

@@ -1,4 +1,5 @@
 // MC_QV_CyclicReadDataInfo copies the channel's read tables into its outputs in every call.
+#include "mc_library/core/cyclic/channel.h"
 #include "mc_library/core/cyclic/slots.h"
 #include "mc_library/core/module/mc_list.h"
 #include "mc_library/core/runtime/block.h"
@@ -14,20 +15,6 @@ namespace {
 constexpr std::size_t groupsShown = std::size(MC_QV_CyclicReadDataInfo_typ{}.Groups);
 constexpr std::size_t slotsShown = std::size(CyclicReadGroupInfo{}.par_ids);
 static_assert(groupsShown >= std::size(CyclicData{}.group_cnts));
-
-// The task class of the channel's input frame is the one that exchanges both frames.
-i8 exchangingTaskClass(AxisView axis)
-{
-    if (axis.isOnCan())
-        return 0;
-    return axis->nc_obj->p_mod->cyc_data[axis->nc_obj->channel].user_input.task_class;
-}
-
-u32 cycleOf(i8 taskClass)
-{
-    const std::span classes = library.p_nc_list->task_classes;
-    return taskClass >= 0 && static_cast<std::size_t>(taskClass) < classes.size() ? classes[taskClass].tc_cycle_us : 0;
-}
 
 CyclicReadGroupInfo infoOf(AxisView axis, u8 group)
 {
@@ -71,7 +58,7 @@ private:
             return endCall;
         const i8 taskClass = exchangingTaskClass(axis);
         fb.TaskClass = static_cast<u8>(taskClass);
-        fb.TaskCycle = cycleOf(taskClass);
+        fb.TaskCycle = taskClassCycleUs(taskClass);
         return accept(Step::read);
     }
 

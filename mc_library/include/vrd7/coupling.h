@@ -418,6 +418,131 @@ struct MC_QV_AutoCamDwell_typ {
 
 extern "C" void MC_QV_AutoCamDwell(MC_QV_AutoCamDwell_typ* instance);
 
+// Couples the slave to the master through a cam of the slave drive's table, with an optional entry cam or a
+// compensation into it, and an optional exit cam or a compensation out of it. The slave's automat runs a program of
+// four states (0 waits, 1 leads in, 2 runs the cam, 3 leads out), and nine function-block instances of the slave's
+// drive (BIT 1, ARITH 2, CMP 1, MUX 1, EVWR 2, VAR 1, LOGIC 1) set the exit signal once the master has reached
+// LeadOutPosition within the cam. The block claims them at its first switch-on on the drive and keeps them until the
+// drive restarts.
+//
+//   Mode   starts in   leads in   leads out   Start                          Exit
+//   0      state 0     -          -           signals the start              signals the exit
+//   2      state 0     yes        -           as 0                           as 0
+//   4      state 0     -          yes         as 0                           as 0; at LeadOutPosition, if above 0
+//   6      state 0     yes        yes         as 0                           as 4
+//   7      the cam     -          -           at the master's place in it    ends the cam
+//   11     the cam     -          yes         as 7                           as 4
+//
+// While Enable is TRUE the block programs the automat and forwards each rising edge of Start, Exit and Restart; the
+// first Start couples the slave. An edge of Update takes the inputs anew and changes the running coupling without a
+// stop; UpdateDone shows when the drive has them, until Update falls. Enable falling halts the slave if the block moves
+// it, and Busy falls when it stands. At the end of the automat's program the slave stands, and a later Start begins
+// anew.
+//
+// Errors: invalidCamTableId     CamTableID is neither 1 to 14 nor 253, EntryCamTableID or ExitCamTableID is above 14
+//                               and not 253, or a cam table entry holds no profile
+//         invalidInput          Mode is none of those above, a factor is not above 0, a value is no number or beyond
+//                               32 bits, the cam's master length is beyond 32 bits, or the drive refused a list
+//         wrongState            the slave is in synchronised motion at switch-on, Exit without the coupling, Start
+//                               in a state that does not allow it, Restart outside Standstill
+//         automatNotInitialized Start or Restart while another block wrote the slave's automat last
+//         simultaneousCommands  Restart together with Start or Exit
+//         syncMoveNotPossible   the slave went into ErrorStop, or its drive refused a command with the slave at rest
+//         driveError            the halt failed
+//         zknTypeNotAvailable   and the other errors of the pools: the drive's instances are taken
+// An error that arises while the coupling may be in force, the loss of the master's drive among them, is shown when
+// the slave stands.
+struct MC_QV_CamIn_typ {
+    In<AxisRef> Master; // may be null with a MasterParID: the slave's drive then has it
+    In<AxisRef> Slave;
+    In<u8> CamTableID; // 1 to 14, or 253 for none: the slave then follows the master one to one
+    Private<u8> reserved1[3];
+    In<f32> MasterStartPosition; // master units, at which the first cam cycle starts
+    In<i32> MasterFactor;        // of the master for the cam, above 0
+    In<i32> SlaveFactor;         // of the slave for the cam
+    In<u16> Mode;
+    Private<u8> reserved2[2];
+    In<f32> LeadInCamPosition;     // master units within the cam, where the compensation into it enters it
+    In<f32> LeadOutPosition;       // master units within the cam, at which an exit takes effect; 0 for at once
+    In<f32> LeadInMasterDistance;  // master units, of the compensation into the cam
+    In<f32> LeadInSlaveDistance;   // slave units, of the same
+    In<f32> LeadOutMasterDistance; // master units, of the compensation out of the cam
+    In<f32> LeadOutSlaveDistance;  // slave units, of the same
+    In<u8> EntryCamTableID;        // 1 to 14 or 253, of a cam that leads into the main cam; 0 for none
+    Private<u8> reserved3[3];
+    In<i32> EntryMasterFactor; // above 0 with an entry cam
+    In<i32> EntrySlaveFactor;
+    In<u8> ExitCamTableID; // 1 to 14 or 253, of a cam that leads out of the main cam; 0 for the compensation
+    Private<u8> reserved4[3];
+    In<i32> ExitMasterFactor;
+    In<i32> ExitSlaveFactor;
+    In<ParId> MasterParID;
+    Private<u8> reserved5[2];
+    In<f32> MasterMaxVelocity; // master units/s, or those of MasterParID, for the compensations; 0 for the master's
+    Out<vrd7::Error> ErrorID;
+    Private<u8> reserved6[2];
+    Private<AxisRef> master_latched, axis_latched;
+    Private<bool> int_active, int_busy, int_aborted, int_error;
+    Private<vrd7::Error> int_ErrorID;
+    Private<bool> int_update_done, update_mem, int_in_sync, int_standby, int_in_lead_in, int_in_cam, int_in_lead_out,
+        int_end_of_profile;
+    Private<u16> cam_index; // the automat's: CamTableID, or 0xFFFF for none
+    // Drive units of the master, and the factors.
+    Private<i32> master_start, master_factor, slave_factor;
+    Private<bool> start_mem, exit_mem, restart_mem;
+    Private<u8> reserved7;
+    Private<u16> mode;
+    Private<u8> reserved8[2];
+    // Taken at the start and at each edge of Update, in the units of the inputs.
+    Private<f32> lead_in_cam_position, lead_out_position, lead_in_master, lead_in_slave, lead_out_master,
+        lead_out_slave;
+    Private<u16> entry_cam;
+    Private<u8> reserved9[2];
+    Private<i32> entry_master_factor, entry_slave_factor;
+    Private<u16> exit_cam;
+    Private<u8> reserved10[2];
+    Private<i32> exit_master_factor, exit_slave_factor;
+    Private<ParId> master_par_id_latched;
+    Private<u8> reserved11[2];
+    Private<f32> master_max_velocity;
+    Private<vrd7::Error> deferred_error;
+    Private<Ticket> list_ticket, master_list_ticket, send_ticket, receive_ticket;
+    Private<ParId> master_source; // of the slave's drive, that carries the master's position
+    Private<u8> receive_idx, send_idx, step, move_no;
+    Private<u16> cam_offset_off, word_off; // in the channel's cyclic values
+    Private<u8> last_cam_type, last_status;
+    Private<u8> reserved12[2];
+    Private<i32> cam_offset_ref; // drive units of the master, where the present cam cycle began
+    Private<u8> last_state;
+    Private<bool> start_request, exit_request, restart_request, update_request, start_sent, exit_sent, restart_sent;
+    Private<i32> cam_length, length_from_start;                                             // drive units of the master
+    Private<u16> arith_slot, cmp_slot, mux_slot, evwr_slot, var_slot, logic_slot, bit_slot; // the first of each claim
+    Private<u16> master_type;
+    Private<i32> master_value; // of the master, at a start within the cam
+    Private<u16> cam_data_index_off, prev_cam_data_index;
+    Private<u8> prev_cam_type;
+    Private<bool> prev_in_sync, reference_valid;
+    Private<Ticket> data_ticket;
+    In<bool> Enable;
+    In<bool> Update;
+    In<bool> Start;
+    In<bool> Exit;
+    In<bool> Restart; // the automat goes on where a halt left it
+    Out<bool> Active; // the automat has the block's program
+    Out<bool> Busy;
+    Out<bool> CommandAborted;
+    Out<bool> Error;
+    Out<bool> UpdateDone;   // the drive has what the last edge of Update asked for
+    Out<bool> InSync;       // InLeadIn, InCam or InLeadOut
+    Out<bool> Standby;      // a halt has left the automat within its program, where a Restart goes on
+    Out<bool> InLeadIn;     // the slave runs the entry cam, or the compensation into the cam
+    Out<bool> InCam;        // the slave runs the cam
+    Out<bool> InLeadOut;    // the slave runs the exit cam, or the compensation out of the cam
+    Out<bool> EndOfProfile; // for one call, at each new cycle of the cam
+};
+
+extern "C" void MC_QV_CamIn(MC_QV_CamIn_typ* instance);
+
 // MC_QV_CamTransition: a cam of the slave drive's table that the slave enters on Start, runs cycle after cycle, and
 // leaves on Exit, each transition a compensation that the drive computes. Options bit 0 adds a compensation between the
 // cycles, so that one cycle covers MasterInterval and SlaveInterval; bit 1 a lead-in, which enters the cam at
@@ -519,5 +644,84 @@ struct MC_QV_CamTransition_typ {
 };
 
 extern "C" void MC_QV_CamTransition(MC_QV_CamTransition_typ* instance);
+
+// A rotating knife (the slave, an axis with a period) cuts the material (the master) once every CycleMasterLength: in
+// each cut cycle the slave's automat runs a synchronous phase, in which the knife follows the material through a cam,
+// and a compensation that brings it round to the next one. Function blocks in the slave's drive carry a new cycle
+// length into the automat, count nothing themselves, and latch the master position at each cut. CutEnable FALSE runs
+// idle cycles, in which the knife stands half a turn away; Update takes a CycleCorrection (once, through the cycle
+// length or, with StartMode bit 15, through an extra state), a new SlaveSyncPosition and the other inputs on the fly.
+// Enable falling halts the knife.
+//
+// Errors: invalidInput         an input out of range or no number, at enabling or at an Update (then after a halt)
+//         noPeriod             the slave has no period
+//         notAvailableOnCan    the slave's drive is on CAN
+//         movementNotAllowed   the slave does not stand at enabling
+//         syncMoveNotPossible  the slave went into ErrorStop
+//         listTransferFailed   the drive refused a list (while the knife runs, after a halt)
+//         zknTypeNotAvailable  and the other errors of the pools: the drive's instances are taken
+struct MC_QV_CrossCutterControl_typ {
+    In<AxisRef> Master;          // may be null with a MasterParID: the slave's drive then has it
+    In<AxisRef> Slave;           // the knife, an axis with a period
+    In<f32> SyncMasterLength;    // master units of the synchronous phase; 0: from SyncRadius and SyncDivisions
+    In<f32> SyncSlaveLength;     // slave units of the synchronous phase, above 0 and below the slave's period
+    In<f32> CycleMasterLength;   // master units of one cut, above SyncMasterLength
+    In<f32> CycleCorrection;     // master units, once, taken with Update; either sign
+    In<i16> SyncSpeedCorrection; // percent, at least -50: the synchronous master length times 100/(100 + it)
+    Private<u8> reserved1[2];
+    In<f32> SyncRadius;   // master drive units, of the knife, with SyncMasterLength 0
+    In<u8> SyncDivisions; // knives on the drum, with SyncMasterLength 0
+    Private<u8> reserved2;
+    In<u16> StartMode;               // 0 at once, 256 at MasterStartPosition, 273 by a restart; bit 15: see above
+    In<f32> SlaveSyncPosition;       // slave units, within one period either way: where each cut is aligned
+    In<f32> MasterStartPosition;     // with StartMode 256; converted by the slave's units factor
+    In<f32> MasterStartInterval;     // master units of the start grid; 0: one cycle, or at once with StartMode 0
+    In<f32> StartCompensationLength; // master units of the first compensation; 0: half a cycle
+    In<u8> CamIndex;                 // the cam of the synchronous phase, 1 to 14; 0 or 253 for a straight line
+    Private<u8> reserved3;
+    In<ParId> MasterParID;
+    In<f32> MasterMaxSpeed; // master units/s, for the automat; 0 for the master's present speed
+    Out<vrd7::Error> ErrorID;
+    Private<u8> reserved4[2];
+    Out<u32> CutCount;              // the cuts since Enable rose: each end of a compensation
+    Out<i32> LatchedMasterPosition; // master drive units, latched at the last cut
+    Private<AxisRef> master_latched, axis_latched;
+    // In drive units, of the master or of the slave.
+    Private<i32> sync_factor, sync_slave_length, cycle_length, correction, corrected_cycle, first_slave_distance,
+        half_period, period, master_start, slave_sync_position, start_compensation;
+    Private<u32> start_interval;
+    Private<f32> master_max_speed; // drive units/s
+    Private<f32> sync_radius;
+    Private<i32> pending_shift, slave_position, cut_slave_position, last_latch, latched_position;
+    Private<u32> cut_count;
+    Private<i16> sync_speed_correction;
+    Private<u16> start_mode; // its low 15 bits
+    Private<ParId> master_par_id_latched;
+    Private<vrd7::Error> int_ErrorID, deferred_error;
+    Private<u16> arith_slot, bit_slot, latch_slot, var_slot, delay_slot, count_slot, evwr_slot, mux_slot,
+        logic_slot; // the first of each claim
+    Private<u16> phase_off, latch_off;
+    Private<u8> sync_divisions, cam_index, signal_state, aut_state, aut_status, cam_type, pending_corrections,
+        write_slot, renewal_mark, send_idx, receive_idx, step, move_no;
+    Private<Ticket> data_ticket, list_ticket, master_list_ticket, send_ticket, receive_ticket;
+    Private<u8> reserved5[2];
+    In<bool> Enable;
+    In<bool> Update;
+    In<bool> CutEnable;
+    Out<bool> Active; // the block has the slave
+    Out<bool> Busy;
+    Out<bool> CommandAborted;
+    Out<bool> Error;
+    Out<bool> UpdateDone;     // the drive has what the last edge of Update asked for
+    Out<bool> Standby;        // programmed, but not cutting: CutEnable has been FALSE since the start
+    Out<bool> InSync;         // as the drive reports the cam type of the state of a cut
+    Out<bool> InCompensation; // the other phase of that state
+    Private<bool> update_mem, cut_mem, corrects_in_state6, reads_valid, awaits_renewal, runs_here, int_active,
+        int_aborted, int_error, int_update_done, int_standby, int_in_sync, int_in_compensation, was_in_compensation,
+        start_in_list;
+    Private<u8> reserved6[2];
+};
+
+extern "C" void MC_QV_CrossCutterControl(MC_QV_CrossCutterControl_typ* instance);
 
 } // namespace vrd7

@@ -24,6 +24,8 @@
 #include <vrd7/network_coupling.h>
 #include <vrd7/par_id.h>
 #include <vrd7/parameter_sets.h>
+#include <vrd7/position_compensation.h>
+#include <vrd7/power_meter.h>
 #include <vrd7/setup.h>
 #include <vrd7/shift.h>
 #include <vrd7/torque.h>

@@ -269,6 +269,13 @@ struct Coupling : Block<Record, Steps> {
         return error != Error::none ? failAfterStop(error) : endOfOwnership();
     }
 
+    // For the steps that answer an error with the deferred stop.
+    Error checkCoupled(PairCheck checks)
+    {
+        haltsOnError_ = true;
+        return master.isLost() && !axis.isLost() ? Error::communicationLost : this->check(checks).error;
+    }
+
     Next failAfterStop(Error error)
     {
         fb.deferred_error = error;
@@ -309,13 +316,6 @@ struct Coupling : Block<Record, Steps> {
     Next holdErrorUntilEdge() const { return this->newEdge() ? Next{Step::idle} : this->holdError(); }
 
 private:
-    // For the steps that answer an error with the deferred stop.
-    Error checkCoupled(PairCheck checks)
-    {
-        haltsOnError_ = true;
-        return master.isLost() && !axis.isLost() ? Error::communicationLost : this->check(checks).error;
-    }
-
     bool runsSameCoupling(AxisState coupled) const
     {
         return axis.isIn(coupled) && axis->move_owner == id && axis.isMoving() &&

@@ -53,7 +53,7 @@ StopAnswer awaitHalt(const StopCouplingRec& record)
     switch (pollAutomatList(record.slave, record.list_ticket)) {
     case ListOutcome::pending: return stay(record);
     case ListOutcome::failed: return end(StopResult::failed);
-    case ListOutcome::refused: return end(StopResult::stopped);
+    case ListOutcome::refused: return {StopResult::stopped, StopStep::awaitStandstill, true};
     case ListOutcome::done: break;
     }
     return goOnWith(StopStep::awaitStandstill);

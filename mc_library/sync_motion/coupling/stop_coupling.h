@@ -30,7 +30,8 @@ enum class StopResult : u16 {
 
 struct StopAnswer {
     StopResult result;
-    StopStep next; // while busy
+    StopStep next;        // while busy
+    bool refused = false; // stopped: the drive refused the halt, as a stop or another block has taken the slave
 };
 
 StopAnswer StopCoupling(const StopCouplingRec& record, FbId id);

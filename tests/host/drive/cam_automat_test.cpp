@@ -9,7 +9,7 @@ constexpr u8 atEnd = 12;
 constexpr u16 line = 0xFFFF;
 constexpr u16 compensationOnly = 0xFFFE;
 
-enum EventType : u8 { startPosition = 10, endOfState = 12, leftBackwards = 13, signal1 = 91, signal2 };
+enum EventType : u8 { startPosition = 10, endOfState = 12, leftBackwards = 13, started = 15, signal1 = 91, signal2 };
 
 struct Event {
     EventType type;
@@ -106,6 +106,25 @@ TEST_F(DriveCamAutomat, StartsOnTheGridAndRepeatsAScaledCamBothWays)
     EXPECT_EQ(state(), end);
     EXPECT_EQ(passStart(), 2100 - 2 * 100);
     EXPECT_FALSE(shows(StatusBit::moving));
+}
+
+// Unless the start waits for the first event source, the waiting state's start event comes with the first signal,
+// which it takes; elsewhere the event does not come of a signal.
+TEST_F(DriveCamAutomat, StartsFromTheWaitingStateOnTheFirstSignal)
+{
+    program(0, 0, 1, 1, {{started, 1}});
+    program(1, line, 1, 1, {{started, 2}});
+    program(2, line, 1, 1);
+    slaveAt(500);
+    ASSERT_EQ(startIn(0), 0);
+    runMaster(5, 10);
+    EXPECT_EQ(state(), 0);
+    send(ParId::autSetSignal, 1);
+    runMaster(2, 10);
+    EXPECT_EQ(state(), 1);
+    send(ParId::autSetSignal, 1);
+    runMaster(5, 10);
+    EXPECT_EQ(state(), 1);
 }
 
 TEST_F(DriveCamAutomat, StartsWithinACamAndReadsNewDataAtTheNextPassOverTheMastersWrap)
@@ -267,14 +286,16 @@ TEST_F(DriveCamAutomat, KeepsTheSlaveToItsSpeedLimitAndFaultsWhenItCannotFollow)
     EXPECT_TRUE(shows(StatusBit::stoppingAfterFault));
 }
 
-TEST_F(DriveCamAutomat, StandsByAfterAHaltAndRestartsInItsState)
+TEST_F(DriveCamAutomat, StandsByWhenProgrammedOrHaltedAndRestartsInItsState)
 {
     constexpr f64 idle = 0;
     constexpr f64 standby = 1;
     constexpr f64 active = 3;
+    EXPECT_EQ(status(), idle);
     program(1, line, 1, 1, {{signal1, 2}});
     program(2, 3, 1, 1);
-    EXPECT_EQ(status(), idle);
+    EXPECT_EQ(status(), standby) << "programmed, not started";
+    EXPECT_EQ(state(), end);
     send(ParId::autStartState, 1);
     EXPECT_EQ(send(ParId::autCommand, 273), 0);
     EXPECT_EQ(status(), active);

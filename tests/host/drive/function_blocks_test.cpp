@@ -279,8 +279,9 @@ TEST_F(DriveFunctionBlocks, ComparatorsAndArithmeticWorkInEachOfTheirModes)
         f64 arithmetic;
         f64 compared;
     };
-    for (const Case& c : {Case{2, 4, 3, 5, -2, 0}, Case{2, 6, 3, 5, -2, 1}, Case{4, 4, 3.5F, 5, 4.5, 1},
-                          Case{4, 6, 2.5F, 1, 4.5, 0}, Case{3, 5, 3, 2, 6, 0}, Case{7, 7, 9, 1, 0, 0}}) {
+    for (const Case& c :
+         {Case{2, 4, 3, 5, -2, 0}, Case{2, 6, 3, 5, -2, 1}, Case{4, 4, 3.5F, 5, 4.5, 1}, Case{4, 6, 2.5F, 1, 4.5, 0},
+          Case{3, 5, 3, 2, 6, 0}, Case{1, 6, 2.5F, -4, -1.5, 0}, Case{7, 7, 9, 1, 0, 0}}) {
         send(of(ParId::arithMode, 1), c.arithMode);
         send(of(ParId::cmpMode, 2), c.cmpMode);
         send(first, c.first);
@@ -378,6 +379,68 @@ TEST_F(DriveFunctionBlocks, ALogicAndTwoEventWritersTurnARequestIntoOneSignal)
     run();
     EXPECT_EQ(drive.number(setSignal), 4);
     EXPECT_EQ(drive.number(request), 0);
+}
+
+// A COUNT that compares a value with its DELAY has one event a change of the value, and the event writers that it
+// drives write, in the order in which they were created, once each.
+TEST_F(DriveFunctionBlocks, ADelayAndACountGiveOneEventAChange)
+{
+    const ParId value = create(ParId::var0I32, 0);
+    const ParId first = of(ParId::var1I32, 0);
+    const ParId second = of(ParId::var2I32, 0);
+    create(ParId::countMode, 0);
+    send(of(ParId::countEventInput2, 0), toNumber(value));
+    send(of(ParId::countMode, 0), 5);
+    create(ParId::delayInput, 0);
+    send(of(ParId::countEventInput1, 0), toNumber(of(ParId::delayResult, 0)));
+    send(of(ParId::delayTime, 0), 0.0);
+    send(of(ParId::delayInput, 0), toNumber(value));
+    // The second writer doubles what the first has written.
+    create(ParId::arithMode, 0);
+    send(of(ParId::arithInput1, 0), toNumber(first));
+    send(of(ParId::arithInput2, 0), toNumber(first));
+    send(of(ParId::arithMode, 0), 1);
+    const ParId writes[][2] = {{value, first}, {of(ParId::arithResultI32, 0), second}};
+    for (u8 k = 0; k < 2; ++k) {
+        create(ParId::evwrMode, k);
+        send(of(ParId::evwrEventInput, k), toNumber(of(ParId::countEventStatus, 0)));
+        send(of(ParId::evwrInput, k), toNumber(writes[k][0]));
+        send(of(ParId::evwrOutput, k), toNumber(writes[k][1]));
+        send(of(ParId::evwrMode, k), 2);
+    }
+    run(3);
+    const ParId event = of(ParId::countEventStatus, 0);
+    EXPECT_EQ(drive.number(event), 0);
+
+    // The rises of the event, and the cycles in which it is raised.
+    const auto watch = [&](int cycles) {
+        std::pair<int, int> seen{0, 0};
+        for (bool before = false; cycles > 0; --cycles, run()) {
+            const bool raised = drive.number(event) != 0;
+            seen.first += raised && !before ? 1 : 0;
+            seen.second += raised ? 1 : 0;
+            before = raised;
+        }
+        return seen;
+    };
+    send(value, 700);
+    const auto [rises, raised] = watch(5);
+    EXPECT_EQ(rises, 1);
+    EXPECT_EQ(drive.number(of(ParId::delayResult, 0)), 700);
+    EXPECT_EQ(drive.number(first), 700);
+    EXPECT_EQ(drive.number(second), 1400);
+
+    // No event while the value stays, and a longer delay holds it longer.
+    send(first, 0);
+    run(5);
+    EXPECT_EQ(drive.number(first), 0);
+    send(of(ParId::delayTime, 0), 0.0045);
+    run(5);
+    send(value, -20);
+    const auto [laterRises, longer] = watch(10);
+    EXPECT_EQ(laterRises, 1);
+    EXPECT_GT(longer, raised);
+    EXPECT_EQ(drive.number(first), -20);
 }
 
 // The derivative part of a PID measures the speed of a position, across its wrap, and only while enabled.

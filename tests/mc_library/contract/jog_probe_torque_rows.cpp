@@ -31,6 +31,9 @@ std::vector<BlockRow> rows()
         row(FbId::qvLimitLoadCam, MC_QV_LimitLoadCam, {.CamIndexPos = 1, .InputFactorPos = 1, .OutputFactorPos = 1}),
         row(FbId::digitalCamSwitch, MC_DigitalCamSwitch,
             {.Switches = {.FirstOnPosition = {1}, .LastOnPosition = {2}}, .OutputGroup = 2, .OutputNumber = 1}),
+        row(FbId::qvDigitalCamSwitch, MC_QV_DigitalCamSwitch,
+            {.Tracks = {{.FirstOnPosition = {1}, .LastOnPosition = {2}}}, .OutputGroup = 2, .OutputNumber = 1},
+            {.needsAxis = false}), // an OutputAxis of 0 is the master's own drive
     };
 }
 

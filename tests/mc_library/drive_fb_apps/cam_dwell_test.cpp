@@ -118,6 +118,8 @@ TEST_F(QvCamDwell, RefusesBadInputsAndSendsNothing)
          Error::invalidInput},
         {"a factor beyond 32 bits", [](MC_QV_CamDwell_typ& in) { in.SlaveFactor = -3e9F; }, Error::invalidInput},
         {"a speed that is no number", [](MC_QV_CamDwell_typ& in) { in.MasterMaxVelocity = NAN; }, Error::invalidInput},
+        {"a speed that is infinite in drive units", [](MC_QV_CamDwell_typ& in) { in.MasterMaxVelocity = 3e38F; },
+         Error::invalidInput},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -502,6 +504,43 @@ TEST(QvCamDwellGrid, StartsAtTheNextPointOfThePeriodAheadOfTheMaster)
     EXPECT_EQ(rig.drive.writesOf(ParId::autStartInterval), writes({{505, 3600}}));
     block.Enable = false;
     rig.machine.runUntil([&block] { return !block.Busy; }, 5s);
+}
+
+// A stop that comes while the halt is on its way has the drive refuse the halt: the stop has taken the slave, and the
+// block ends as aborted, with its event. Each delay is tried on a new machine; some of them meet the halt list.
+TEST(QvCamDwellHalt, EndsAsAbortedWhenAStopRefusesItsHalt)
+{
+    int refusals = 0;
+    for (u32 delay = 0; delay < 6; ++delay) {
+        SCOPED_TRACE(delay);
+        Rig rig;
+        rig.runMasterAt(1000);
+        auto& block = rig.machine.block(MC_QV_CamDwell, dwellCam(rig));
+        block.Enable = true;
+        ASSERT_TRUE(rig.machine.runUntil([&block] { return block.Active; }, 2s));
+        block.Start = true;
+        ASSERT_TRUE(rig.machine.runUntil([&block] { return block.InCam; }, 2s));
+        block.Enable = false;
+        rig.machine.runCycles(delay);
+        auto& stop = rig.machine.block(MC_Stop, {.Axis = &rig.slave});
+        rig.machine.trigger(stop);
+        bool aborted = false;
+        rig.machine.runUntil(
+            [&] {
+                aborted = aborted || block.CommandAborted;
+                return !block.Busy && !stop.Busy;
+            },
+            5s);
+        const std::vector<u32> events = tracedValues(TraceEvent::blockAborted);
+        const bool traced =
+            std::ranges::any_of(events, [](u32 event) { return (event & 0xFFFF) == raw(FbId::qvCamDwell); });
+        EXPECT_EQ(traced, aborted);
+        EXPECT_FALSE(block.Error);
+        refusals += aborted ? 1 : 0;
+        rig.machine.release(stop);
+        rig.machine.runCycles(2);
+    }
+    EXPECT_GT(refusals, 0);
 }
 
 } // namespace

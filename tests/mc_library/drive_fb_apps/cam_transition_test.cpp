@@ -252,6 +252,21 @@ TEST_F(Transition, SendsAStartThatRisesWithAnUpdateBeforeTheSignal)
     EXPECT_EQ(drive.writesOf(ParId::autSetSignal), writes({{516, 1}}));
 }
 
+// A start of one call that rises with an update is not lost.
+TEST_F(Transition, SendsAStartOfOneCallThatRisesWithAnUpdate)
+{
+    auto& block = enable(MC_QV_CamTransition, transition(*this, 0));
+    ASSERT_TRUE(block.Active);
+    drive.clearLog();
+    block.SlaveInterval = 40;
+    block.Update = block.Start = true;
+    machine.runCycles(1);
+    block.Start = false;
+    ASSERT_TRUE(sees(block.UpdateDone));
+    machine.runCycles(10);
+    EXPECT_EQ(requests(), writes({{startRequest, 1}}));
+}
+
 // Mode 1 with a master parameter: the PID measures its speed. Until the reads are set up the speed counts as 0, so
 // the program starts with the factor 1; then the factor follows the speed, so that a cam cycle lasts CamCycleTime.
 // The slave is the real axis of node 1, and its master the position of the virtual axis there.
@@ -311,6 +326,9 @@ TEST_F(Transition, InModeOneTheMasterFactorFollowsTheSpeedOfAMasterAxis)
             return !sent.empty() && sent.back() == write(ParId::autMasterFactor, 10000);
         },
         3s));
+    // Without a lead-out an exit takes effect at the cam's end, which moves with the factor.
+    machine.runCycles(20);
+    EXPECT_EQ(drive.writesOf(ParId{c0 + 0x08}).back(), write(ParId{c0 + 0x08}, 10000));
     EXPECT_EQ(disable(block), idle);
 }
 
@@ -352,6 +370,8 @@ TEST_F(Transition, RefusesBadInputsAndSendsNothing)
         {"a compensation beyond 32 bits", [](MC_QV_CamTransition_typ& in) { in.SlaveFactor = 1e7F; },
          Error::invalidInput},
         {"a position that is no number", [](MC_QV_CamTransition_typ& in) { in.LeadOutPosition = NAN; },
+         Error::invalidInput},
+        {"a master speed beyond f32 in drive units", [](MC_QV_CamTransition_typ& in) { in.MasterMaxVelocity = 3e38F; },
          Error::invalidInput},
     };
     const f32 speed = recordOf(slave)->coupling.master_max_speed;
@@ -431,6 +451,30 @@ TEST_F(Transition, HaltsWhenEnableFallsAndIsBusyUntilTheSlaveStands)
     EXPECT_EQ(stateOf(slave), AxisState::standstill);
 }
 
+// Enable that falls in any call of the start (some 180 calls here: the link, the network, the reads and the program),
+// ends the block without an error, leaves the slave standing and free, and holds no lock that keeps the next start from
+// running.
+TEST_F(Transition, EndsCleanlyWhenEnableFallsInAnyCallOfTheStart)
+{
+    runMasterAt(1000);
+    for (u32 calls = 1; calls <= 200; ++calls) {
+        SCOPED_TRACE(calls);
+        auto& block = machine.block(MC_QV_CamTransition, transition(*this));
+        block.Enable = true;
+        machine.runCycles(calls);
+        block.Enable = false;
+        EXPECT_TRUE(machine.runUntil([&block] { return !block.Busy; }, 3s));
+        EXPECT_FALSE(block.Error || block.Active || block.InSync) << raw(block.ErrorID);
+        machine.runCycles(2);
+        EXPECT_FALSE(slaveModel.isMoving());
+        EXPECT_EQ(stateOf(slave), AxisState::standstill);
+        enable(block);
+        EXPECT_TRUE(block.Active) << raw(block.ErrorID);
+        EXPECT_EQ(disable(block), idle);
+        machine.release(block);
+    }
+}
+
 // A take-over is no error, and the block halts nothing that the other block moves, also when Enable falls with it.
 void expectTakeOverWithout(Transition& t, bool enableFalls)
 {
@@ -475,6 +519,52 @@ TEST_F(Transition, HaltsTheSlaveBeforeItReportsTheLossOfTheMastersDrive)
     EXPECT_EQ(block.ErrorID, Error::communicationLost);
     EXPECT_THAT(parIdsOf(drive.writes()), Contains(u16{1009}));
     EXPECT_EQ(stateOf(slave), AxisState::standstill);
+}
+
+// Also while an Exit waits for the slave's list lock, which another holds: the halt waits for the lock too.
+TEST_F(Transition, HaltsTheSlaveAfterTheLossOfTheMastersDriveWhileAnExitWaitsForTheList)
+{
+    runMasterAt(1000);
+    auto& block = enable(MC_QV_CamTransition, transition(*this));
+    ASSERT_TRUE(block.Active);
+    block.Start = true;
+    ASSERT_TRUE(sees(block.InCam));
+    Ticket other = Ticket::none;
+    ASSERT_TRUE(recordOf(slave)->lockMcObjParArray.take(other));
+    block.Exit = true;
+    machine.runCycles(1);
+    drive.clearLog();
+    machine.drive(1).unplug();
+    machine.runCycles(50);
+    EXPECT_FALSE(block.Error) << raw(block.ErrorID);
+    recordOf(slave)->lockMcObjParArray.release(other);
+    EXPECT_TRUE(stoodBeforeError(block));
+    EXPECT_EQ(block.ErrorID, Error::communicationLost);
+    EXPECT_THAT(parIdsOf(drive.writes()), Contains(u16{1009}));
+}
+
+// An update that was done does not outlast the coupling: while the slave is halted after the loss, UpdateDone is FALSE
+// with Active.
+TEST_F(Transition, ShowsNoUpdateDoneWhileItHaltsTheSlave)
+{
+    runMasterAt(1000);
+    auto& block = enable(MC_QV_CamTransition, transition(*this));
+    ASSERT_TRUE(block.Active);
+    block.Start = true;
+    ASSERT_TRUE(sees(block.InCam));
+    block.SlaveFactor = 80;
+    block.Update = true;
+    ASSERT_TRUE(sees(block.UpdateDone));
+    machine.drive(1).unplug();
+    bool doneWithoutCoupling = false;
+    machine.runUntil(
+        [&] {
+            doneWithoutCoupling = doneWithoutCoupling || (block.UpdateDone && !block.Active);
+            return block.Error;
+        },
+        5s);
+    EXPECT_EQ(block.ErrorID, Error::communicationLost);
+    EXPECT_FALSE(doneWithoutCoupling);
 }
 
 // The instances stay the drive's: a later switch-on sends no network list when nothing changed, and after a restart

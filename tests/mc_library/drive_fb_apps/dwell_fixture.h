@@ -16,6 +16,8 @@ constexpr u16 slot(u16 ofTypeParId, u8 fromTop)
 }
 
 struct DwellTest : CouplingTest {
+    using CouplingTest::CouplingTest;
+
     // Enabled, until the block has the slave or fails.
     template <typename Instance>
     Instance& enable(void (*function)(Instance*), const Instance& inputs)

@@ -144,6 +144,33 @@ TEST_F(QvTorqueTest, AnErrorOfAnArmedBlockDisarmsTheStartFirst)
     expectEnded();
 }
 
+// Waiting for its start, the block holds the axis in its torque control state: an error gives the axis back, too.
+TEST_F(QvTorqueTest, AnErrorBeforeTheStartGivesTheAxisBack)
+{
+    auto& block = control();
+    enableUntil(block, &MC_QV_TorqueControl_typ::StartReady);
+    EXPECT_EQ(stateOf(axis), AxisState::torqueControl);
+    block.TorqueRamp = -1;
+    block.Update = true;
+    EXPECT_EQ(machine.await(block), Error::invalidInput);
+    expectEnded();
+    machine.release(block);
+
+    // So does Enable falling while an update waits for the list.
+    block.TorqueRamp = 0;
+    block.Update = false;
+    enableUntil(block, &MC_QV_TorqueControl_typ::StartReady);
+    Ticket held{};
+    ASSERT_TRUE(recordOf(axis)->lockMcObjParArray.take(held));
+    block.Update = true;
+    machine.runCycles(3);
+    block.Enable = false;
+    machine.runCycles(3);
+    recordOf(axis)->lockMcObjParArray.release(held);
+    EXPECT_EQ(machine.await(block), idle);
+    expectEnded();
+}
+
 TEST_F(QvTorqueTest, BadInputChangesNothing)
 {
     const MC_QV_TorqueControl_typ cases[] = {
@@ -295,6 +322,30 @@ TEST_F(QvTorqueTest, EnabledInTorqueControlItEndsThatFirst)
     machine.release(block);
     EXPECT_EQ(machine.await(block), idle);
     expectEnded();
+}
+
+// The status that the cyclic data carry until they are newer than the list speaks of the earlier torque control.
+TEST_F(QvTorqueTest, TheEndedTorqueControlOfAnotherBlockDoesNotShowAsActive)
+{
+    auto& earlier = machine.block(MC_TorqueControl, {.Axis = &axis, .Torque = 1, .Velocity = 409.6F});
+    machine.trigger(earlier);
+    ASSERT_TRUE(machine.runUntil([&] { return earlier.Active; }, 1s));
+    auto& block = control();
+    block.Enable = true;
+    bool shownActive = false;
+    ASSERT_TRUE(machine.runUntil(
+        [&] {
+            shownActive = shownActive || block.Active;
+            return block.StartReady;
+        },
+        1s));
+    for (int cycle = 0; cycle < 20; ++cycle) {
+        machine.runCycles(1);
+        shownActive = shownActive || block.Active || !block.StartReady;
+    }
+    EXPECT_FALSE(shownActive);
+    machine.release(block);
+    EXPECT_EQ(machine.await(block), idle);
 }
 
 // The movement that takes the axis ends torque control: the block sends nothing more.

@@ -1,5 +1,6 @@
 // MC_QV_VelocityControl against the drive model's speed control, VAR and ARITH instances and monitor data.
 #include "tests/mc_library/drive_fb_apps/fixture.h"
+#include "tests/nc_manager/zwi/fixture.h"
 
 namespace vrd7::host {
 namespace {
@@ -89,7 +90,15 @@ TEST_F(VelocityControlTest, FollowsTheSetSpeedAndGivesTheDriveItsSettingsBack)
 TEST_F(VelocityControlTest, BadInputChangesNothing)
 {
     for (MC_QV_VelocityControl_typ inputs : {MC_QV_VelocityControl_typ{.Velocity = 20, .Mode = 33},
-                                             MC_QV_VelocityControl_typ{.Velocity = NAN, .Mode = 32}}) {
+                                             MC_QV_VelocityControl_typ{.Velocity = NAN, .Mode = 32},
+                                             {.Velocity = 20, .Mode = 32, .Acceleration = INFINITY, .Deceleration = 9},
+                                             {.Velocity = 20, .Mode = 32, .Acceleration = 9, .Deceleration = 1e38F},
+                                             {.Velocity = 20,
+                                             .Mode = 32,
+                                             .Acceleration = 9,
+                                             .Deceleration = 9,
+                                             .SpeedControllerGain = NAN,
+                                             .WriteSpeedController = true}}) {
         auto& block = control(inputs);
         EXPECT_EQ(machine.trigger(block), Error::invalidInput);
         EXPECT_THAT(drive.writes(), IsEmpty());
@@ -182,6 +191,15 @@ TEST_F(VelocityControlTest, TheSpeedControllerIsWrittenOnceForEachRisingEdge)
     EXPECT_FALSE(block.SpeedControllerWritten);
     end(block);
     expectOwnSettings();
+
+    // A value that is not finite never reaches the speed controller.
+    enable(block);
+    block.SpeedControllerIntegralTime = INFINITY;
+    block.WriteSpeedController = true;
+    EXPECT_EQ(machine.await(block), Error::invalidInput);
+    expectOwnSettings();
+    for (const Write& written : drive.writesOf(ParId::speedIntegralTime))
+        EXPECT_TRUE(std::isfinite(written.number()));
 }
 
 TEST_F(VelocityControlTest, AModeChangedWhileActiveEndsThroughTheRestore)
@@ -193,6 +211,74 @@ TEST_F(VelocityControlTest, AModeChangedWhileActiveEndsThroughTheRestore)
     EXPECT_FALSE(driveAxis().isMoving());
     expectOwnSettings();
     EXPECT_EQ(stateOf(axis), AxisState::standstill);
+}
+
+// The speed controller's additive set value stays linked to the VAR instance after the end: the block's additive speed
+// must be 0 there, from the start of the stop on, on every way out.
+TEST_F(VelocityControlTest, TheAdditiveSpeedIsZeroOnceTheBlockLeaves)
+{
+    for (const bool byError : {false, true}) {
+        auto& block = control({.Velocity = 20, .AdditiveVelocity = 3, .Mode = 32});
+        enable(block);
+        machine.runFor(50ms);
+        ASSERT_FLOAT_EQ(static_cast<f32>(drive.number(variable[1])), 30.0F * 3.0F / 4096.0F) << byError;
+        if (byError) {
+            block.Mode = 40;
+            EXPECT_EQ(machine.await(block), Error::inputChangedWhileEnabled);
+            machine.release(block);
+        } else {
+            end(block);
+        }
+        machine.runFor(50ms);
+        EXPECT_EQ(drive.number(variable[1]), 0) << byError;
+        EXPECT_EQ(drive.value(ParId::additiveSpeedSource).as<ParId>(), variable[1]);
+    }
+}
+
+// The Axis input changes while the start list is under way: the block waits for the list's end, then stops the axis it
+// has started and gives the drive its settings back.
+TEST_F(VelocityControlTest, AnAxisChangedDuringTheStartListEndsOnlyAfterTheList)
+{
+    auto& block = control();
+    drive.delay(Requests{ParId::startCyclicSpeed}.once(), 10ms);
+    machine.trigger(block);
+    // The start list is under way once it has switched the filter on.
+    ASSERT_TRUE(machine.runUntil([&] { return drive.value(ParId::currentFilter3Type).as<u16>() == 8; }, 1s));
+    VRD7AXIS_typ other{};
+    block.Axis = &other;
+    EXPECT_EQ(machine.await(block, 2s), Error::axisChanged);
+    block.Axis = &axis;
+    EXPECT_FALSE(driveAxis().isMoving());
+    expectOwnSettings();
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+    machine.release(block);
+}
+
+// The drive answers the start too late, and the list fails although the drive has started: the block stops the axis.
+TEST_F(VelocityControlTest, AStartListThatFailsLateEndsWithTheAxisStanding)
+{
+    auto& block = control();
+    drive.delay(Requests{ParId::startCyclicSpeed}.once(), 50ms);
+    machine.trigger(block);
+    EXPECT_EQ(machine.await(block, 2s), Error::invalidInput);
+    machine.runFor(200ms);
+    EXPECT_FALSE(driveAxis().isMoving());
+    expectOwnSettings();
+    machine.release(block);
+}
+
+// A simulated drive has the speed control only as the complete simulation.
+TEST(VelocityControlOnASimulatedDrive, NeedsTheCompleteSimulation)
+{
+    McMachine machine{mixedMachine()};
+    VRD7AXIS_typ& simulated = machine.readyAxis("Simulated");
+    const MC_QV_VelocityControl_typ inputs{.Axis = &simulated, .Mode = 32, .Acceleration = 9, .Deceleration = 9};
+    simulated.simulation.mode = 1;
+    auto& block = machine.block(MC_QV_VelocityControl, inputs);
+    EXPECT_EQ(machine.trigger(block), Error::wrongAxisType);
+    machine.release(block);
+    EXPECT_EQ(machine.await(block), idle);
+    EXPECT_EQ(recordOf(simulated)->pending_state, AxisState::notInitialised);
 }
 
 // The drive that comes back gets its own settings from the channel's set-up.

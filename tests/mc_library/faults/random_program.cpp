@@ -151,8 +151,10 @@ MachineDescription plantFor(const Program& program)
 {
     MachineDescription plant;
     for (const PlantAxis& axis : plantAxes) {
-        DriveDescription drive =
-            machineFor({.traits = {.axis = axis.kind, .hasVirtualEncoder = axis.hasVirtualEncoder}}).drives.front();
+        DriveDescription drive = machineFor({.traits = {.axis = axis.kind,
+                                                        .hasVirtualEncoder = axis.hasVirtualEncoder,
+                                                        .metersPower = axis.metersPower}})
+                                     .drives.front();
         drive.node = axis.node;
         drive.axes.front().name = axis.name;
         if (plant.drives.size() < axis.node)

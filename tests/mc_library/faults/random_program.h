@@ -12,13 +12,14 @@ struct PlantAxis {
     AxisKind kind;
     u8 node;
     bool hasVirtualEncoder = false; // its drive is of a later generation
+    bool metersPower = false;       // it has a power meter
 };
 
 // The first two share a drive channel.
 inline constexpr PlantAxis plantAxes[] = {{"Linear", AxisKind::linear, 1},
                                           {"Virtual", AxisKind::virtualPeriodic, 1},
                                           {"Rotary", AxisKind::periodic, 2},
-                                          {"Feeder", AxisKind::linear, 3, true}};
+                                          {"Feeder", AxisKind::linear, 3, true, true}};
 
 // One instance of a block.
 struct Role {

@@ -336,7 +336,8 @@ private:
         // The master is soon past the positions at which these start.
         const bool needsHaste = isAnyOf(std::string_view{role.scenario->name}, "CamIn", "GearInPos");
         const bool isQuick = role.taskClass <= 2 && program_.road != ListRoad::ncTask;
-        const bool hasItsDrive = role.axis->hasVirtualEncoder == role.scenario->traits.hasVirtualEncoder;
+        const bool hasItsDrive = role.axis->hasVirtualEncoder == role.scenario->traits.hasVirtualEncoder &&
+                                 (role.axis->metersPower || !role.scenario->traits.metersPower);
         return role.axis->kind == role.scenario->traits.axis && hasItsMaster && hasItsDrive && !casts("InitModPos") &&
                (isQuick || !needsHaste);
     }

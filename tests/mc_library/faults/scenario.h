@@ -63,6 +63,8 @@ struct ScenarioTraits {
     bool writesFrame = false;
     // The drive is of a later generation, which has a virtual encoder but no further encoders.
     bool hasVirtualEncoder = false;
+    // The drive has a power meter: one of two channels, of a later generation.
+    bool metersPower = false;
     // Why the block may stay Busy for longer than a command takes when its drive is lost; it must end all the same.
     const char* waitsAfterLoss = nullptr;
     // Why the block may stay Busy without its work while a fault has left the axis uncoupled.

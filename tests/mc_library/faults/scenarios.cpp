@@ -390,6 +390,22 @@ Command digitalCamSwitch(Stage& s)
     return undoneWhen([outputSet] { return !outputSet(); }, commandOf(block, block.InOperation, outputSet));
 }
 
+// As for MC_DigitalCamSwitch, with the state read back and the output's enable as the Part gives it.
+Command qvDigitalCamSwitch(Stage& s)
+{
+    constexpr u8 card = 2;
+    auto& block =
+        s.block(MC_QV_DigitalCamSwitch,
+                {.Tracks = {{.FirstOnPosition = {-1}, .LastOnPosition = {1}}}, .OutputGroup = card, .OutputNumber = 1});
+    block.Axis = &s.master;
+    block.OutputAxis = &s.axis;
+    block.ReadOutputState = block.EnableDigitalOutput = true;
+    const auto outputSet = [&s] { return (s.drive.value(offsetParId(ParId::dioOutputs, card)).as<u16>() & 1U) != 0; };
+    return undoneWhen([outputSet] { return !outputSet(); }, commandOf(block, block.InOperation, [&block, outputSet] {
+                          return outputSet() && block.OutputState;
+                      }));
+}
+
 // The limits that a drive's torque limiter works with now.
 std::array<std::optional<f64>, 4> limitsInForce(Stage& s)
 {
@@ -448,6 +464,35 @@ Command qvVelocityControl(Stage& s)
                s.drive.value(ParId::actualPositionSource).as<ParId>() != ParId::setPosition;
     };
     return undoneWhen(given, commandOf(block, block.Active, follows));
+}
+
+// The drive's power meter counts its intervals, and the block shows them. The interval is longer than a round of the
+// groups in any task class but the slowest, and divides the cycle of none: an interval that ended in step with the
+// calls of a block would end each time between the groups, so that no call found them all from one interval.
+Command qvPowerMeter(Stage& s)
+{
+    auto& block = s.block(MC_QV_PowerMeter, {.Mode = 1, .IntervalTime = 70});
+    const auto meter = [&s] { return s.drive.value(ParId::powerMeterMode).as<u16>(); };
+    const auto counts = [&s, meter] {
+        return meter() == 1 && s.drive.value(ParId::powerMeterCycleCount).as<u16>() > 0;
+    };
+    return undoneWhen([meter] { return meter() == 0; }, commandOf(block, counts));
+}
+
+// The drive compensates over a cam that the block has calculated, downloaded and linked through a CURVE instance.
+Command qvMechPosDeviationComp(Stage& s)
+{
+    static const f32 masters[] = {0, 10, 20, 30};
+    static const f32 deviations[] = {0, 0.1F, -0.1F, 0};
+    auto& block = s.block(MC_QV_MechPosDeviationComp,
+                          {.Mode = 3, .MasterPositions = masters, .Deviations = deviations, .NumberOfPoints = 4});
+    const auto mode = [&s] { return s.drive.value(ParId::deviationMode).as<u16>(); };
+    const auto compensates = [&s, mode] {
+        return mode() == 3 && s.drive.value(ParId::deviationStatus).as<u16>() == 6 &&
+               isReserved(s.drive.value(ParId::deviationPosSource).as<ParId>()) &&
+               !s.drive.block(ParId::camData, 15).empty();
+    };
+    return undoneWhen([mode] { return mode() == 0; }, commandOf(block, block.Active, compensates));
 }
 
 // The drive is in torque control at the block's torque; undone, it is not, and its start is not armed.
@@ -574,11 +619,35 @@ Command qvAutoCamDwell(Stage& s)
     return undoneWhen(stands(s), commandOf(block, block.Active, runsItsAutomat(s)));
 }
 
+// The extended cam coupling is in force once the held Start has coupled the slave, which then follows the master.
+Command qvCamIn(Stage& s)
+{
+    auto& block = s.block(MC_QV_CamIn, {.CamTableID = 253, .MasterFactor = 1, .SlaveFactor = 1});
+    block.Start = true;
+    const auto followsMaster = [&s] {
+        return s.model.speed() > 0 && std::abs(s.model.speed() - s.masterModel.speed()) < driveSpeed / 100;
+    };
+    return coupling(s, undoneWhen(stands(s), commandOf(block, block.InSync, followsMaster)));
+}
+
 Command qvCamTransition(Stage& s)
 {
     auto& block =
         s.block(MC_QV_CamTransition, {.MasterInterval = 100, .MasterFactor = 1, .SlaveFactor = 1, .CamTableID = 253});
     return undoneWhen(stands(s), commandOf(block, block.Active, runsItsAutomat(s)));
+}
+
+// The cross cutter: the knife's automat runs its programme, and cuts.
+Command qvCrossCutter(Stage& s)
+{
+    auto& block = s.block(
+        MC_QV_CrossCutterControl,
+        {.SyncMasterLength = 4, .SyncSlaveLength = 9, .CycleMasterLength = 50, .CamIndex = 253, .CutEnable = true});
+    constexpr f64 running = 3;
+    const auto cuts = [&s] {
+        return s.drive.number(s.model.pick(ParId::autStatus, ParId::autStatusVirtual)) == running;
+    };
+    return undoneWhen(stands(s), commandOf(block, block.Active, cuts));
 }
 
 Command gearInPos(Stage& s)
@@ -1437,12 +1506,28 @@ constexpr Scenario scenarios[] = {
      {.hasMaster = true,
       .lasts = true,
       .waitsAfterRefusal = "a switch-off list that the drive refuses is sent again until it is done"}},
+    {"QvDigitalCamSwitch",
+     qvDigitalCamSwitch,
+     {.hasMaster = true,
+      .lasts = true,
+      .waitsAfterRefusal = "a switch-off list that the drive refuses is sent again until it is done"}},
     {"QvVelocityControl",
      qvVelocityControl,
      {.lasts = true,
       .waitsAfterRefusal = "a stop or a restore of the drive's settings that fails is sent again until it is done",
       .writesFrame = true,
       .refusesStop = "an axis under velocity control refuses MC_Stop: its block stops it when Enable falls"}},
+    {"QvPowerMeter",
+     qvPowerMeter,
+     {.lasts = true,
+      .hasVirtualEncoder = true,
+      .metersPower = true,
+      .holdsWhileWorking = "the channel's one power meter is the block's for as long as it is enabled"}},
+    {"QvMechPosDeviationComp",
+     qvMechPosDeviationComp,
+     {.lasts = true,
+      .waitsAfterLoss = "a download under way keeps the axis' transfer record until the NC manager has given it up",
+      .holdsWhileWorking = "the channel's one compensation is the block's for as long as it is enabled"}},
     {"QvTorqueControl",
      qvTorqueControl,
      {.lasts = true, .waitsAfterRefusal = "a stop list that the drive refuses is sent again until it is done"}},
@@ -1455,7 +1540,9 @@ constexpr Scenario scenarios[] = {
     {"QvGearIn", qvGearIn, {.hasMaster = true, .lasts = true}},
     {"QvCamDwell", qvCamDwell, {.hasMaster = true, .lasts = true}},
     {"QvAutoCamDwell", qvAutoCamDwell, {.hasMaster = true, .lasts = true}},
+    {"QvCamIn", qvCamIn, {.hasMaster = true, .lasts = true}},
     {"QvCamTransition", qvCamTransition, {.hasMaster = true, .lasts = true}},
+    {"QvCrossCutterControl", qvCrossCutter, {.axis = periodic, .hasMaster = true, .lasts = true}},
     {"CamIn", camIn, {.hasMaster = true, .lasts = true}},
     {"GearOut", gearOut, {.hasMaster = true}},
     {"CamOut", camOut, {.hasMaster = true}},
@@ -1563,6 +1650,8 @@ MachineDescription machineFor(const Scenario& scenario)
     for (DriveDescription& drive : description.drives) {
         if (!scenario.traits.hasVirtualEncoder)
             drive.model.hardwareType = 1; // it has further encoders
+        if (scenario.traits.metersPower)
+            drive.model.hardwareType = 8;
         drive.model.restartTime = 50ms;
         drive.model.homingTime = 10ms;
     }

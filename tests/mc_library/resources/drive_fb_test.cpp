@@ -149,6 +149,31 @@ TEST_F(DriveFbTest, ANetworkGoesOutOnlyWhileItsInstancesAreNotCreated)
     EXPECT_THAT(machine.drive().writes(), ElementsAre(write(ParId{0x920F}, 3.5)));
 }
 
+// The COUNT is created first; its input that the DELAY feeds goes out with the DELAY, and again only with it.
+TEST_F(DriveFbTest, AnEntryMayWireAnotherInstanceThatWaitsForIt)
+{
+    const DriveFb count{axis, ZknType::count, ZknFindAlloc(axis, {FbId::gearIn}, ZknType::count).first};
+    const DriveFb delay{axis, ZknType::delay, ZknFindAlloc(axis, {FbId::gearIn}, ZknType::delay).first};
+    const DriveFb var{axis, ZknType::var, ZknFindAlloc(axis, {FbId::gearIn}, ZknType::var).first};
+    const FbEntry varEntries[] = {{ParId::var0U8, FbValue::byte(2)}};
+    const FbEntry countEntries[] = {{ParId::countMode, u16{5}}};
+    const FbEntry delayEntries[] = {{ParId::countEventInput1, delay[ParId::delayResult], &count},
+                                    {ParId::delayInput, var[ParId::var0I32]}};
+    const InstanceGroup network[] = {{var, ParId::var0U8, varEntries},
+                                     {count, ParId::countMode, countEntries},
+                                     {delay, ParId::delayInput, delayEntries}};
+    EXPECT_EQ(send([&](ListBuilder& list) { addNetwork(list, network); }), ListOutcome::done);
+    EXPECT_THAT(machine.drive().writes(),
+                ElementsAre(write(ParId{777}, 0x8867), write(ParId{0x8867}, 2), write(ParId{777}, 0xAE07),
+                            write(ParId{0xAE07}, 5), write(ParId{777}, 0x9407), write(ParId{0xAE0F}, 0x9417),
+                            write(ParId{0x9407}, 0x8807)));
+    EXPECT_EQ(machine.drive().value(ParId{0x8867}).as<u8>(), 2);
+    markCreated(std::span{network}.first(2));
+    EXPECT_EQ(send([&](ListBuilder& list) { addNetwork(list, network); }), ListOutcome::done);
+    EXPECT_THAT(machine.drive().writes(),
+                ElementsAre(write(ParId{777}, 0x9407), write(ParId{0xAE0F}, 0x9417), write(ParId{0x9407}, 0x8807)));
+}
+
 TEST_F(DriveFbTest, AnInstanceIsCreatedOnceAndAnewAfterARestartOfTheDrive)
 {
     u8 tag = 0;
