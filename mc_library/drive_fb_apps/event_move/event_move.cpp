@@ -80,7 +80,8 @@ struct EventMoveBlock : Block<EventMoveRec, EventMoveStep> {
 
     Next run(Step step)
     {
-        if (isAnyOf(step, Step::setUpRead, Step::arm, Step::awaitList, Step::armed, Step::disarm, Step::awaitDisarm) &&
+        // The disarm works on the latched axis, whatever the program has made of its input since.
+        if (isAnyOf(step, Step::setUpRead, Step::arm, Step::awaitList, Step::armed) &&
             !require(step == Step::setUpRead ? readyToMove : Check::sameAxis))
             return endCall;
         switch (step) {
