@@ -78,6 +78,17 @@ struct EventStartShadow {
     Shadow<ParId> command; // the start command, as a ParID
 };
 
+// What the event moves of an axis last sent to the rest of the event start and to the CMP and VAR instances that they
+// share.
+struct EventMoveShadow {
+    Shadow<ParId> target_source; // of the target or the distance
+    Shadow<ParId> speed_source;
+    Shadow<ParId> cmp_input;
+    Shadow<u16> cmp_mode;
+    Shadow<i32> target; // the VAR's I4: a target or a distance
+    Shadow<f32> speed;  // the VAR's R4
+};
+
 // What the cross cutter's network was last sent of the values that its programme writes.
 struct CutterNetworkShadow {
     Shadow<i32> first_cut_offset; // of the latch in state 1
@@ -91,6 +102,7 @@ struct DriveShadows {
     Shadow<f32> enable_decel_neg;
     TorqueCtrlShadow torque_control;
     EventStartShadow event_start;
+    EventMoveShadow event_move;
     CamInNetworkShadow cam_in;
     DwellNetworkShadow cam_dwell;
     DwellNetworkShadow auto_cam_dwell;

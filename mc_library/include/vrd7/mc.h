@@ -18,6 +18,7 @@
 #include <vrd7/digital_io.h>
 #include <vrd7/drive_control.h>
 #include <vrd7/drive_state.h>
+#include <vrd7/event_move.h>
 #include <vrd7/homing.h>
 #include <vrd7/jog.h>
 #include <vrd7/move.h>

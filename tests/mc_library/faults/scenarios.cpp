@@ -575,6 +575,51 @@ Command qvTorqueControl(Stage& s)
     return after(letItTurn, undoneWhen(given, commandOf(block, block.InTorque, hasTorque)));
 }
 
+// The drive starts the move by itself at a rise of its trigger input, which comes and goes, once the start is armed.
+Command atTriggerEvents(Command command, Stage& s)
+{
+    command.prepare = [&s] { s.drive.setInput(StatusBit::trigger1, false); };
+    command.stimulate = [&s] { s.drive.setInput(StatusBit::trigger1, s.machine.controller().now() / 8ms % 2 != 0); };
+    return command;
+}
+
+Command qvEventMoveAbsolute(Stage& s)
+{
+    auto& block = s.block(MC_QV_EventMoveAbsolute, {.EventParID = ParId::trigger1Status,
+                                                    .CompareMode = 1,
+                                                    .Position = 20,
+                                                    .Velocity = velocity,
+                                                    .Acceleration = ramp,
+                                                    .Deceleration = ramp,
+                                                    .Mode = 1});
+    return atTriggerEvents(commandOf(block, standsAtPlace(s, 200)), s);
+}
+
+Command qvEventMoveAdditive(Stage& s)
+{
+    auto& block = s.block(MC_QV_EventMoveAdditive, {.EventParID = ParId::trigger1Status,
+                                                    .CompareMode = 1,
+                                                    .Distance = -20,
+                                                    .Velocity = velocity,
+                                                    .Acceleration = ramp,
+                                                    .Deceleration = ramp,
+                                                    .Mode = 1});
+    return atTriggerEvents(commandOf(block, standsAt(s, -200)), s);
+}
+
+// Armed again and again: the velocity is in force from the first event on. The block waits without end, also once
+// Execute has fallen, for another block to take the axis, and only an error or a take-over ends it.
+Command qvEventMoveVelocity(Stage& s)
+{
+    auto& block = s.block(MC_QV_EventMoveVelocity, {.EventParID = ParId::trigger1Status,
+                                                    .CompareMode = 1,
+                                                    .Velocity = velocity,
+                                                    .Acceleration = ramp,
+                                                    .Deceleration = ramp,
+                                                    .Mode = 3});
+    return atTriggerEvents(commandOf(block, block.InVelocity, runsAt(s, driveSpeed)), s);
+}
+
 // Until the loss of a master is noticed, the slave rightly follows the last position that it has heard of.
 Command coupling(Stage& s, Command command)
 {
@@ -1569,6 +1614,9 @@ constexpr Scenario scenarios[] = {
     {"QvTorqueControl",
      qvTorqueControl,
      {.lasts = true, .waitsAfterRefusal = "a stop list that the drive refuses is sent again until it is done"}},
+    {"QvEventMoveAbsolute", qvEventMoveAbsolute},
+    {"QvEventMoveAdditive", qvEventMoveAdditive, {.axis = periodic}},
+    {"QvEventMoveVelocity", qvEventMoveVelocity, {.axis = virtualPeriodic, .lasts = true}},
     {"GearIn", gearIn, {.hasMaster = true, .lasts = true}},
     {"GearInOnTheFly", changeGear, {.hasMaster = true, .lasts = true}},
     {"GearInPos", gearInPos, {.hasMaster = true, .lasts = true}},
