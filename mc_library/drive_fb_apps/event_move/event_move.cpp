@@ -20,6 +20,8 @@ enum class EventMoveStep : u8 {
     armed = 30,
     disarm = 40,
     awaitDisarm = 41,
+    withdraw = 42, // after an arming list that has failed
+    awaitWithdrawal = 43,
     ended = 50,
     error = errorStep
 };
@@ -92,6 +94,8 @@ struct EventMoveBlock : Block<EventMoveRec, EventMoveStep> {
         case Step::armed: return newEdge() ? Step::idle : watch();
         case Step::disarm: return disarm();
         case Step::awaitDisarm: return awaitDisarm();
+        case Step::withdraw: return withdraw();
+        case Step::awaitWithdrawal: return awaitWithdrawal();
         case Step::ended: return holdEnded();
         case Step::error: return holdError();
         }
@@ -400,7 +404,7 @@ private:
             return endCall;
         switch (pollList(axis, fb.list_ticket)) {
         case ListOutcome::pending: return endCall;
-        case ListOutcome::failed: forgetShadows(); return fail(Error::invalidInput);
+        case ListOutcome::failed: forgetShadows(); return Step::withdraw;
         case ListOutcome::refused: return abort(Step::ended);
         case ListOutcome::done: break;
         }
@@ -449,6 +453,36 @@ private:
             return fail(kind() != EventMoveKind::velocity && isOnce() ? Error::discreteMoveNotPossible
                                                                       : Error::continuousMoveNotPossible);
         return abort(Step::ended);
+    }
+
+    // A failed arming list may have gone out in part, and the drive may still be armed by the command before it: the
+    // event start is switched off, and a move that this block's earlier command has started is halted.
+    Next withdraw()
+    {
+        ListTransaction list{axis, fb.list_ticket};
+        if (!list)
+            return endCall;
+        list.add(axis.parIds().eventStartMode, u16{0});
+        if (axis.isOwnedBy(id, fb.prev_move_no) && axis.isMoving()) {
+            f32 deceleration = fb.dec_drv;
+            CopyDecelLimit(axis, deceleration);
+            list.add(axis.parIds().halt, deceleration);
+        }
+        if (!list.send(id, {.movement = true}))
+            return endCall;
+        return nextCall(Step::awaitWithdrawal);
+    }
+
+    Next awaitWithdrawal()
+    {
+        const LockGuard record{axis->lockMcObj};
+        if (!record)
+            return endCall;
+        if (pollList(axis, fb.list_ticket) == ListOutcome::pending)
+            return endCall;
+        if (!axis.isMoving())
+            axis.returnToStandstill(id, fb.prev_move_no, motionState());
+        return fail(Error::invalidInput);
     }
 
     // The bookkeeping of a target fixed at arming, and the commanded velocity.

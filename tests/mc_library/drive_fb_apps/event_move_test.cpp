@@ -502,5 +502,27 @@ TEST_F(EventMoveTest, AnArmingAfterAFailedListWiresTheCmpAnew)
     EXPECT_EQ(position(), 50);
 }
 
+// A new command whose arming list fails leaves neither the drive armed by the command before it nor the axis in the
+// event move's state with no block.
+TEST_F(EventMoveTest, ANewCommandWhoseArmingFailsLeavesNothingArmed)
+{
+    auto& block = absolute({.Position = 20, .Velocity = 100, .Acceleration = 1000, .Deceleration = 1000, .Mode = 2});
+    arm(block);
+    block.Execute = false;
+    machine.runCycles(3);
+    block.Position = 30;
+    drive.refuse(Requests{ParId::eventStartMode}.once());
+    block.Execute = true;
+    EXPECT_EQ(machine.await(block), Error::invalidInput);
+    drive.behave();
+    EXPECT_NE(stateOf(axis), AxisState::discreteEventMove);
+    event();
+    machine.runFor(200ms);
+    EXPECT_FALSE(isMoving());
+    EXPECT_EQ(position(), 0);
+    EXPECT_EQ(machine.release(block), idle);
+    EXPECT_EQ(machine.execute(MC_MoveAbsolute, moveTo(axis, 10)), done);
+}
+
 } // namespace
 } // namespace vrd7::host
