@@ -320,7 +320,7 @@ private:
         if (axis.isIn(AxisState::errorStop))
             return fail(Error::continuousMoveNotPossible);
         if (!axis.mayStillSendFor(id, fb.move_no))
-            return abort(Step::aborted);
+            return takenOver();
         return (this->*send)();
     }
 
@@ -427,7 +427,7 @@ private:
         if (const std::optional<Next> unfinished = awaitList(record))
             return *unfinished;
         if (axis.isIn(AxisState::stopping))
-            return abort(Step::aborted);
+            return takenOver();
         fb.retries = 0;
         return fromDataPoint() ? Step::readStatus : Step::startMove;
     }
@@ -444,7 +444,7 @@ private:
         switch (pollList(axis, fb.list_ticket)) {
         case ListOutcome::pending: return endCall;
         case ListOutcome::failed: return fail(Error::listTransferFailed);
-        case ListOutcome::refused: return abort(Step::aborted);
+        case ListOutcome::refused: return takenOver();
         case ListOutcome::done: break;
         }
         if (axis.isIn(AxisState::errorStop))
@@ -518,7 +518,7 @@ private:
         if (const std::optional<Next> unfinished = awaitList(record))
             return *unfinished;
         if (!axis.confirm(id, fb.move_no, heldState()))
-            return abort(Step::aborted);
+            return takenOver();
         fb.int_active = true;
         return Step::running;
     }
@@ -528,11 +528,8 @@ private:
         if (!fb.Enable)
             return leave(Error::none);
         if (const LockGuard record{axis->lockMcObj}; record) {
-            if (!axis.isOwnedBy(id, fb.move_no)) {
-                fb.int_active = false;
-                fb.receive_par_id = ParId::none;
-                return abort(Step::aborted);
-            }
+            if (!axis.isOwnedBy(id, fb.move_no))
+                return takenOver();
             if (axis.isIn(AxisState::errorStop)) {
                 axis.disown();
                 return fail(Error::continuousMoveNotPossible);
@@ -550,6 +547,14 @@ private:
         fb.int_active = false;
         fb.receive_par_id = ParId::none;
         return leaveBy(*this, Step::ended, error);
+    }
+
+    // Another block or a stop has the axis: the block follows nothing any more.
+    Next takenOver()
+    {
+        fb.int_active = false;
+        fb.receive_par_id = ParId::none;
+        return abort(Step::aborted);
     }
 
     Next holdAborted()

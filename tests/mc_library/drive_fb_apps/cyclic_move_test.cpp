@@ -350,6 +350,22 @@ TEST_F(CyclicMoveTest, AnotherMovementTakesTheAxisWithoutAHalt)
     EXPECT_EQ(machine.release(block), idle);
 }
 
+// A stop while the movement list is under way: the block is aborted and names no ParID through which it follows.
+TEST_F(CyclicMoveTest, AStopBeforeTheMovementRunsAbortsItWithoutAReceiveParId)
+{
+    drive.delay(Requests{ParId::startCyclicSpeed}.once(), 50ms);
+    auto& block = velocity({.CyclicVelocity = 20});
+    block.Enable = true;
+    ASSERT_TRUE(machine.runUntil([&] { return block.ReceiveParID != ParId::none; }, 1s)) << drive.logText();
+    auto& stop = machine.block(MC_Stop, {.Axis = &axis, .Deceleration = 20000});
+    machine.trigger(stop);
+    ASSERT_TRUE(machine.runUntil([&] { return block.CommandAborted; }, 1s)) << drive.logText();
+    EXPECT_FALSE(block.Active);
+    EXPECT_EQ(block.ReceiveParID, ParId::none);
+    machine.release(stop);
+    EXPECT_EQ(machine.release(block), idle);
+}
+
 TEST_F(CyclicMoveTest, AHaltThatFailsGoesOutAgainAndItsErrorShowsOnceTheAxisStands)
 {
     auto& block = velocity({.CyclicVelocity = 20});
