@@ -5,6 +5,7 @@
 #include "tests/mc_library/drive_fb_apps/fixture.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace vrd7::host {
 namespace {
@@ -194,6 +195,37 @@ TEST_F(CyclicMoveTest, FromAnotherTaskClassTheDataPointIsRefused)
     EXPECT_EQ(outcomeOf(block), Error::driveError);
     EXPECT_EQ(stateOf(axis), AxisState::standstill);
     EXPECT_THAT(entries(), Each(Field(&mc::PosReceiveEntry::state, false)));
+}
+
+// Where the frame carries a time stamp, the drive learns the cycle of the data point and the block copies the stamp
+// behind each set value.
+struct TimeStampedCyclicMove : CyclicMoveTest {
+    TimeStampedCyclicMove() : CyclicMoveTest{stamped()} {}
+
+    static MachineDescription stamped()
+    {
+        MachineDescription description = linearAxis();
+        description.interfaceSettings = [](InterfaceConfiguration& bus) { bus.broadcastOption = true; };
+        return description;
+    }
+};
+
+TEST_F(TimeStampedCyclicMove, TheStampFollowsEachSetValue)
+{
+    auto& block = velocity({.CyclicVelocity = 20});
+    enable(block);
+    const brc_dp_rec& point = dataPoint();
+    ASSERT_NE(point.time_source.get(), nullptr);
+    EXPECT_EQ(drive.number(ParId::dataPointCycleTime), point.cycle_us);
+    EXPECT_EQ(drive.number(ParId::dataPointType), point.data_kind);
+    machine.runCycles(3);
+    u32 stamp = 0;
+    std::memcpy(&stamp, point.data.get() + sizeof(i32) + sizeof(f32), sizeof stamp);
+    EXPECT_NE(stamp, 0U);
+    EXPECT_EQ(stamp, *point.time_source);
+    machine.runFor(100ms);
+    EXPECT_FLOAT_EQ(driveModel().speed(), 200);
+    end(block);
 }
 
 TEST_F(CyclicMoveTest, ASetValueParIdIsFollowedWithoutADataPoint)
