@@ -433,10 +433,10 @@ private:
     }
 
     // Nothing while the list is under way or the block fails or is aborted at its end; under the record that
-    // `record` holds.
-    std::optional<Next> awaitList(const LockGuard& record)
+    // `record` holds. A changed Axis input fails the block at once unless the list starts the movement.
+    std::optional<Next> awaitList(const LockGuard& record, bool startsMovement = false)
     {
-        if (!require(Check::sameAxis))
+        if (!startsMovement && !require(Check::sameAxis))
             return endCall;
         stampTime();
         if (!record)
@@ -486,6 +486,8 @@ private:
     // The drive's movement follows the data point, or the ParID, through the ARITH where it adds a value.
     Next movementList()
     {
+        if (!require(Check::sameAxis))
+            return endCall;
         const std::optional<SetValue> first = nextSetValue();
         if (!first)
             return fail(Error::invalidInput);
@@ -515,10 +517,13 @@ private:
     Next awaitMovement()
     {
         const LockGuard record{axis->lockMcObj};
-        if (const std::optional<Next> unfinished = awaitList(record))
+        if (const std::optional<Next> unfinished = awaitList(record, true))
             return *unfinished;
         if (!axis.confirm(id, fb.move_no, heldState()))
             return takenOver();
+        // The movement has started, and a changed Axis input cannot call it back: the block halts it first.
+        if (fb.Axis != fb.axis_latched)
+            return leave(Error::axisChanged);
         fb.int_active = true;
         return Step::running;
     }

@@ -385,7 +385,7 @@ TEST_F(CyclicMoveTest, AnotherMovementTakesTheAxisWithoutAHalt)
 // A stop while the movement list is under way: the block is aborted and names no ParID through which it follows.
 TEST_F(CyclicMoveTest, AStopBeforeTheMovementRunsAbortsItWithoutAReceiveParId)
 {
-    drive.delay(Requests{ParId::startCyclicSpeed}.once(), 50ms);
+    drive.delay(Requests{ParId::startCyclicSpeed}.once(), 10ms);
     auto& block = velocity({.CyclicVelocity = 20});
     block.Enable = true;
     ASSERT_TRUE(machine.runUntil([&] { return block.ReceiveParID != ParId::none; }, 1s)) << drive.logText();
@@ -396,6 +396,23 @@ TEST_F(CyclicMoveTest, AStopBeforeTheMovementRunsAbortsItWithoutAReceiveParId)
     EXPECT_EQ(block.ReceiveParID, ParId::none);
     machine.release(stop);
     EXPECT_EQ(machine.release(block), idle);
+}
+
+// The Axis input changes while the movement list is under way: the movement that it starts is halted before the error
+// shows, and the axis does not go on at the last set speed with no block.
+TEST_F(CyclicMoveTest, AnAxisChangedWhileTheMovementStartsIsHaltedFirst)
+{
+    drive.delay(Requests{ParId::startCyclicSpeed}.once(), 10ms);
+    auto& block = velocity({.CyclicVelocity = 20});
+    block.Enable = true;
+    ASSERT_TRUE(machine.runUntil([&] { return block.ReceiveParID != ParId::none; }, 1s)) << drive.logText();
+    block.Axis = nullptr;
+    EXPECT_EQ(machine.await(block, 2s), Error::axisChanged) << drive.logText();
+    machine.runFor(100ms);
+    EXPECT_FALSE(driveModel().isMoving());
+    EXPECT_EQ(drive.writesOf(ParId::halt).size(), 1U);
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+    EXPECT_THAT(heldLocks(axis), IsEmpty());
 }
 
 TEST_F(CyclicMoveTest, AHaltThatFailsGoesOutAgainAndItsErrorShowsOnceTheAxisStands)
