@@ -320,7 +320,7 @@ private:
         if (axis.isIn(AxisState::errorStop))
             return fail(Error::continuousMoveNotPossible);
         if (!axis.mayStillSendFor(id, fb.move_no))
-            return abort(Step::aborted);
+            return takenOver();
         return (this->*send)();
     }
 
@@ -427,16 +427,16 @@ private:
         if (const std::optional<Next> unfinished = awaitList(record))
             return *unfinished;
         if (axis.isIn(AxisState::stopping))
-            return abort(Step::aborted);
+            return takenOver();
         fb.retries = 0;
         return fromDataPoint() ? Step::readStatus : Step::startMove;
     }
 
     // Nothing while the list is under way or the block fails or is aborted at its end; under the record that
-    // `record` holds.
-    std::optional<Next> awaitList(const LockGuard& record)
+    // `record` holds. A changed Axis input fails the block at once unless the list starts the movement.
+    std::optional<Next> awaitList(const LockGuard& record, bool startsMovement = false)
     {
-        if (!require(Check::sameAxis))
+        if (!startsMovement && !require(Check::sameAxis))
             return endCall;
         stampTime();
         if (!record)
@@ -444,7 +444,7 @@ private:
         switch (pollList(axis, fb.list_ticket)) {
         case ListOutcome::pending: return endCall;
         case ListOutcome::failed: return fail(Error::listTransferFailed);
-        case ListOutcome::refused: return abort(Step::aborted);
+        case ListOutcome::refused: return takenOver();
         case ListOutcome::done: break;
         }
         if (axis.isIn(AxisState::errorStop))
@@ -486,6 +486,8 @@ private:
     // The drive's movement follows the data point, or the ParID, through the ARITH where it adds a value.
     Next movementList()
     {
+        if (!require(Check::sameAxis))
+            return endCall;
         const std::optional<SetValue> first = nextSetValue();
         if (!first)
             return fail(Error::invalidInput);
@@ -515,10 +517,13 @@ private:
     Next awaitMovement()
     {
         const LockGuard record{axis->lockMcObj};
-        if (const std::optional<Next> unfinished = awaitList(record))
+        if (const std::optional<Next> unfinished = awaitList(record, true))
             return *unfinished;
         if (!axis.confirm(id, fb.move_no, heldState()))
-            return abort(Step::aborted);
+            return takenOver();
+        // The movement has started, and a changed Axis input cannot call it back: the block halts it first.
+        if (fb.Axis != fb.axis_latched)
+            return leave(Error::axisChanged);
         fb.int_active = true;
         return Step::running;
     }
@@ -528,11 +533,8 @@ private:
         if (!fb.Enable)
             return leave(Error::none);
         if (const LockGuard record{axis->lockMcObj}; record) {
-            if (!axis.isOwnedBy(id, fb.move_no)) {
-                fb.int_active = false;
-                fb.receive_par_id = ParId::none;
-                return abort(Step::aborted);
-            }
+            if (!axis.isOwnedBy(id, fb.move_no))
+                return takenOver();
             if (axis.isIn(AxisState::errorStop)) {
                 axis.disown();
                 return fail(Error::continuousMoveNotPossible);
@@ -550,6 +552,14 @@ private:
         fb.int_active = false;
         fb.receive_par_id = ParId::none;
         return leaveBy(*this, Step::ended, error);
+    }
+
+    // Another block or a stop has the axis: the block follows nothing any more.
+    Next takenOver()
+    {
+        fb.int_active = false;
+        fb.receive_par_id = ParId::none;
+        return abort(Step::aborted);
     }
 
     Next holdAborted()

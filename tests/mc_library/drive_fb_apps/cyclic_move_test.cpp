@@ -5,6 +5,7 @@
 #include "tests/mc_library/drive_fb_apps/fixture.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace vrd7::host {
 namespace {
@@ -196,6 +197,37 @@ TEST_F(CyclicMoveTest, FromAnotherTaskClassTheDataPointIsRefused)
     EXPECT_THAT(entries(), Each(Field(&mc::PosReceiveEntry::state, false)));
 }
 
+// Where the frame carries a time stamp, the drive learns the cycle of the data point and the block copies the stamp
+// behind each set value.
+struct TimeStampedCyclicMove : CyclicMoveTest {
+    TimeStampedCyclicMove() : CyclicMoveTest{stamped()} {}
+
+    static MachineDescription stamped()
+    {
+        MachineDescription description = linearAxis();
+        description.interfaceSettings = [](InterfaceConfiguration& bus) { bus.broadcastOption = true; };
+        return description;
+    }
+};
+
+TEST_F(TimeStampedCyclicMove, TheStampFollowsEachSetValue)
+{
+    auto& block = velocity({.CyclicVelocity = 20});
+    enable(block);
+    const brc_dp_rec& point = dataPoint();
+    ASSERT_NE(point.time_source.get(), nullptr);
+    EXPECT_EQ(drive.number(ParId::dataPointCycleTime), point.cycle_us);
+    EXPECT_EQ(drive.number(ParId::dataPointType), point.data_kind);
+    machine.runCycles(3);
+    u32 stamp = 0;
+    std::memcpy(&stamp, point.data.get() + sizeof(i32) + sizeof(f32), sizeof stamp);
+    EXPECT_NE(stamp, 0U);
+    EXPECT_EQ(stamp, *point.time_source);
+    machine.runFor(100ms);
+    EXPECT_FLOAT_EQ(driveModel().speed(), 200);
+    end(block);
+}
+
 TEST_F(CyclicMoveTest, ASetValueParIdIsFollowedWithoutADataPoint)
 {
     auto& block = position({.SetValueParID = ParId::constantOne});
@@ -348,6 +380,39 @@ TEST_F(CyclicMoveTest, AnotherMovementTakesTheAxisWithoutAHalt)
     EXPECT_FALSE(block.Busy);
     EXPECT_THAT(haltsAndStops(), IsEmpty());
     EXPECT_EQ(machine.release(block), idle);
+}
+
+// A stop while the movement list is under way: the block is aborted and names no ParID through which it follows.
+TEST_F(CyclicMoveTest, AStopBeforeTheMovementRunsAbortsItWithoutAReceiveParId)
+{
+    drive.delay(Requests{ParId::startCyclicSpeed}.once(), 10ms);
+    auto& block = velocity({.CyclicVelocity = 20});
+    block.Enable = true;
+    ASSERT_TRUE(machine.runUntil([&] { return block.ReceiveParID != ParId::none; }, 1s)) << drive.logText();
+    auto& stop = machine.block(MC_Stop, {.Axis = &axis, .Deceleration = 20000});
+    machine.trigger(stop);
+    ASSERT_TRUE(machine.runUntil([&] { return block.CommandAborted; }, 1s)) << drive.logText();
+    EXPECT_FALSE(block.Active);
+    EXPECT_EQ(block.ReceiveParID, ParId::none);
+    machine.release(stop);
+    EXPECT_EQ(machine.release(block), idle);
+}
+
+// The Axis input changes while the movement list is under way: the movement that it starts is halted before the error
+// shows, and the axis does not go on at the last set speed with no block.
+TEST_F(CyclicMoveTest, AnAxisChangedWhileTheMovementStartsIsHaltedFirst)
+{
+    drive.delay(Requests{ParId::startCyclicSpeed}.once(), 10ms);
+    auto& block = velocity({.CyclicVelocity = 20});
+    block.Enable = true;
+    ASSERT_TRUE(machine.runUntil([&] { return block.ReceiveParID != ParId::none; }, 1s)) << drive.logText();
+    block.Axis = nullptr;
+    EXPECT_EQ(machine.await(block, 2s), Error::axisChanged) << drive.logText();
+    machine.runFor(100ms);
+    EXPECT_FALSE(driveModel().isMoving());
+    EXPECT_EQ(drive.writesOf(ParId::halt).size(), 1U);
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+    EXPECT_THAT(heldLocks(axis), IsEmpty());
 }
 
 TEST_F(CyclicMoveTest, AHaltThatFailsGoesOutAgainAndItsErrorShowsOnceTheAxisStands)
