@@ -544,6 +544,10 @@ private:
         ListTransaction list{axis, fb.list_ticket};
         if (!list)
             return endCall;
+        // A move of the other kind whose movement list was under way at the claim may have taken the axis since the
+        // set-up: it is halted, and the set-up goes out again.
+        if (followsOtherKind())
+            return haltOtherKind(list);
         const ParId source = fromDataPoint() ? receiveChannels[fb.entry_idx].value : fb.set_par_id;
         const McParIdTab& ids = axis.parIds();
         if (!usesArith()) {

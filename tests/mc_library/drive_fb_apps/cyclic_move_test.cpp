@@ -408,6 +408,12 @@ struct CyclicTakeOver : CyclicMoveTest {
         follow(first);
         enable(first);
         machine.runFor(20ms);
+        watchTakeOver(first, second, halts);
+    }
+
+    template <typename First, typename Second>
+    void watchTakeOver(First& first, Second& second, bool halts)
+    {
         drive.clearLog();
         f64 strayed = 0;
         f64 fastest = 0;
@@ -458,6 +464,17 @@ TEST_F(CyclicTakeOver, AMoveOfTheSameKindFollowsOnWithoutAHalt)
     takeOver(speed, velocityExt({.CyclicVelocity = slowly}), false);
     auto& position = this->position({.Velocity = 1000});
     takeOver(position, positionExt({.Velocity = 1000}), false);
+}
+
+// The movement list of the speed move is still under way when the position move claims the axis: the speed is halted
+// all the same, once it runs.
+TEST_F(CyclicTakeOver, AMovementOfTheOtherKindThatStartsAfterTheClaimIsHaltedToo)
+{
+    drive.delay(Requests{ParId::startCyclicSpeed}.once(), 10ms);
+    auto& first = velocity({.CyclicVelocity = slowly});
+    first.Enable = true;
+    ASSERT_TRUE(machine.runUntil([&] { return first.ReceiveParID != ParId::none; }, 1s)) << drive.logText();
+    watchTakeOver(first, position({.Velocity = 1000}), true);
 }
 
 // From its halt on the axis is the block's: an error then halts it, and shows once the axis stands, in Standstill.
