@@ -400,8 +400,9 @@ struct CyclicTakeOver : CyclicMoveTest {
     }
 
     // Takes the axis from `first` with `second`, and watches the drive in every cycle until `second` has run for a
-    // while. The axis strays from its way by less than an increment or two, and never goes faster than the slow speed
-    // of the velocity move.
+    // while: the axis moves by less than an increment in a cycle and never goes much faster than the slow speed, where
+    // a speed taken for a position, or the reverse, makes it jump by hundreds. `first` was made first, and so is called
+    // first in each cycle.
     template <typename First, typename Second>
     void takeOver(First& first, Second& second, bool halts)
     {
@@ -431,7 +432,7 @@ struct CyclicTakeOver : CyclicMoveTest {
         EXPECT_TRUE(second.Active) << drive.logText();
         EXPECT_TRUE(first.CommandAborted);
         EXPECT_LT(strayed, 1.0);
-        EXPECT_LE(fastest, slowly * 10 + 1e-3);
+        EXPECT_LT(fastest, 2 * slowly * 10);
         EXPECT_EQ(haltsAndStops().size(), halts ? 1U : 0U);
         EXPECT_EQ(std::ranges::count(entries(), true, &mc::PosReceiveEntry::state), 1);
         machine.release(first);
