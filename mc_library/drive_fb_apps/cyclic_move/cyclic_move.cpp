@@ -1,7 +1,13 @@
 // The steps of a cyclic set-value move:
 //
-//   idle -> claim [-> awaitDataPoint] -> setUp -> awaitSetUp [-> readStatus -> awaitStatus] -> startMove -> awaitMove
-//        -> running, and when Enable falls the way out: the halt, the wait until the axis stands, then ended.
+//   idle -> claim [-> awaitDataPoint] [-> setUp -> awaitHalt] -> setUp -> awaitSetUp [-> readStatus -> awaitStatus]
+//        -> startMove -> awaitMove -> running, and when Enable falls the way out: the halt, the wait until the axis
+//        stands, then ended.
+//
+// The cyclic moves of an axis share its data point and its ARITH, and a move that takes the axis from a running one of
+// the other kind, positions for speeds or speeds for positions, halts that movement first (awaitHalt): until its own
+// movement runs, the drive would otherwise take the set values that it writes for those of the other kind. From the
+// halt on the axis is the block's, and an error leaves by the way out. One of the same kind follows on without a halt.
 //
 // The instance is the record of what the block holds:
 //   receive_ticket  the channel's receive entries, from the choice of a free one until the NC manager has answered for
@@ -38,6 +44,7 @@ enum class CyclicStep : u8 {
     aborted,
     awaitDataPoint,
     ended,
+    awaitHalt,
     leave = firstWayOutStep,
     error = errorStep
 };
@@ -92,6 +99,7 @@ struct CyclicMoveBlock : Block<CyclicMoveRec, CyclicStep> {
         case Step::awaitStatus: return awaitStatus();
         case Step::startMove: return sendMovement();
         case Step::awaitMove: return awaitMovement();
+        case Step::awaitHalt: return awaitHalt();
         case Step::running: return follow();
         case Step::ended: return Step::idle;
         case Step::aborted: return holdAborted();
@@ -126,6 +134,15 @@ struct CyclicMoveBlock : Block<CyclicMoveRec, CyclicStep> {
             SetOverride(axis, axis->vel_factor, axis->acc_factor);
     }
 
+    // Once the block has the axis, by its halt of a movement of the other kind, an error halts the axis and shows when
+    // it stands, as one of the running block does. The way out itself ends by this.
+    Next fail(Error error)
+    {
+        if (!isLeaving(static_cast<Step>(fb.step)) && axis && axis.isOwnedBy(id, fb.move_no))
+            return leave(error);
+        return Block::fail(error);
+    }
+
     // The way out: the halt, or the stop, of the block's own movement; then the wait until the axis stands.
     WayOutState<u8> wayOut() { return {fb.deferred_error, fb.next_step}; }
 
@@ -138,6 +155,16 @@ struct CyclicMoveBlock : Block<CyclicMoveRec, CyclicStep> {
             return;
         const McParIdTab& ids = axis.parIds();
         list.add(fb.stop_mode ? ids.stopWithDecel : ids.halt, haltDeceleration());
+    }
+
+    // A cyclic move of the other kind runs the axis, and its drive movement may follow the data point or the ARITH
+    // into which this block is about to write. Under the axis record.
+    bool followsOtherKind() const
+    {
+        const FbId owner = axis->move_owner;
+        return (fromDataPoint() || usesArith()) && isCyclicMove(owner) &&
+               mc::followsPositions(owner) != followsPositions() &&
+               axis.isIn(AxisState::continuousMotion, AxisState::cyclicSetValues);
     }
 
     // A halt that failed goes out again, and the failure shows once the axis stands, unless an error came first.
@@ -336,6 +363,8 @@ private:
         ListTransaction list{axis, fb.list_ticket};
         if (!list)
             return endCall;
+        if (followsOtherKind())
+            return haltOtherKind(list);
         if (usesArith()) {
             const LockGuard pools{axis.channel().lockMcModZkn};
             if (!pools)
@@ -360,6 +389,27 @@ private:
             return endCall;
         write(*first);
         return nextCall(Step::awaitSetUp);
+    }
+
+    // The halt goes out as a movement of the block's own, and nothing else: the set-up follows once the drive has it.
+    Next haltOtherKind(ListTransaction& list)
+    {
+        list.add(axis.parIds().halt, haltDeceleration());
+        if (!list.send(id, wayOutOptions()))
+            return endCall;
+        return nextCall(Step::awaitHalt);
+    }
+
+    // The drive no longer follows the other kind's set values, and with the axis the block's, their block writes no
+    // more of them.
+    Next awaitHalt()
+    {
+        const LockGuard record{axis->lockMcObj};
+        if (const std::optional<Next> unfinished = awaitList(record))
+            return *unfinished;
+        if (!axis.confirm(id, fb.move_no, heldState()))
+            return takenOver();
+        return Step::setUp;
     }
 
     ZknSlots findArith() const
@@ -436,7 +486,7 @@ private:
     // `record` holds. A changed Axis input fails the block at once unless the list starts the movement.
     std::optional<Next> awaitList(const LockGuard& record, bool startsMovement = false)
     {
-        if (!startsMovement && !require(Check::sameAxis))
+        if (!startsMovement && !keepsAxis())
             return endCall;
         stampTime();
         if (!record)
@@ -455,7 +505,7 @@ private:
     // The drive says whether it receives the data point.
     Next requestStatus()
     {
-        if (!require(Check::sameAxis))
+        if (!keepsAxis())
             return endCall;
         stampTime();
         if (!takeParList(axis, fb.list_ticket))
@@ -486,7 +536,7 @@ private:
     // The drive's movement follows the data point, or the ParID, through the ARITH where it adds a value.
     Next movementList()
     {
-        if (!require(Check::sameAxis))
+        if (!keepsAxis())
             return endCall;
         const std::optional<SetValue> first = nextSetValue();
         if (!first)
@@ -494,6 +544,10 @@ private:
         ListTransaction list{axis, fb.list_ticket};
         if (!list)
             return endCall;
+        // A move of the other kind whose movement list was under way at the claim may have taken the axis since the
+        // set-up: it is halted, and the set-up goes out again.
+        if (followsOtherKind())
+            return haltOtherKind(list);
         const ParId source = fromDataPoint() ? receiveChannels[fb.entry_idx].value : fb.set_par_id;
         const McParIdTab& ids = axis.parIds();
         if (!usesArith()) {
@@ -532,19 +586,31 @@ private:
     {
         if (!fb.Enable)
             return leave(Error::none);
-        if (const LockGuard record{axis->lockMcObj}; record) {
-            if (!axis.isOwnedBy(id, fb.move_no))
-                return takenOver();
-            if (axis.isIn(AxisState::errorStop)) {
-                axis.disown();
-                return fail(Error::continuousMoveNotPossible);
-            }
+        // A set value goes out only after the check that the axis is still the block's: once another cyclic move
+        // has it, the data point carries that one's values, which may be of the other kind. The last value stays.
+        const LockGuard record{axis->lockMcObj};
+        if (!record)
+            return endCall;
+        if (!axis.isOwnedBy(id, fb.move_no))
+            return takenOver();
+        if (axis.isIn(AxisState::errorStop)) {
+            axis.disown();
+            return fail(Error::continuousMoveNotPossible);
         }
         const std::optional<SetValue> value = nextSetValue();
         if (!value)
             return leave(Error::invalidInput);
         write(*value);
         return endCall;
+    }
+
+    // The Axis input still names the axis of the block; otherwise the block fails.
+    bool keepsAxis()
+    {
+        if (fb.Axis == fb.axis_latched)
+            return true;
+        fail(Error::axisChanged);
+        return false;
     }
 
     Next leave(Error error)

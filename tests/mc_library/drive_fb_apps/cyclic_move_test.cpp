@@ -382,6 +382,135 @@ TEST_F(CyclicMoveTest, AnotherMovementTakesTheAxisWithoutAHalt)
     EXPECT_EQ(machine.release(block), idle);
 }
 
+// The axis' moves share its data point, and one that takes the axis from a running move of the other kind must not let
+// the drive take a position for a speed, or a speed for a position, in any cycle: it halts the running movement before
+// it writes into the data point. One of the same kind takes the data point over as it is, without a halt.
+struct CyclicTakeOver : CyclicMoveTest {
+    static constexpr f32 at = 500; // units, where the axis stands when the first move starts
+    static constexpr f32 slowly = 1;
+
+    CyclicTakeOver() { EXPECT_EQ(machine.execute(MC_MoveAbsolute, moveTo(axis, at)), done); }
+
+    // As a program does, the set position follows the axis where it is.
+    template <typename Instance>
+    void follow(Instance& block)
+    {
+        if constexpr (requires { block.CyclicPosition; })
+            block.CyclicPosition = static_cast<f32>(driveModel().kinematics().position / 10);
+    }
+
+    // Takes the axis from `first` with `second`, and watches the drive in every cycle until `second` has run for a
+    // while: the axis moves by less than an increment in a cycle and never goes much faster than the slow speed, where
+    // a speed taken for a position, or the reverse, makes it jump by hundreds. `first` was made first, and so is called
+    // first in each cycle.
+    template <typename First, typename Second>
+    void takeOver(First& first, Second& second, bool halts)
+    {
+        follow(first);
+        enable(first);
+        machine.runFor(20ms);
+        watchTakeOver(first, second, halts);
+    }
+
+    template <typename First, typename Second>
+    void watchTakeOver(First& first, Second& second, bool halts)
+    {
+        drive.clearLog();
+        f64 strayed = 0;
+        f64 fastest = 0;
+        u32 afterwards = 25;
+        second.Enable = true;
+        for (u32 cycle = 0; cycle < 500 && afterwards > 0; ++cycle) {
+            const Kinematics before = driveModel().kinematics();
+            follow(second);
+            machine.runCycles(1);
+            const Kinematics& now = driveModel().kinematics();
+            strayed = std::max(strayed, std::abs(now.position - before.position));
+            fastest = std::max(fastest, std::abs(now.speed));
+            afterwards -= second.Active ? 1 : 0;
+        }
+        EXPECT_TRUE(second.Active) << drive.logText();
+        EXPECT_TRUE(first.CommandAborted);
+        EXPECT_LT(strayed, 1.0);
+        EXPECT_LT(fastest, 2 * slowly * 10);
+        EXPECT_EQ(haltsAndStops().size(), halts ? 1U : 0U);
+        EXPECT_EQ(std::ranges::count(entries(), true, &mc::PosReceiveEntry::state), 1);
+        machine.release(first);
+        end(second);
+    }
+
+    MC_QV_MoveCyclicVelocityExt_typ& velocityExt(MC_QV_MoveCyclicVelocityExt_typ inputs = {})
+    {
+        inputs.Axis = &axis;
+        inputs.Acceleration = inputs.Deceleration = 20000;
+        return machine.block(MC_QV_MoveCyclicVelocityExt, inputs);
+    }
+};
+
+TEST_F(CyclicTakeOver, APositionMoveHaltsTheSpeedItTakesOver)
+{
+    auto& first = velocity({.CyclicVelocity = slowly});
+    takeOver(first, position({.Velocity = 1000}), true);
+}
+
+TEST_F(CyclicTakeOver, ASpeedMoveHaltsThePositionItTakesOver)
+{
+    auto& first = position({.Velocity = 1000});
+    takeOver(first, velocityExt({.CyclicVelocity = slowly}), true);
+}
+
+TEST_F(CyclicTakeOver, AMoveOfTheSameKindFollowsOnWithoutAHalt)
+{
+    auto& speed = velocity({.CyclicVelocity = slowly});
+    takeOver(speed, velocityExt({.CyclicVelocity = slowly}), false);
+    auto& position = this->position({.Velocity = 1000});
+    takeOver(position, positionExt({.Velocity = 1000}), false);
+}
+
+// The movement list of the speed move is still under way when the position move claims the axis: the speed is halted
+// all the same, once it runs.
+TEST_F(CyclicTakeOver, AMovementOfTheOtherKindThatStartsAfterTheClaimIsHaltedToo)
+{
+    drive.delay(Requests{ParId::startCyclicSpeed}.once(), 10ms);
+    auto& first = velocity({.CyclicVelocity = slowly});
+    first.Enable = true;
+    ASSERT_TRUE(machine.runUntil([&] { return first.ReceiveParID != ParId::none; }, 1s)) << drive.logText();
+    watchTakeOver(first, position({.Velocity = 1000}), true);
+}
+
+// From its halt on the axis is the block's: an error then halts it, and shows once the axis stands, in Standstill.
+TEST_F(CyclicTakeOver, AnErrorAfterTheHaltShowsOnceTheAxisStands)
+{
+    auto& running = velocity({.CyclicVelocity = 20});
+    enable(running);
+    drive.refuse(ParId::dataPointType);
+    auto& block = position({.CyclicPosition = at, .Velocity = 1000});
+    machine.trigger(block);
+    ASSERT_TRUE(machine.runUntil([&] { return block.Error; }, 2s)) << drive.logText();
+    EXPECT_EQ(outcomeOf(block), Error::listTransferFailed);
+    EXPECT_FALSE(driveModel().isMoving());
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+    EXPECT_TRUE(running.CommandAborted);
+    EXPECT_FALSE(running.Active);
+    machine.release(running);
+    EXPECT_EQ(machine.release(block), idle);
+}
+
+// A halt that fails takes nothing from the running move: the block has written nothing into the data point.
+TEST_F(CyclicTakeOver, AHaltThatFailsLeavesTheRunningMoveAsItIs)
+{
+    auto& running = velocity({.CyclicVelocity = 20});
+    enable(running);
+    drive.refuse(Requests{ParId::halt}.once());
+    auto& block = position({.CyclicPosition = at, .Velocity = 1000});
+    EXPECT_EQ(machine.execute(block, 2s), Error::listTransferFailed);
+    EXPECT_TRUE(running.Active);
+    machine.runFor(50ms);
+    EXPECT_FLOAT_EQ(driveModel().speed(), 200);
+    EXPECT_EQ(drive.writesOf(ParId::halt).size(), 1U);
+    end(running);
+}
+
 // A stop while the movement list is under way: the block is aborted and names no ParID through which it follows.
 TEST_F(CyclicMoveTest, AStopBeforeTheMovementRunsAbortsItWithoutAReceiveParId)
 {
