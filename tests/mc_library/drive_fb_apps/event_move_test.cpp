@@ -234,6 +234,44 @@ TEST_F(PeriodicEventMoveTest, AnAdditiveTargetBelowThePeriodsStartLiesInThePerio
     EXPECT_THAT(heldLocks(axis), IsEmpty());
 }
 
+// The fixed target of Mode 1 adds the distance to the target of a discrete move only; in any other state, a coupling or
+// a move that the drive makes by itself among them, to where the axis stands. A sum below the period's start lies in a
+// period before, its offset taking the rest.
+TEST_F(PeriodicEventMoveTest, AnAdditiveTargetOfMode1StartsFromTheTargetOnlyInADiscreteMove)
+{
+    ASSERT_EQ(machine.execute(MC_MoveAbsolute, moveTo(axis, 100)), done);
+    struct Case {
+        AxisState state;
+        i32 target; // what the VAR holds: offset and position within the period
+        i32 inPeriod;
+        i32 offset;
+    };
+    // The axis stands at 1000 in the period from 0; the last target, poked below, is 500 in the period from 3600.
+    const Case cases[] = {
+        {AxisState::discreteMotion, 2900, 2900, 0},      {AxisState::discreteEventMove, 2900, 2900, 0},
+        {AxisState::geared, -200, 3400, -3600},          {AxisState::cammed, -200, 3400, -3600},
+        {AxisState::camAutomat, -200, 3400, -3600},      {AxisState::camPositioning, -200, 3400, -3600},
+        {AxisState::cyclicSetValues, -200, 3400, -3600}, {AxisState::otherMotion, -200, 3400, -3600},
+    };
+    mc::McObj& record = *recordOf(axis);
+    auto& block = additive({.Distance = -120, .Velocity = 100, .Acceleration = 1000, .Deceleration = 1000, .Mode = 1});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << raw(c.state));
+        record.modulo.cmd_offset = 3600;
+        record.modulo.cmd_pos = 500;
+        record.state_word = c.state;
+        arm(block);
+        EXPECT_EQ(drive.number(firstInstance(ParId::var0I32)), c.target);
+        EXPECT_EQ(record.modulo.cmd_pos, c.inPeriod);
+        EXPECT_EQ(record.modulo.cmd_offset, c.offset);
+        EXPECT_FLOAT_EQ(record.plcopen.commanded_position, static_cast<f32>(c.inPeriod) / 10);
+        machine.release(block);
+        stopAxis();
+        ASSERT_EQ(outcomeOf(block), idle);
+        ASSERT_EQ(position(), 1000);
+    }
+}
+
 // A distance from a drive parameter is one that the drive adds when the event comes, also in Mode 1.
 TEST_F(EventMoveTest, ADistanceFromADriveParameterIsARelativeStart)
 {
@@ -473,6 +511,48 @@ TEST_F(EventMoveTest, ArmsAnewAfterARestartOfTheDrive)
                                               write(firstInstance(ParId::var0I32), 200)}));
     event();
     ASSERT_TRUE(machine.runUntil([&] { return block.Done; }, 5s));
+    EXPECT_EQ(position(), 200);
+}
+
+// An arming that takes its value from a drive parameter claims no VAR instance, and must not mark one created: after a
+// restart of the drive, the number that the block still holds may name the new instance of another block.
+TEST_F(EventMoveTest, AnArmingMarksOnlyTheInstancesThatItHasClaimed)
+{
+    auto& block = additive({.Distance = 5, .Velocity = 100, .Acceleration = 1000, .Deceleration = 1000, .Mode = 3});
+    arm(block);
+    machine.release(block);
+    stopAxis();
+
+    drive.powerCycle();
+    machine.runUntil([this] { return axis.network.init == 0; }, 1s);
+    machine.runUntil([this] { return axis.network.init != 0; }, 120s);
+    machine.power(axis).Enable = false;
+    machine.runCycles(2);
+    ASSERT_EQ(machine.reset(axis), done);
+    machine.readyAxis();
+
+    // Another event move claims the instances anew, and its list fails before it has created them.
+    auto& other = absolute({.Position = 20, .Velocity = 100, .Acceleration = 1000, .Deceleration = 1000, .Mode = 3});
+    drive.refuse(Requests{ParId::createInstance}.once());
+    machine.trigger(other);
+    ASSERT_EQ(machine.await(other), Error::invalidInput);
+    drive.behave();
+    machine.release(other);
+
+    // This block's distance comes from the drive: it creates the CMP, and leaves the VAR as it is.
+    drive.setValue(givenValue, 70);
+    block.DistanceParID = givenValue;
+    arm(block);
+    EXPECT_THAT(drive.writesOf(ParId::createInstance),
+                ElementsAre(write(ParId::createInstance, raw(firstInstance(ParId::cmpMode)))));
+    machine.release(block);
+    stopAxis();
+
+    arm(other);
+    EXPECT_THAT(drive.writesOf(ParId::createInstance),
+                ElementsAre(write(ParId::createInstance, raw(firstInstance(ParId::var0I32)))));
+    event();
+    ASSERT_TRUE(machine.runUntil([&] { return other.Done; }, 5s)) << drive.logText();
     EXPECT_EQ(position(), 200);
 }
 
