@@ -604,5 +604,34 @@ TEST_F(EventMoveTest, ANewCommandWhoseArmingFailsLeavesNothingArmed)
     EXPECT_EQ(machine.execute(MC_MoveAbsolute, moveTo(axis, 10)), done);
 }
 
+// A lost drive has lost the armed start: the block fails, and shows no Done, also once Execute has fallen.
+TEST_F(EventMoveTest, ALostDriveEndsAnArmedMoveOfMode1WithoutDone)
+{
+    for (const bool executeFalls : {false, true}) {
+        SCOPED_TRACE(executeFalls);
+        auto& block =
+            absolute({.Position = 20, .Velocity = 100, .Acceleration = 1000, .Deceleration = 1000, .Mode = 1});
+        arm(block);
+        block.Execute = !executeFalls;
+        machine.runCycles(3);
+        drive.powerCycle();
+        bool doneShown = false;
+        EXPECT_TRUE(machine.runUntil(
+            [&] {
+                doneShown = doneShown || block.Done;
+                return block.Error;
+            },
+            2s));
+        EXPECT_FALSE(doneShown);
+        EXPECT_EQ(block.ErrorID, Error::communicationLost);
+        machine.runUntil([this] { return axis.network.init != 0; }, 120s);
+        machine.release(block);
+        machine.power(axis).Enable = false;
+        machine.runCycles(2);
+        ASSERT_EQ(machine.reset(axis), done);
+        machine.readyAxis();
+    }
+}
+
 } // namespace
 } // namespace vrd7::host
