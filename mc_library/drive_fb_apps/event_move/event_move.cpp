@@ -159,9 +159,12 @@ private:
     Error latchInputs()
     {
         const ModuloRec& modulo = axis->modulo;
-        if (!isFinite({fb.Velocity, fb.Acceleration, fb.Deceleration}))
+        // A speed that the drive takes from its parameter leaves Velocity unused, whatever it holds.
+        const bool speedGiven = kind() != EventMoveKind::velocity || fb.VelocityParID == ParId::none;
+        const f32 velocity = speedGiven ? fb.Velocity : 0.0F;
+        if (!isFinite({velocity, fb.Acceleration, fb.Deceleration}))
             return Error::invalidInput;
-        fb.vel_drv = modulo.rateToDrive(fb.Velocity);
+        fb.vel_drv = modulo.rateToDrive(velocity);
         fb.acc_drv = modulo.rateToDrive(fb.Acceleration);
         fb.dec_drv = modulo.rateToDrive(fb.Deceleration);
         if (!isFinite({fb.vel_drv, fb.acc_drv, fb.dec_drv}))
@@ -184,9 +187,7 @@ private:
             if (raw(fb.Direction) > raw(MoveDirection::current))
                 return Error::invalidInput;
             fb.value_par_id = fb.VelocityParID;
-            if (!usesVariable())
-                fb.vel_drv = 0.0F;
-            else if (fb.vel_drv < 0.0F)
+            if (fb.vel_drv < 0.0F)
                 return Error::invalidInput;
             fb.dir_latched = resolvedDirection();
             break;

@@ -288,11 +288,12 @@ TEST_F(EventMoveTest, ADistanceFromADriveParameterIsARelativeStart)
     EXPECT_EQ(position(), 70);
 }
 
-// A speed from a drive parameter is read back from the speed parameter of its direction.
+// A speed from a drive parameter is read back from the speed parameter of its direction; Velocity is not used.
 TEST_F(EventMoveTest, ASpeedFromADriveParameterIsReachedInTheNegativeDirection)
 {
     drive.setValue(givenValue, 300);
-    auto& block = velocity({.Acceleration = 5000,
+    auto& block = velocity({.Velocity = std::numeric_limits<f32>::quiet_NaN(),
+                            .Acceleration = 5000,
                             .Deceleration = 5000,
                             .Direction = MoveDirection::negative,
                             .Mode = 1,
