@@ -308,6 +308,31 @@ TEST_F(EventMoveTest, ASpeedFromADriveParameterIsReachedInTheNegativeDirection)
     EXPECT_FLOAT_EQ(drive.number(ParId::moveSpeedNeg), 300);
 }
 
+// At the event the drive takes the speed from the parameter into the speed of the direction, behind what the library
+// has sent: a speed limit of 0 that a later move sends for that direction reaches the drive all the same.
+TEST_F(EventMoveTest, TheSpeedThatTheDriveHasTakenIsSentAgain)
+{
+    drive.setValue(givenValue, 300);
+    auto& block = velocity({.Acceleration = 5000,
+                            .Deceleration = 5000,
+                            .Direction = MoveDirection::negative,
+                            .Mode = 1,
+                            .VelocityParID = givenValue});
+    arm(block);
+    event();
+    ASSERT_TRUE(machine.runUntil([&] { return block.InVelocity; }, 2s)) << drive.logText();
+    machine.release(block);
+    stopAxis();
+    ASSERT_EQ(outcomeOf(block), idle);
+
+    constexpr u16 maxVelocityAppl = 9;
+    EXPECT_EQ(machine.execute(MC_WriteParameter, {.Axis = &axis, .ParameterNumber = maxVelocityAppl, .Value = 0}),
+              done);
+    drive.clearLog();
+    machine.execute(MC_MoveAbsolute, moveTo(axis, -10));
+    EXPECT_EQ(drive.number(ParId::moveSpeedNeg), 0) << drive.logText();
+}
+
 // The event moves of an axis share the CMP and the VAR instance, and a second arming sends only what has changed.
 TEST_F(EventMoveTest, ArmingsShareTheInstancesAndSendOnlyWhatHasChanged)
 {
