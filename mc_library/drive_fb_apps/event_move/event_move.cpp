@@ -6,6 +6,7 @@
 #include "mc_library/core/resources/drive_fb.h"
 
 #include <cmath>
+#include <limits>
 
 namespace vrd7::mc {
 namespace {
@@ -43,6 +44,9 @@ constexpr f32 cmpThreshold = 0.0F;
 // A speed counts as reached within four steps of single precision, and always within half a drive unit a second.
 constexpr f32 relativeSpeedTolerance = 4.76e-7F;
 constexpr f32 leastSpeedTolerance = 0.5F;
+
+// Equals no speed, so that the next speed of the direction is sent whatever it is.
+constexpr f32 unknownSpeed = std::numeric_limits<f32>::infinity();
 
 // The ids under which the event moves of an axis find the instances that they share, in the order of the search.
 constexpr FbId sharingIds[] = {FbId::qvEventMoveAdditive, FbId::qvEventMoveVelocity, FbId::qvEventMoveAbsolute};
@@ -159,9 +163,12 @@ private:
     Error latchInputs()
     {
         const ModuloRec& modulo = axis->modulo;
-        if (!isFinite({fb.Velocity, fb.Acceleration, fb.Deceleration}))
+        // A speed that the drive takes from its parameter leaves Velocity unused, whatever it holds.
+        const bool speedGiven = kind() != EventMoveKind::velocity || fb.VelocityParID == ParId::none;
+        const f32 velocity = speedGiven ? fb.Velocity : 0.0F;
+        if (!isFinite({velocity, fb.Acceleration, fb.Deceleration}))
             return Error::invalidInput;
-        fb.vel_drv = modulo.rateToDrive(fb.Velocity);
+        fb.vel_drv = modulo.rateToDrive(velocity);
         fb.acc_drv = modulo.rateToDrive(fb.Acceleration);
         fb.dec_drv = modulo.rateToDrive(fb.Deceleration);
         if (!isFinite({fb.vel_drv, fb.acc_drv, fb.dec_drv}))
@@ -184,9 +191,7 @@ private:
             if (raw(fb.Direction) > raw(MoveDirection::current))
                 return Error::invalidInput;
             fb.value_par_id = fb.VelocityParID;
-            if (!usesVariable())
-                fb.vel_drv = 0.0F;
-            else if (fb.vel_drv < 0.0F)
+            if (fb.vel_drv < 0.0F)
                 return Error::invalidInput;
             fb.dir_latched = resolvedDirection();
             break;
@@ -410,6 +415,7 @@ private:
         }
         // Only what this arming has claimed: a number from an earlier one may name another block's instance by now.
         markCreated(claimedNetwork(network()));
+        forgetTakenSpeed();
         // A stop or a fault has come since the claim: the drive may be armed all the same, and may have started a move,
         // with no block to watch it. A later claim of another block ends both by its own movement.
         if (axis.isIn(stopping, errorStop) || !axis.confirm(id, fb.move_no, motionState()))
@@ -497,6 +503,13 @@ private:
         }
         const f32 speed = kind() == EventMoveKind::velocity && isBackward() ? -fb.vel_drv : fb.vel_drv;
         axis->plcopen.commanded_velocity = modulo.toUser(speed);
+    }
+
+    // At each event the drive takes the speed from the parameter into that of the direction, unseen by the shadow.
+    void forgetTakenSpeed() const
+    {
+        if (kind() == EventMoveKind::velocity && !usesVariable())
+            (isBackward() ? axis->basis_move_par.speed_neg : axis->basis_move_par.speed_pos) = unknownSpeed;
     }
 
     // One look at the drive in each call.

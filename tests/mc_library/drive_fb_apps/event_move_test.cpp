@@ -234,6 +234,44 @@ TEST_F(PeriodicEventMoveTest, AnAdditiveTargetBelowThePeriodsStartLiesInThePerio
     EXPECT_THAT(heldLocks(axis), IsEmpty());
 }
 
+// The fixed target of Mode 1 adds the distance to the target of a discrete move only; in any other state, a coupling or
+// a move that the drive makes by itself among them, to where the axis stands. A sum below the period's start lies in a
+// period before, its offset taking the rest.
+TEST_F(PeriodicEventMoveTest, AnAdditiveTargetOfMode1StartsFromTheTargetOnlyInADiscreteMove)
+{
+    ASSERT_EQ(machine.execute(MC_MoveAbsolute, moveTo(axis, 100)), done);
+    struct Case {
+        AxisState state;
+        i32 target; // what the VAR holds: offset and position within the period
+        i32 inPeriod;
+        i32 offset;
+    };
+    // The axis stands at 1000 in the period from 0; the last target, poked below, is 500 in the period from 3600.
+    const Case cases[] = {
+        {AxisState::discreteMotion, 2900, 2900, 0},      {AxisState::discreteEventMove, 2900, 2900, 0},
+        {AxisState::geared, -200, 3400, -3600},          {AxisState::cammed, -200, 3400, -3600},
+        {AxisState::camAutomat, -200, 3400, -3600},      {AxisState::camPositioning, -200, 3400, -3600},
+        {AxisState::cyclicSetValues, -200, 3400, -3600}, {AxisState::otherMotion, -200, 3400, -3600},
+    };
+    mc::McObj& record = *recordOf(axis);
+    auto& block = additive({.Distance = -120, .Velocity = 100, .Acceleration = 1000, .Deceleration = 1000, .Mode = 1});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << raw(c.state));
+        record.modulo.cmd_offset = 3600;
+        record.modulo.cmd_pos = 500;
+        record.state_word = c.state;
+        arm(block);
+        EXPECT_EQ(drive.number(firstInstance(ParId::var0I32)), c.target);
+        EXPECT_EQ(record.modulo.cmd_pos, c.inPeriod);
+        EXPECT_EQ(record.modulo.cmd_offset, c.offset);
+        EXPECT_FLOAT_EQ(record.plcopen.commanded_position, static_cast<f32>(c.inPeriod) / 10);
+        machine.release(block);
+        stopAxis();
+        ASSERT_EQ(outcomeOf(block), idle);
+        ASSERT_EQ(position(), 1000);
+    }
+}
+
 // A distance from a drive parameter is one that the drive adds when the event comes, also in Mode 1.
 TEST_F(EventMoveTest, ADistanceFromADriveParameterIsARelativeStart)
 {
@@ -250,11 +288,12 @@ TEST_F(EventMoveTest, ADistanceFromADriveParameterIsARelativeStart)
     EXPECT_EQ(position(), 70);
 }
 
-// A speed from a drive parameter is read back from the speed parameter of its direction.
+// A speed from a drive parameter is read back from the speed parameter of its direction; Velocity is not used.
 TEST_F(EventMoveTest, ASpeedFromADriveParameterIsReachedInTheNegativeDirection)
 {
     drive.setValue(givenValue, 300);
-    auto& block = velocity({.Acceleration = 5000,
+    auto& block = velocity({.Velocity = std::numeric_limits<f32>::quiet_NaN(),
+                            .Acceleration = 5000,
                             .Deceleration = 5000,
                             .Direction = MoveDirection::negative,
                             .Mode = 1,
@@ -267,6 +306,31 @@ TEST_F(EventMoveTest, ASpeedFromADriveParameterIsReachedInTheNegativeDirection)
     EXPECT_NEAR(driveAxis().speed(), -300, 1);
     EXPECT_FALSE(block.EventArmed);
     EXPECT_FLOAT_EQ(drive.number(ParId::moveSpeedNeg), 300);
+}
+
+// At the event the drive takes the speed from the parameter into the speed of the direction, behind what the library
+// has sent: a speed limit of 0 that a later move sends for that direction reaches the drive all the same.
+TEST_F(EventMoveTest, TheSpeedThatTheDriveHasTakenIsSentAgain)
+{
+    drive.setValue(givenValue, 300);
+    auto& block = velocity({.Acceleration = 5000,
+                            .Deceleration = 5000,
+                            .Direction = MoveDirection::negative,
+                            .Mode = 1,
+                            .VelocityParID = givenValue});
+    arm(block);
+    event();
+    ASSERT_TRUE(machine.runUntil([&] { return block.InVelocity; }, 2s)) << drive.logText();
+    machine.release(block);
+    stopAxis();
+    ASSERT_EQ(outcomeOf(block), idle);
+
+    constexpr u16 maxVelocityAppl = 9;
+    EXPECT_EQ(machine.execute(MC_WriteParameter, {.Axis = &axis, .ParameterNumber = maxVelocityAppl, .Value = 0}),
+              done);
+    drive.clearLog();
+    machine.execute(MC_MoveAbsolute, moveTo(axis, -10));
+    EXPECT_EQ(drive.number(ParId::moveSpeedNeg), 0) << drive.logText();
 }
 
 // The event moves of an axis share the CMP and the VAR instance, and a second arming sends only what has changed.
@@ -476,6 +540,48 @@ TEST_F(EventMoveTest, ArmsAnewAfterARestartOfTheDrive)
     EXPECT_EQ(position(), 200);
 }
 
+// An arming that takes its value from a drive parameter claims no VAR instance, and must not mark one created: after a
+// restart of the drive, the number that the block still holds may name the new instance of another block.
+TEST_F(EventMoveTest, AnArmingMarksOnlyTheInstancesThatItHasClaimed)
+{
+    auto& block = additive({.Distance = 5, .Velocity = 100, .Acceleration = 1000, .Deceleration = 1000, .Mode = 3});
+    arm(block);
+    machine.release(block);
+    stopAxis();
+
+    drive.powerCycle();
+    machine.runUntil([this] { return axis.network.init == 0; }, 1s);
+    machine.runUntil([this] { return axis.network.init != 0; }, 120s);
+    machine.power(axis).Enable = false;
+    machine.runCycles(2);
+    ASSERT_EQ(machine.reset(axis), done);
+    machine.readyAxis();
+
+    // Another event move claims the instances anew, and its list fails before it has created them.
+    auto& other = absolute({.Position = 20, .Velocity = 100, .Acceleration = 1000, .Deceleration = 1000, .Mode = 3});
+    drive.refuse(Requests{ParId::createInstance}.once());
+    machine.trigger(other);
+    ASSERT_EQ(machine.await(other), Error::invalidInput);
+    drive.behave();
+    machine.release(other);
+
+    // This block's distance comes from the drive: it creates the CMP, and leaves the VAR as it is.
+    drive.setValue(givenValue, 70);
+    block.DistanceParID = givenValue;
+    arm(block);
+    EXPECT_THAT(drive.writesOf(ParId::createInstance),
+                ElementsAre(write(ParId::createInstance, raw(firstInstance(ParId::cmpMode)))));
+    machine.release(block);
+    stopAxis();
+
+    arm(other);
+    EXPECT_THAT(drive.writesOf(ParId::createInstance),
+                ElementsAre(write(ParId::createInstance, raw(firstInstance(ParId::var0I32)))));
+    event();
+    ASSERT_TRUE(machine.runUntil([&] { return other.Done; }, 5s)) << drive.logText();
+    EXPECT_EQ(position(), 200);
+}
+
 // A list that fails after the CMP has been switched off leaves the drive unknown: the next arming switches it on.
 TEST_F(EventMoveTest, AnArmingAfterAFailedListWiresTheCmpAnew)
 {
@@ -522,6 +628,35 @@ TEST_F(EventMoveTest, ANewCommandWhoseArmingFailsLeavesNothingArmed)
     EXPECT_EQ(position(), 0);
     EXPECT_EQ(machine.release(block), idle);
     EXPECT_EQ(machine.execute(MC_MoveAbsolute, moveTo(axis, 10)), done);
+}
+
+// A lost drive has lost the armed start: the block fails, and shows no Done, also once Execute has fallen.
+TEST_F(EventMoveTest, ALostDriveEndsAnArmedMoveOfMode1WithoutDone)
+{
+    for (const bool executeFalls : {false, true}) {
+        SCOPED_TRACE(executeFalls);
+        auto& block =
+            absolute({.Position = 20, .Velocity = 100, .Acceleration = 1000, .Deceleration = 1000, .Mode = 1});
+        arm(block);
+        block.Execute = !executeFalls;
+        machine.runCycles(3);
+        drive.powerCycle();
+        bool doneShown = false;
+        EXPECT_TRUE(machine.runUntil(
+            [&] {
+                doneShown = doneShown || block.Done;
+                return block.Error;
+            },
+            2s));
+        EXPECT_FALSE(doneShown);
+        EXPECT_EQ(block.ErrorID, Error::communicationLost);
+        machine.runUntil([this] { return axis.network.init != 0; }, 120s);
+        machine.release(block);
+        machine.power(axis).Enable = false;
+        machine.runCycles(2);
+        ASSERT_EQ(machine.reset(axis), done);
+        machine.readyAxis();
+    }
 }
 
 } // namespace

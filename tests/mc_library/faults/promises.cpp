@@ -18,6 +18,13 @@ bool isStateTrue(VRD7AXIS_typ& axis, const DriveAxis& model)
     return state == AxisState::errorStop || saysAtRest != model.isMoving();
 }
 
+bool awaitsEvent(const DriveAxis& model)
+{
+    constexpr f64 waiting = 1;
+    return model.channel().parameters.number(model.pick(ParId::eventStartStatus, ParId::eventStartStatusVirtual)) ==
+           waiting;
+}
+
 void checkNoLockIsHeld(McMachine& machine, const char* name)
 {
     const std::vector<std::string> locks = heldLocks(machine.axis(name));

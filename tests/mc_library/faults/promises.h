@@ -17,6 +17,9 @@ void promise(bool kept, std::string_view otherwise);
 // The PLCopen state says that the axis is at rest if and only if the drive has no movement.
 bool isStateTrue(VRD7AXIS_typ& axis, const DriveAxis& model);
 
+// The drive's event start of the axis waits for its event.
+bool awaitsEvent(const DriveAxis& model);
+
 void checkNoLockIsHeld(McMachine& machine, const char* name);
 
 // Runs a new instance to its end.

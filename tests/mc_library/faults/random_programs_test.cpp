@@ -244,9 +244,21 @@ private:
                 continue;
             VRD7AXIS_typ& axis = machine_.axis(described.name);
             const DriveAxis& model = machine_.driveAxis(described.name);
-            const auto isTrue = [&] { return isStateTrue(axis, model) || isHeldByStop(described); };
+            const auto isTrue = [&] {
+                return isStateTrue(axis, model) || isHeldByStop(described) ||
+                       (waitsForEvents(described) && awaitsEvent(model));
+            };
             promise(stepUntil(isTrue), std::string{described.name} + " is in a state that is not what its drive does");
         }
+    }
+
+    // A block that waits for events holds the axis in the state of the movement that the drive starts at the next.
+    bool waitsForEvents(const PlantAxis& axis) const
+    {
+        return std::ranges::any_of(actors_, [&axis](const auto& entry) {
+            const Role& role = entry.second.role;
+            return role.axis == &axis && role.scenario->traits.waitsForEvents != nullptr && entry.second.shown == busy;
+        });
     }
 
     bool isHeldByStop(const PlantAxis& axis) const

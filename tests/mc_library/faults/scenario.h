@@ -69,6 +69,9 @@ struct ScenarioTraits {
     const char* waitsAfterLoss = nullptr;
     // Why the block may stay Busy without its work while a fault has left the axis uncoupled.
     const char* waitsForCoupling = nullptr;
+    // Why the block waits without end, also once its trigger has fallen, with the axis in the state of a movement that
+    // the drive starts at its next event.
+    const char* waitsForEvents = nullptr;
     // Why the block holds a lock of the axis for as long as it shows its work.
     const char* holdsWhileWorking = nullptr;
     // Why random programs do not draw it.

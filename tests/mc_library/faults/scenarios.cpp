@@ -595,6 +595,19 @@ Command qvEventMoveAbsolute(Stage& s)
     return atTriggerEvents(commandOf(block, standsAtPlace(s, 200)), s);
 }
 
+// Armed again after each move that an event has started: the block shows Done at the target after each.
+Command qvEventMoveAbsoluteAgain(Stage& s)
+{
+    auto& block = s.block(MC_QV_EventMoveAbsolute, {.EventParID = ParId::trigger1Status,
+                                                    .CompareMode = 1,
+                                                    .Position = 20,
+                                                    .Velocity = velocity,
+                                                    .Acceleration = ramp,
+                                                    .Deceleration = ramp,
+                                                    .Mode = 2});
+    return atTriggerEvents(commandOf(block, standsAtPlace(s, 200)), s);
+}
+
 Command qvEventMoveAdditive(Stage& s)
 {
     auto& block = s.block(MC_QV_EventMoveAdditive, {.EventParID = ParId::trigger1Status,
@@ -1516,6 +1529,24 @@ constexpr ScenarioTraits shiftTraits{
     .holdsWhileWorking = "one block at a time shifts the phase or the offset of an axis, for as long as it is enabled",
 };
 
+// An event move of Mode 2 or 3 stays armed until another block takes the axis or an error ends it.
+constexpr ScenarioTraits eventMoveArmedAgainTraits{
+    .lasts = true,
+    .waitsForEvents = "an event move armed again and again waits for events until another block takes the axis",
+};
+
+constexpr ScenarioTraits eventAbsoluteAgainTraits = [] {
+    ScenarioTraits traits = eventMoveArmedAgainTraits;
+    traits.notDrawn = "random programs draw QvEventMoveVelocity, which waits for events in the same way";
+    return traits;
+}();
+
+constexpr ScenarioTraits eventVelocityTraits = [] {
+    ScenarioTraits traits = eventMoveArmedAgainTraits;
+    traits.axis = virtualPeriodic;
+    return traits;
+}();
+
 // It writes its speed into the frame.
 constexpr ScenarioTraits offsetVelocityTraits = [] {
     ScenarioTraits traits = shiftTraits;
@@ -1615,8 +1646,9 @@ constexpr Scenario scenarios[] = {
      qvTorqueControl,
      {.lasts = true, .waitsAfterRefusal = "a stop list that the drive refuses is sent again until it is done"}},
     {"QvEventMoveAbsolute", qvEventMoveAbsolute},
+    {"QvEventMoveAbsoluteAgain", qvEventMoveAbsoluteAgain, eventAbsoluteAgainTraits},
     {"QvEventMoveAdditive", qvEventMoveAdditive, {.axis = periodic}},
-    {"QvEventMoveVelocity", qvEventMoveVelocity, {.axis = virtualPeriodic, .lasts = true}},
+    {"QvEventMoveVelocity", qvEventMoveVelocity, eventVelocityTraits},
     {"GearIn", gearIn, {.hasMaster = true, .lasts = true}},
     {"GearInOnTheFly", changeGear, {.hasMaster = true, .lasts = true}},
     {"GearInPos", gearInPos, {.hasMaster = true, .lasts = true}},
