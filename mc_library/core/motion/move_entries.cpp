@@ -114,9 +114,12 @@ struct MoveEntries {
         positioning(dynamics);
         const ModuloRec& modulo = axis->modulo;
         const bool fromTarget = axis.isIn(AxisState::discreteMotion, AxisState::discreteEventMove);
-        const i32 inPeriod = wrappingAdd(fromTarget ? modulo.cmd_pos : modulo.pos_in_period, move.dist_drv);
-        const i32 target = wrappingAdd(fromTarget ? modulo.cmd_offset : modulo.period_offset, inPeriod);
-        move.tgt_in_period = modulo.isPeriodic() ? inPeriod % static_cast<i32>(modulo.period) : inPeriod;
+        const i32 base = fromTarget ? modulo.cmd_pos : modulo.pos_in_period;
+        const i32 target =
+            wrappingAdd(fromTarget ? modulo.cmd_offset : modulo.period_offset, wrappingAdd(base, move.dist_drv));
+        // A negative sum lies in the period before: its place is counted from 0 up, the offset takes the rest.
+        move.tgt_in_period = modulo.isPeriodic() ? withinPeriod(i64{base} + move.dist_drv, modulo.period)
+                                                 : wrappingAdd(base, move.dist_drv);
         move.tgt_offset = wrappingSub(target, move.tgt_in_period);
         start(axis.parIds().startAbsolute, target);
     }

@@ -413,6 +413,17 @@ TEST_P(PeriodicMove, AddsToTheTargetThatTheDriveHasChosen)
     EXPECT_EQ(machine.driveAxis("Axis").position(), -7500);
 }
 
+TEST_P(PeriodicMove, KeepsTheTargetOfANegativeSumWithinThePeriod)
+{
+    McMachine machine{onRoad(GetParam(), periodicAxis())};
+    auto& axis = machine.readyAxis();
+    EXPECT_EQ(machine.execute(MC_MoveAdditive, moveBy(axis, -20)), done);
+    EXPECT_EQ(machine.driveAxis("Axis").position(), -200);
+    const auto& modulo = recordOf(axis)->modulo;
+    EXPECT_EQ(modulo.cmd_pos, 3400);
+    EXPECT_EQ(modulo.cmd_offset, -3600);
+}
+
 TEST_P(PeriodicMove, FailsWhenTheDriveDoesNotTellItsTarget)
 {
     McMachine machine{onRoad(GetParam(), periodicAxis())};
