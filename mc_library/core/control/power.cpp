@@ -173,10 +173,7 @@ private:
     // A virtual axis moves without its controller, so another block may take it while the switch-off waits for it to
     // stand, such as a stop that then holds it. The axis is that block's, and its state too. A real axis is Disabled
     // at the end, whoever holds it.
-    bool hasBeenTakenMeanwhile() const
-    {
-        return axis.isVirtual() && !isAnyOf(axis->move_owner, id, FbId::none);
-    }
+    bool hasBeenTakenMeanwhile() const { return axis.isVirtual() && !isAnyOf(axis->move_owner, id, FbId::none); }
 
     Next leaveError()
     {
