@@ -161,12 +161,19 @@ private:
             showSwitchingOff();
             return record && wasStopRefused(axis) ? nextCall(Step::switchOff) : endCall;
         }
+        if (hasBeenTakenMeanwhile())
+            return Step::idle;
         axis.enter(offState());
         axis->pending_state = offState(); // also in ErrorStop, or a reset would lead back to Stopping
         axis.disown();
         axis->abort_cnt = 0;
         return Step::idle;
     }
+
+    // A virtual axis moves without its controller, so another block may take it while the switch-off waits for it to
+    // stand, such as a stop that then holds it. The axis is that block's, and its state too. A real axis is Disabled
+    // at the end, whoever holds it.
+    bool hasBeenTakenMeanwhile() const { return axis.isVirtual() && !isAnyOf(axis->move_owner, id, FbId::none); }
 
     Next leaveError()
     {

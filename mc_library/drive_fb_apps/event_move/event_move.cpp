@@ -23,6 +23,7 @@ enum class EventMoveStep : u8 {
     awaitDisarm = 41,
     withdraw = 42, // after an arming list that has failed
     awaitWithdrawal = 43,
+    awaitHalt = 44,
     ended = 50,
     error = errorStep
 };
@@ -100,6 +101,7 @@ struct EventMoveBlock : Block<EventMoveRec, EventMoveStep> {
         case Step::awaitDisarm: return awaitDisarm();
         case Step::withdraw: return withdraw();
         case Step::awaitWithdrawal: return awaitWithdrawal();
+        case Step::awaitHalt: return awaitHalt();
         case Step::ended: return holdEnded();
         case Step::error: return holdError();
         }
@@ -484,8 +486,28 @@ private:
         const LockGuard record{axis->lockMcObj};
         if (!record)
             return endCall;
-        if (pollList(axis, fb.list_ticket) == ListOutcome::pending)
+        const ListOutcome outcome = pollList(axis, fb.list_ticket);
+        if (outcome == ListOutcome::pending)
             return endCall;
+        if (outcome == ListOutcome::done && isHalting())
+            return nextCall(Step::awaitHalt);
+        return giveBackAndFail();
+    }
+
+    // The drive has taken the halt: the axis is given back once it stands.
+    Next awaitHalt()
+    {
+        const LockGuard record{axis->lockMcObj};
+        if (!record)
+            return endCall;
+        return isHalting() ? endCall : giveBackAndFail();
+    }
+
+    bool isHalting() const { return axis.isMoving() && axis.isOwnedBy(id, fb.prev_move_no) && !axis.isIn(errorStop); }
+
+    // Under lockMcObj.
+    Next giveBackAndFail()
+    {
         if (!axis.isMoving())
             axis.returnToStandstill(id, fb.prev_move_no, motionState());
         return fail(Error::invalidInput);

@@ -349,6 +349,10 @@ private:
             return leaveOrFail(error);
         if (axis.isIn(AxisState::stopping, AxisState::disabled, AxisState::homing))
             return abort(Step::aborted);
+        // A stop or a fault since the claim, which may have come and gone between two calls, has ended what the drive
+        // was doing: torque control must not start after it. An update is the owner's.
+        if (!fb.update_latch && !axis.mayStillSendFor(id, fb.move_no))
+            return abort(Step::aborted);
         ListTransaction list{axis, fb.list_ticket};
         if (!list)
             return endCall;

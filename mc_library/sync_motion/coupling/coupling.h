@@ -109,8 +109,11 @@ struct Coupling : Block<Record, Steps> {
             return endCall;
         if (!mayStart(axis->state_word))
             return this->fail(refusal);
+        // The number by which the instance owns the slave stays known through further claims of its own, such as
+        // those of new edges while its first start still moves the slave.
         if constexpr (VRD7_HAS(fb, prev_move_no))
-            fb.prev_move_no = fb.move_no;
+            if (!axis.isOwnedBy(id, fb.prev_move_no))
+                fb.prev_move_no = fb.move_no;
         fb.move_no = axis.claim(id, pending);
         axis->coupling.master_par_id = fb.master_par_id_latched;
         noteMasterSpeed(masterMaxSpeed);

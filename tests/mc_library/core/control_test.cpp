@@ -81,6 +81,30 @@ TEST(PowerOn, CanBeTakenBackInEveryCycle)
     }
 }
 
+// A virtual axis moves without its controller, so a stop may take it while the switch-off waits for it to stand. The
+// switch-off then ends and leaves the axis to the stop, which holds it.
+TEST(PowerOff, LeavesAVirtualAxisToTheStopThatHasTakenItMeanwhile)
+{
+    McMachine machine{virtualAxis()};
+    auto& axis = machine.readyAxis();
+    auto& power = machine.power(axis);
+    EXPECT_EQ(machine.execute(machine.block(MC_MoveAbsolute, moveTo(axis, 5000)), 100ms), busy);
+    power.Enable = false;
+    machine.runCycles(3);
+    ASSERT_TRUE(power.Busy);
+    auto& stop = machine.block(MC_Stop, {.Axis = &axis});
+    EXPECT_EQ(machine.execute(stop), done);
+    machine.runFor(100ms);
+    EXPECT_EQ(outcomeOf(power), idle);
+    EXPECT_EQ(outcomeOf(stop), done);
+    EXPECT_EQ(stateOf(axis), AxisState::stopping);
+    EXPECT_EQ(machine.execute(MC_MoveVelocity, moveAt(axis, 1000)), Error::movementNotAllowed);
+    EXPECT_EQ(machine.release(stop), idle);
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+    EXPECT_EQ(machine.execute(power), done);
+    EXPECT_EQ(machine.execute(MC_MoveAbsolute, moveTo(axis, 0)), done);
+}
+
 TEST_P(Power, OffAbortsTheMoveWithAQuickstop)
 {
     auto& move = longMove();

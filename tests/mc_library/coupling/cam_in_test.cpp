@@ -211,6 +211,46 @@ TEST_F(CamIn, LeavesTheSlaveInStandstillWhenTheInstanceThatAbortedItFails)
     EXPECT_EQ(stateOf(slave), AxisState::standstill);
 }
 
+// A new edge while the slave moves to its start claims the slave anew, and so does a second one while that start waits
+// for the master's list to link it; the master is then lost. The block fails, and the slave that its first start has
+// moved is left in Standstill. The block's task is so slow that the slave stands between two of its calls.
+TEST_F(CamIn, LeavesTheSlaveInStandstillWhenItFailsAfterNewEdgesDuringItsPositioning)
+{
+    auto& cam = machine.controller().make<MC_CamIn_typ>();
+    cam = camIn(*this, linearCamPeriodic);
+    cam.SlaveOffset = 50;
+    const auto call = [&] {
+        machine.controller().callAs(machine.ncTaskClass(), [&] { MC_CamIn(&cam); });
+        machine.runCycles(1);
+    };
+    const auto newEdge = [&] {
+        cam.Execute = false;
+        call();
+        cam.Execute = true;
+        call();
+    };
+    cam.Execute = true;
+    for (u32 calls = 0; calls < 100 && stateOf(slave) != AxisState::camPositioning; ++calls)
+        call();
+    ASSERT_TRUE(slaveModel.isMoving());
+    Ticket masterList{};
+    ASSERT_TRUE(recordOf(master)->lockMcObjParArray.take(masterList));
+    newEdge();
+    ASSERT_TRUE(machine.runUntil([&] { return !slaveModel.isMoving(); }));
+    machine.drive(1).unplug();
+    newEdge();
+    for (u32 calls = 0; calls < 100 && !cam.Error; ++calls)
+        call();
+    EXPECT_EQ(cam.ErrorID, Error::communicationLost);
+    machine.runCycles(2);
+    EXPECT_EQ(stateOf(slave), AxisState::standstill);
+    recordOf(master)->lockMcObjParArray.release(masterList);
+    cam.Execute = false;
+    call();
+    machine.drive(1).plugIn();
+    machine.runFor(1s);
+}
+
 TEST_F(CamIn, LeavesTorqueControlWithItsFirstList)
 {
     for (const auto& [mode, start] : {std::pair{CamStartMode::relative, 115}, {CamStartMode::direct, 502}}) {

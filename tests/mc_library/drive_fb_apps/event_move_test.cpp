@@ -630,6 +630,27 @@ TEST_F(EventMoveTest, ANewCommandWhoseArmingFailsLeavesNothingArmed)
     EXPECT_EQ(machine.execute(MC_MoveAbsolute, moveTo(axis, 10)), done);
 }
 
+// The same while the earlier command's move runs: the halt is still under way when the drive has the list, and the
+// axis is given back once it stands.
+TEST_F(EventMoveTest, ANewCommandWhoseArmingFailsGivesBackTheAxisThatItHalts)
+{
+    auto& block = additive({.Distance = 30, .Velocity = 100, .Acceleration = 1000, .Deceleration = 1000, .Mode = 1});
+    arm(block);
+    event();
+    ASSERT_TRUE(isMoving());
+    block.Execute = false;
+    machine.runCycles(3);
+    block.Distance = 40;
+    drive.refuse(Requests{ParId::eventStartMode}.once());
+    block.Execute = true;
+    EXPECT_EQ(machine.await(block), Error::invalidInput);
+    drive.behave();
+    EXPECT_FALSE(isMoving());
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+    EXPECT_EQ(machine.release(block), idle);
+    EXPECT_EQ(machine.execute(MC_MoveAbsolute, moveTo(axis, 10)), done);
+}
+
 // A lost drive has lost the armed start: the block fails, and shows no Done, also once Execute has fallen.
 TEST_F(EventMoveTest, ALostDriveEndsAnArmedMoveOfMode1WithoutDone)
 {

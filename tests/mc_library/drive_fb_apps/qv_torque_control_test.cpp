@@ -101,6 +101,35 @@ TEST_F(QvTorqueTest, ARisingStartStartsItAndStartReadyShowsBefore)
     expectEnded();
 }
 
+// A stop comes and goes between two calls of the block, in every one of the calls of its set-up: the stop has ended
+// what the drive was doing, and torque control must not start after it.
+TEST_F(QvTorqueTest, AStopBetweenTwoCallsOfItsSetUpLeavesNoTorqueControl)
+{
+    for (u32 stopAfter = 1; stopAfter < 8; ++stopAfter) {
+        SCOPED_TRACE(stopAfter);
+        auto& block = machine.controller().make<MC_QV_TorqueControl_typ>();
+        block = {.Axis = &axis, .Torque = 2, .VelocityUpperLimit = 409.6F, .VelocityLowerLimit = -409.6F};
+        block.Enable = block.Start = true;
+        const auto call = [&] {
+            machine.controller().callAs(machine.ncTaskClass(), [&] { MC_QV_TorqueControl(&block); });
+            machine.runFor(20ms);
+        };
+        for (u32 calls = 0; calls < stopAfter; ++calls)
+            call();
+        auto& stop = machine.block(MC_Stop, {.Axis = &axis});
+        ASSERT_EQ(machine.execute(stop), done);
+        machine.release(stop);
+        for (u32 calls = 0; calls < 20 && block.Busy; ++calls)
+            call();
+        EXPECT_FALSE(block.Busy);
+        EXPECT_FALSE(model().isActive());
+        EXPECT_EQ(stateOf(axis), AxisState::standstill);
+        block.Enable = false;
+        call();
+        ASSERT_EQ(outcomeOf(block), idle);
+    }
+}
+
 // The drive starts torque control by itself when the event value changes; the block disarms the start at its end.
 TEST_F(QvTorqueTest, TheEventStartsItAndEnablingFalseDisarmsIt)
 {

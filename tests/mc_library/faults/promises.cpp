@@ -40,8 +40,13 @@ void recover(McMachine& machine, const char* name)
     machine.runCycles(2);
     promise(power.Enable || machine.runUntil([&power] { return outcomeOf(power) == idle; }), "MC_Power stays busy");
     expectDone(machine, "MC_Reset", MC_Reset, {&axis});
-    if (axis.header.obj_type == ncV_AXIS) // it moves without MC_Power too
+    if (axis.header.obj_type == ncV_AXIS) { // it moves without MC_Power too
         expectDone(machine, "MC_Stop", MC_Stop, {&axis});
+        // A switch-off that has waited for the axis to stand ends once the stop has taken it, and an Enable that has
+        // risen meanwhile finds the axis held by the stop and is refused.
+        power.Enable = power.Enable && !power.Error;
+        machine.runCycles(2);
+    }
     // A setup run goes on after its block's Execute has fallen, and holds the axis until it ends.
     promise(machine.runUntil([&axis] { return stateOf(axis) != AxisState::setupRun; }, 120s), "a setup run never ends");
     const Outcome powered = power.Status ? done : machine.execute(power);

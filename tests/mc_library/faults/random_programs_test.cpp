@@ -523,6 +523,15 @@ TEST(RandomProgram, KnowsWorkDoneWhereAnotherBlockHasLeftItsTraces)
                    {&scenarioNamed("CamTableSelect"), feeder, feeder, 1}},
          .events = {{28, Event::rise, 0}},
          .encore = 1},
+        // A phase shift stays on the slave's automat, and a later coupling of the same kind, which keeps the automat's
+        // data, follows the master shifted by it.
+        {.road = ListRoad::microsecondTask,
+         .slowClass = 2,
+         .roles = {{&scenarioNamed("GearInPos"), linear, feeder, 2},
+                   {&scenarioNamed("PLCopenPhasing"), linear, feeder, 2},
+                   {&scenarioNamed("GearInPos"), linear, feeder, 2}},
+         .events = {{19, Event::rise, 0}, {120, Event::rise, 1}},
+         .encore = 2},
     };
     for (const Program& program : programs) {
         if (const std::optional<Finding> finding = perform(program))

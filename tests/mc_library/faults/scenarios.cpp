@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 namespace vrd7::host {
@@ -659,11 +660,23 @@ Command changeGear(Stage& s)
     return after(couple, gearIn(s));
 }
 
+// What the slave's automat adds to the master position: the output of a generator that a phase shift has linked to it,
+// and which stays after the shift, for the next coupling that keeps the automat's data.
+std::optional<i32> addedToMaster(Stage& s)
+{
+    const auto source = s.drive.value(s.model.pick(ParId::autAdditiveMaster, ParId::autAdditiveMasterVirtual));
+    if (source.as<ParId>() == ParId::none)
+        return std::nullopt;
+    return static_cast<i32>(s.drive.number(source.as<ParId>()));
+}
+
+// The slave follows the master `distance` behind, less a shift that the automat adds to the master.
 Predicate follows(Stage& s, i32 distance)
 {
     constexpr i32 lag = 20; // of up to four bus cycles
     return [&s, distance] {
-        return s.model.speed() > 0 && std::abs(s.masterModel.position() - s.model.position() - distance) <= lag;
+        const i32 behind = distance - addedToMaster(s).value_or(0);
+        return s.model.speed() > 0 && std::abs(s.masterModel.position() - s.model.position() - behind) <= lag;
     };
 }
 
@@ -744,10 +757,7 @@ Command plcopenPhasing(Stage& s)
         run(s, s.master);
         perform(s, MC_GearIn, {&s.master, &s.axis, 1, 1, ramp});
     };
-    const auto isShifted = [&s] {
-        const auto output = s.drive.value(s.model.pick(ParId::autAdditiveMaster, ParId::autAdditiveMasterVirtual));
-        return output.as<ParId>() != ParId::none && s.drive.number(output.as<ParId>()) == 20 * driveUnits;
-    };
+    const auto isShifted = [&s] { return addedToMaster(s) == i32{20 * driveUnits}; };
     return after(couple, commandOf(s.block(MC_Phasing, {{}, {}, 20, velocity, ramp}), isShifted));
 }
 
