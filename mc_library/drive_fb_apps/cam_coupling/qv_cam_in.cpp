@@ -144,7 +144,7 @@ private:
     Next linkToMaster()
     {
         fb.Busy = true;
-        return require(readyToLink) ? linkMaster(*this, Step::network) : endCall;
+        return require(readyToLink) ? linkMaster(*this, Step::network) : waitInLink(*this);
     }
 
     // The instances are the drive's until it restarts: a later switch-on finds them, and sends only what differs.

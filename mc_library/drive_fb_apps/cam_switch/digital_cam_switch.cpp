@@ -75,7 +75,7 @@ struct DigitalCamSwitch : Block<MC_DigitalCamSwitch_typ, CamSwitchStep> {
         }
         fb.Busy = step != Step::idle && step != Step::error;
         if (isLinkStep(step))
-            return require(bothAxes) ? linkMaster() : endCall;
+            return require(bothAxes) ? linkMaster() : waitInLink(*this);
         if (isLeaving(step))
             return runWayOut(*this, step);
         switch (step) {

@@ -91,7 +91,7 @@ struct QvDigitalCamSwitch : Block<MC_QV_DigitalCamSwitch_typ, QvCamSwitchStep> {
         }
         fb.Busy = step != Step::idle && step != Step::error;
         if (isLinkStep(step))
-            return require(bothAxes) ? mc::linkMaster(*this, Step::claim) : endCall;
+            return require(bothAxes) ? mc::linkMaster(*this, Step::claim) : waitInLink(*this);
         if (isLeaving(step))
             return runWayOut(*this, step);
         switch (step) {

@@ -50,6 +50,12 @@ struct MasterSendReq {
 // Makes the master's drive send a parameter and the slave's drive receive it. Channels that do so already are shared.
 LinkResult MasterSendInit(MasterSendReq& request, FbId id);
 
+// For a caller that its checks keep waiting between two calls of MasterSendInit(): once the master's drive has
+// answered, the master's locks go back at once, as in the next call, and the state may move on. The wait may be long,
+// as for an axis that is initialised again only once its errors are acknowledged, and blocks on the master need its
+// list meanwhile.
+void MasterSendSettle(MasterSendReq& request, FbId id);
+
 struct NetDataRecvReq {
     AxisRef axis = nullptr;
     u8 station = 0;    // the sender's node number

@@ -5,7 +5,7 @@
 //     Next run(Step step)
 //     {
 //         if (isLinkStep(step))
-//             return require(checks) ? linkMaster(*this, Step::send, Step::aborted) : endCall;
+//             return require(checks) ? linkMaster(*this, Step::send, Step::aborted) : waitInLink(*this);
 //         switch (step) { ... }
 //     }
 //
@@ -126,6 +126,23 @@ typename B::Next linkMaster(B& block, typename B::Step linked, typename B::Step 
     const auto answer = runLink(block, request);
     return answer.result == LinkResult::aborted ? block.abort(aborted, block.axis->move_owner2)
                                                 : afterLink(answer, linked);
+}
+
+// For a block that links a slave, in place of endCall in a link step whose checks keep it waiting: the master's list
+// goes back once the master's drive has answered, which the next call of the link would wait for otherwise.
+template <typename B>
+typename B::Next waitInLink(B& block)
+{
+    using Step = typename B::Step;
+    // The checks have failed the block, and the frame gives back what it holds.
+    if (!isLinkStep(static_cast<Step>(block.fb.step)))
+        return B::endCall;
+    MasterSendReq request{.master = block.fb.master_latched, .slave = block.fb.axis_latched};
+    request.state = LinkState{block.fb.step};
+    detail::swapLinkMemory(block.fb, request);
+    MasterSendSettle(request, block.id);
+    detail::swapLinkMemory(block.fb, request);
+    return nextCall(LinkSteps::in<Step>(request.state));
 }
 
 // The parameter of the slave's drive that carries the master's value.

@@ -60,6 +60,18 @@ public:
         return result;
     }
 
+    // Only what the next call would do first, whatever it then waits for. A failed answer is left to that call.
+    void settle()
+    {
+        if (!master_ || master_.isOnCan() || !isSendPending() || couplingAnswer(master_) != Answer::done)
+            return;
+        if (request_.state == LinkState::receive)
+            collectSendAnswer();
+        else if (request_.state == LinkState::awaitSend && !request_.sendOnly &&
+                 collectSendAnswer() == LinkResult::done)
+            request_.state = LinkState::awaitReceive;
+    }
+
 private:
     LinkResult runState()
     {
@@ -344,6 +356,11 @@ std::span<CanMasterSendEntry> canSendEntries(AxisView axis)
 LinkResult MasterSendInit(MasterSendReq& request, FbId id)
 {
     return Link{request, id}.run();
+}
+
+void MasterSendSettle(MasterSendReq& request, FbId id)
+{
+    Link{request, id}.settle();
 }
 
 u8 FindMasterSendChannel(AxisView axis, ParId parId)

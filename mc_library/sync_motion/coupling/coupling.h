@@ -131,7 +131,7 @@ struct Coupling : Block<Record, Steps> {
     Next link(Step next)
     {
         fb.Busy = true;
-        return this->require(readyToLink) ? linkMaster(*this, next, Step::ended) : endCall;
+        return this->require(readyToLink) ? linkMaster(*this, next, Step::ended) : waitInLink(*this);
     }
 
     Next setUpReads(std::initializer_list<CyclicReadItem> items, Step next)

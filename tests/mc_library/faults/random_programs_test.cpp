@@ -35,6 +35,12 @@ bool isStop(const Role& role)
     return std::string_view{role.scenario->name}.starts_with("Stop");
 }
 
+// Blocks after whose end alone the recovery's MC_Stop can take the axis.
+bool keepsStopOff(const Role& role)
+{
+    return isStop(role) || role.scenario->traits.refusesStop != nullptr;
+}
+
 struct Actor {
     Actor(McMachine& machine, const Role& played, std::string calledBy)
         : role{played},
@@ -289,9 +295,11 @@ private:
         }
         // A stop whose Execute has fallen while it waited for the drive takes the axis only now, and holds it until
         // the axis stands and its next call: the stop of the recovery would be refused meanwhile, as a second stop is.
+        // So it is while a block that keeps MC_Stop off its axis gives the drive back, which may take it a list or two.
         stepUntil([&] {
-            return std::ranges::none_of(
-                actors_, [](const auto& entry) { return isStop(entry.second.role) && entry.second.shown != idle; });
+            return std::ranges::none_of(actors_, [](const auto& entry) {
+                return keepsStopOff(entry.second.role) && entry.second.shown != idle;
+            });
         });
         for (const PlantAxis& axis : plantAxes)
             recover(machine_, axis.name);
@@ -756,6 +764,27 @@ TEST(RandomProgram, EndsAGearWhoseRunASecondOneHasEndedWhileTheSlaveMoves)
                           .encore = 5};
     if (const std::optional<Finding> finding = perform(program))
         ADD_FAILURE() << finding->what << "\n" << toString(program) << finding->situation;
+}
+
+// The program ends while MC_QV_VelocityControl sets the drive up: its Enable falls, the block finishes the list under
+// way and restores the drive's settings, and MC_Stop is refused for as long as it has the axis. The recovery begins
+// when it has ended, wherever in the set-up the end of the program has found it.
+TEST(RandomProgram, RecoversAnAxisOnlyOnceItsVelocityControlHasGivenTheDriveBack)
+{
+    const PlantAxis* const linear = &plantAxes[0];
+    const PlantAxis* const rotary = &plantAxes[2];
+    for (u32 programEnd = 0; programEnd < 80; ++programEnd) {
+        const Program program{.road = ListRoad::ncTask,
+                              .slowClass = 2,
+                              .roles = {{&scenarioNamed("QvVelocityControl"), linear, linear, 2},
+                                        {&scenarioNamed("Stop"), rotary, rotary, 1}},
+                              .events = {{0, Event::rise, 0}, {programEnd, Event::rise, 1}},
+                              .encore = 0};
+        if (const std::optional<Finding> finding = perform(program)) {
+            ADD_FAILURE() << finding->what << "\n" << toString(program) << finding->situation;
+            break;
+        }
+    }
 }
 
 TEST(TwoBlocks, ASlowOneDoesNotTakeTheMoveAfterAStopForItsOwn)

@@ -2,6 +2,9 @@
 #include "mc_library/drive_services/network/master_link.h"
 #include "tests/mc_library/network/fixture.h"
 
+#include <vrd7/cam_switch.h>
+#include <vrd7/coupling.h>
+
 namespace vrd7::host {
 namespace {
 
@@ -85,6 +88,55 @@ TEST_F(MasterLinkTest, ANewEdgeBeforeItsStartBeginsAnew)
     EXPECT_NE(coupling.move_no, firstClaim);
     recordOf(master).lockPositionSend().release(other);
     EXPECT_EQ(machine.await(coupling), done);
+}
+
+// The slave's drive is initialised anew while the master's drive takes the send request. The block waits for the
+// slave, which may take until its errors are acknowledged; the master's list is free once its drive has answered, and
+// the link goes on where it stood when the slave is back.
+struct WaitingLinkTest : NetworkTest {
+    void expectTheMastersListFreeWhileTheSlaveIsAway(bool& trigger, const std::function<bool()>& linked)
+    {
+        McObj& masterRecord = *recordOf(master);
+        trigger = true;
+        ASSERT_TRUE(machine.runUntil([&] { return masterRecord.lockMcObjParArray.isHeld(); }, 1s));
+        // As after a new initialisation of the network, until the drive's errors are acknowledged.
+        recordOf(slave)->init_state = mc::InitState::awaitDrive;
+        slave.message.error_count = 1;
+        machine.runFor(200ms);
+        EXPECT_FALSE(masterRecord.lockMcObjParArray.isHeld());
+        slave.message.error_count = 0;
+        EXPECT_TRUE(machine.runUntil(linked, 1s)) << receiver.logText();
+        EXPECT_THAT(sender.writes(), ElementsAre(write(ParId{484}, 428)));
+        trigger = false;
+        machine.runFor(200ms);
+    }
+};
+
+TEST_F(WaitingLinkTest, ACamSwitchLeavesTheMastersListFreeWhileItsOutputDriveIsAway)
+{
+    MC_CamSwitch_typ cams{.Interval = 360};
+    cams.FirstOnPosition[0] = 10;
+    cams.LastOnPosition[0] = 20;
+    auto& camSwitch = machine.block(MC_DigitalCamSwitch, MC_DigitalCamSwitch_typ{.Axis = &master,
+                                                                                 .Switches = cams,
+                                                                                 .OutputAxis = &slave,
+                                                                                 .OutputGroup = 2,
+                                                                                 .OutputNumber = 1,
+                                                                                 .EnableMask = 1});
+    expectTheMastersListFreeWhileTheSlaveIsAway(camSwitch.Enable, [&] { return camSwitch.InOperation; });
+}
+
+TEST_F(WaitingLinkTest, AGearLeavesTheMastersListFreeWhileItsSlaveIsAway)
+{
+    VRD7AXIS_typ& readySlave = machine.readyAxis("Slave");
+    clearLogs();
+    auto& gear = machine.block(MC_GearIn, MC_GearIn_typ{.Master = &master,
+                                                        .Slave = &readySlave,
+                                                        .RatioNumerator = 1,
+                                                        .RatioDenominator = 1,
+                                                        .Acceleration = 1000,
+                                                        .Deceleration = 1000});
+    expectTheMastersListFreeWhileTheSlaveIsAway(gear.Execute, [&] { return gear.InGear; });
 }
 
 } // namespace
