@@ -102,6 +102,9 @@ struct CouplingState {
 };
 
 // What is touched in every cycle comes first.
+// The stop that follows a movement list that the drive has not answered: see listOutcome().
+enum class UnansweredHalt : u8 { none, stopSent, stands };
+
 struct McObj {
     nc_obj_head* nc_obj = nullptr;
     McMod* mc_mod = nullptr;
@@ -155,6 +158,8 @@ struct McObj {
     u32 par_value = 0;           // the value of a single read or write
     ParList par_list{};
     bool movement_listed = false;       // the last holder of the list lock has sent a movement
+    FbId movement_sender = FbId::none;  // the block that sent it
+    UnansweredHalt unanswered_halt = UnansweredHalt::none; // of that movement, when its list went unanswered
     NwcActionRec nwc_action{.done = 1}; // sets up a send or a receive channel, under the list lock
 
     KeyedLock datbl_sema; // `datbl_rec`, until the manager answers; see DataTransfer

@@ -1,5 +1,6 @@
 #include "mc_library/core/runtime/list_transaction.h"
 
+#include "mc_library/core/motion/dynamics.h"
 #include "mc_library/core/runtime/nc_action.h"
 #include "shared/bytes.h"
 #include "shared/hand_over.h"
@@ -18,8 +19,52 @@ void endWithoutSending(ParListHeader& header, bool failed)
 {
     header.sent_cnt = 1;
     header.done = !failed;
+    header.unanswered = 0;
     header.error = failed;
     header.refused = 0;
+}
+
+// The stop has ended the movement that the state still shows, which may be another block's that this list was to
+// replace: nobody else would bring the state to rest.
+void endHaltedMovement(AxisView axis)
+{
+    using enum AxisState;
+    if (isAnyOf(plcopenState(axis->state_word), discreteMotion, continuousMotion, synchronizedMotion) &&
+        !axis.isIn(velocityControl))
+        axis.enter(axis.restState());
+}
+
+// A movement list that failed where the drive gave no answer may have started its movement all the same: the answer
+// was lost, or came too late. The axis must not move on with no block in charge, so a stop with the axis' deceleration
+// goes out, again while the drive does not take it, and the axis comes to a standstill before the holder of the list
+// learns that it has failed. True once it stands.
+bool hasHaltedUnanswered(AxisView axis)
+{
+    switch (axis->unanswered_halt) {
+    case UnansweredHalt::none: {
+        f32 deceleration = 0.0F;
+        CopyDecelLimit(axis, deceleration);
+        if (submitStopWithDeceleration(axis, axis->movement_sender, deceleration))
+            axis->unanswered_halt = UnansweredHalt::stopSent;
+        return false;
+    }
+    case UnansweredHalt::stopSent:
+        if (axis.isMoving()) {
+            if (wasStopRefused(axis))
+                axis->unanswered_halt = UnansweredHalt::none;
+            return false;
+        }
+        axis->unanswered_halt = UnansweredHalt::stands;
+        endHaltedMovement(axis);
+        return true;
+    case UnansweredHalt::stands: break;
+    }
+    return true;
+}
+
+bool mayHaveMoved(AxisView axis)
+{
+    return axis->movement_listed && observe(axis->par_list.header.unanswered) != 0;
 }
 
 } // namespace
@@ -87,6 +132,8 @@ bool ListBuilder::send(FbId id, ListOptions options)
     }
     if (sent_ && !overflowed_) {
         axis_->movement_listed = options.movement;
+        axis_->movement_sender = id;
+        axis_->unanswered_halt = UnansweredHalt::none;
         for (const PendingFlag& pending : std::span{flags_, flagCount_})
             *pending.flag = pending.value;
     }
@@ -149,7 +196,7 @@ ListOutcome listOutcome(AxisView axis)
     // A read list that met a warning is both: done, with an error.
     const bool done = observe(header.done) != 0;
     if (observe(header.error) != 0)
-        return ListOutcome::failed;
+        return !mayHaveMoved(axis) || hasHaltedUnanswered(axis) ? ListOutcome::failed : ListOutcome::pending;
     if (done)
         return ListOutcome::done;
     return observe(header.refused) != 0 ? ListOutcome::refused : ListOutcome::pending;

@@ -1514,6 +1514,7 @@ constexpr ScenarioTraits shiftTraits{
     .lasts = true,
     .waitsForCoupling = "a shift waits while it is enabled for the axis to be coupled again",
     .holdsWhileWorking = "one block at a time shifts the phase or the offset of an axis, for as long as it is enabled",
+    .movesUnderAnother = "the coupling that a shift works on goes on when the shift fails",
 };
 
 // It writes its speed into the frame.
@@ -1636,7 +1637,8 @@ constexpr Scenario scenarios[] = {
     {"PLCopenPhasing",
      plcopenPhasing,
      {.hasMaster = true,
-      .holdsWhileWorking = "the phase shift is the block's until Execute falls, so none replaces it"}},
+      .holdsWhileWorking = "the phase shift is the block's until Execute falls, so none replaces it",
+      .movesUnderAnother = "the coupling that a shift works on goes on when the shift fails"}},
     {"CamTableSelect", camTableSelect, {.sendsLists = false}},
     {"DownloadCamProfileObj", downloadCamObject, {.sendsLists = false}},
     {"DownloadCamProfileData", downloadCamData},
