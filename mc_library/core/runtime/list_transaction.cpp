@@ -101,6 +101,13 @@ void ListBuilder::setWhenSent(bool& flag, bool value)
         overflowed_ = true;
 }
 
+void ListBuilder::noteSent(FbId id, bool movement)
+{
+    axis_->movement_listed = movement;
+    axis_->movement_sender = id;
+    axis_->unanswered_halt = UnansweredHalt::none;
+}
+
 void ListBuilder::describe(ParListHeader& header, ListOptions options) const
 {
     if (reads_) {
@@ -131,9 +138,7 @@ bool ListBuilder::send(FbId id, ListOptions options)
         sent_ = McNcaction(axis_, ncPARAMETER_LIST, action, id, &header) == Status::ok;
     }
     if (sent_ && !overflowed_) {
-        axis_->movement_listed = options.movement;
-        axis_->movement_sender = id;
-        axis_->unanswered_halt = UnansweredHalt::none;
+        noteSent(id, options.movement);
         for (const PendingFlag& pending : std::span{flags_, flagCount_})
             *pending.flag = pending.value;
     }
@@ -146,6 +151,8 @@ bool ListBuilder::sendProgramsList(const ParListHeader& list, u16 action, FbId i
     ParListHeader& header = axis_->par_list.header;
     copyBytes(mutableBytesOf(header).subspan(answerBytes), vrd7::bytesOf(list).subspan(answerBytes));
     sent_ = McNcaction(axis_, ncPARAMETER_LIST, action, id, &header) == Status::ok;
+    if (sent_)
+        noteSent(id, (list.flags & ParListHeader::movement) != 0);
     return sent_;
 }
 

@@ -105,6 +105,7 @@ private:
     }
 
     void describe(ParListHeader& header, ListOptions options) const;
+    void noteSent(FbId id, bool movement);
 
     struct PendingFlag {
         bool* flag;
