@@ -24,7 +24,7 @@ struct ParListHeader {
     u8 done;
     u8 unanswered; // with `error`: an entry went out and no answer came, so the drive may have taken it all the same
     u8 error;      // the error record is in the axis
-    u8 refused; // a stop took the movement before the list had started it
+    u8 refused;    // a stop took the movement before the list had started it
     u32 reserved1;
     u32 length; // of all entries, in bytes
     Addr32<void> entries;

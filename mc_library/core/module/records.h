@@ -157,9 +157,10 @@ struct McObj {
     KeyedLock setup_sema;        // a setup run holds the axis, and no list is sent
     u32 par_value = 0;           // the value of a single read or write
     ParList par_list{};
-    bool movement_listed = false;       // the last holder of the list lock has sent a movement
-    FbId movement_sender = FbId::none;  // the block that sent it
-    UnansweredHalt unanswered_halt = UnansweredHalt::none; // of that movement, when its list went unanswered
+    bool movement_listed = false;      // the last holder of the list lock has sent a movement
+    FbId movement_sender = FbId::none; // the block that sent it
+    // The stop of that movement, when its list went unanswered.
+    UnansweredHalt unanswered_halt = UnansweredHalt::none;
     NwcActionRec nwc_action{.done = 1}; // sets up a send or a receive channel, under the list lock
 
     KeyedLock datbl_sema; // `datbl_rec`, until the manager answers; see DataTransfer

@@ -31,10 +31,9 @@ enum class Fault : u8 {
     lostAnswer  // the drive carries a request out, and its answer is lost
 };
 
-constexpr const char* faultNames[] = {"Unplug",        "Dropout",       "Restart", "Refusal",
-                                      "DriveFault",    "Stop",          "Drop",    "MasterUnplug",
-                                      "MasterRestart", "MasterRefusal", "Reset",   "FaultReset",
-                                      "LostAnswer"};
+constexpr const char* faultNames[] = {"Unplug", "Dropout",    "Restart",      "Refusal",       "DriveFault",
+                                      "Stop",   "Drop",       "MasterUnplug", "MasterRestart", "MasterRefusal",
+                                      "Reset",  "FaultReset", "LostAnswer"};
 
 bool hitsMaster(Fault fault)
 {
@@ -342,8 +341,8 @@ private:
 std::vector<u32> momentsOf(Fault fault, const Course& course)
 {
     const u32 last = isAnyOf(fault, Fault::refusal, Fault::lostAnswer) ? course.requests
-                     : fault == Fault::masterRefusal                    ? course.masterRequests
-                                                                        : course.cycles;
+                     : fault == Fault::masterRefusal                   ? course.masterRequests
+                                                                       : course.cycles;
     std::vector<u32> moments(last);
     std::iota(moments.begin(), moments.end(), 1);
     return moments;
@@ -409,8 +408,8 @@ void tryEveryMoment(const Scenario& scenario, Fault fault, Setting setting, std:
         attempt(moment, [&](Trial& trial) { trial.runWith(fault, moment, course); });
     for (const auto& [what, finding] : findings) {
         report << "On the road " << PrintToString(setting.road) << " in task class " << setting.taskClass << ", at "
-               << (meetsRequest(fault) ? "the requests " : "the cycles ") << PrintToString(finding.moments) << ": " << what
-               << "\nAt the first of them " << finding.situation;
+               << (meetsRequest(fault) ? "the requests " : "the cycles ") << PrintToString(finding.moments) << ": "
+               << what << "\nAt the first of them " << finding.situation;
     }
 }
 
