@@ -209,6 +209,11 @@ ListOutcome listOutcome(AxisView axis)
     return observe(header.refused) != 0 ? ListOutcome::refused : ListOutcome::pending;
 }
 
+bool wasHaltedUnanswered(AxisView axis)
+{
+    return mayHaveMoved(axis) && axis->unanswered_halt == UnansweredHalt::stands;
+}
+
 ListOutcome pollList(AxisView axis, Ticket& ticket)
 {
     const ListOutcome outcome = listOutcome(axis);

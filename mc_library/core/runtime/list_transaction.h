@@ -171,4 +171,7 @@ ListOutcome listOutcome(AxisView axis);
 // The same, and releases the list when it has ended.
 ListOutcome pollList(AxisView axis, Ticket& ticket);
 
+// The list has failed, and the axis was stopped for it, since the drive may have started its movement all the same.
+bool wasHaltedUnanswered(AxisView axis);
+
 } // namespace vrd7::mc
