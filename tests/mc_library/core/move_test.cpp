@@ -412,6 +412,27 @@ TEST_P(PeriodicMove, GoesRoundTheWayItIsTold)
     }
 }
 
+// The drive has chosen the target and started the move, but the answer to the question which target is lost: the block
+// halts the move that it can no longer follow before it fails.
+TEST_P(PeriodicMove, HaltsAMoveWhoseTargetItCouldNotLearn)
+{
+    for (const NcObjectType type : {ncAXIS, ncV_AXIS}) {
+        McMachine machine{onRoad(GetParam(), periodicAxis(type))};
+        auto& axis = machine.readyAxis();
+        auto& move = machine.block(MC_MoveAbsolute, moveTo(axis, 270, positive));
+        const ParId target = type == ncAXIS ? ParId::targetPosition : ParId::targetPositionVirtual;
+        machine.drive().dropAnswer(Requests{target}.once());
+        machine.trigger(move);
+        ASSERT_TRUE(machine.runUntil([&] { return !move.Busy; }));
+        EXPECT_EQ(outcomeOf(move), Error::driveError);
+        DriveAxis& model = type == ncAXIS ? machine.drive().axis() : machine.drive().virtualAxis();
+        EXPECT_FALSE(model.isMoving());
+        EXPECT_LT(model.position(), 2700);
+        machine.runCycles(5);
+        EXPECT_EQ(stateOf(axis), AxisState::standstill);
+    }
+}
+
 TEST_P(PeriodicMove, LetsTheLibraryChooseThePeriod)
 {
     McMachine machine{onRoad(GetParam(), periodicAxis())};

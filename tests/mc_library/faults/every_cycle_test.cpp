@@ -172,16 +172,12 @@ private:
         promise(outcome != done || wasWorkDone_, "the block reports work that was not done");
         promise(!stop_.Done || !stage_.model.isMoving(), "MC_Stop is done, and the axis moves");
         // The drive may have started a movement whose answer was lost: a block that fails stops it first.
-        promise(!hasLostAWrite() || outcome.kind != Outcome::failed || !stage_.model.isMoving() ||
+        promise(!hasLostAnAnswer() || outcome.kind != Outcome::failed || !stage_.model.isMoving() ||
                     traits_.movesUnderAnother != nullptr,
                 "the block shows an error, and the axis moves");
     }
 
-    bool hasLostAWrite() const
-    {
-        const std::vector<LoggedRequest>& log = stage_.drive.log();
-        return fault_ == Fault::lostAnswer && lostRequest_ <= log.size() && log[lostRequest_ - 1].isWrite;
-    }
+    bool hasLostAnAnswer() const { return fault_ == Fault::lostAnswer && lostRequest_ <= stage_.drive.log().size(); }
 
     void steps(u32 count)
     {
