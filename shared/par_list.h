@@ -22,9 +22,9 @@ struct ParListHeader {
 
     u32 sent_cnt; // 0 from acceptance until the list has been transferred to its end
     u8 done;
-    u8 reserved0;
-    u8 error;   // the error record is in the axis
-    u8 refused; // a stop took the movement before the list had started it
+    u8 unanswered; // with `error`: an entry went out and no answer came, so the drive may have taken it all the same
+    u8 error;      // the error record is in the axis
+    u8 refused;    // a stop took the movement before the list had started it
     u32 reserved1;
     u32 length; // of all entries, in bytes
     Addr32<void> entries;
@@ -34,6 +34,7 @@ struct ParListHeader {
     ParListFormat format;
     u16 reserved3;
 };
+VRD7_FIELD_AT(ParListHeader, unanswered, 5);
 VRD7_FIELD_AT(ParListHeader, refused, 7);
 VRD7_FIELD_AT(ParListHeader, entries, 16);
 VRD7_FIELD_AT(ParListHeader, held_back, 32);

@@ -73,12 +73,7 @@ namespace detail {
 inline bool submitWayOutStop(AxisView axis, FbId id, f32 deceleration)
 {
     const LockGuard record{axis->lockMcObj};
-    if (!record || !LockStopConfig(axis))
-        return false;
-    StopConfig& stop = axis.config().stop;
-    stop.mode = StopMode::withDecel;
-    stop.decel = deceleration;
-    return submitStop(axis, id);
+    return record && submitStopWithDeceleration(axis, id, deceleration);
 }
 
 } // namespace detail

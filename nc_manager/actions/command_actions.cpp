@@ -139,7 +139,7 @@ Status accept_list(const action_request& request)
         return Status::busy;
     header->sent_cnt = 0;
     header->done = 0;
-    header->reserved0 = 0;
+    header->unanswered = 0;
     header->error = 0;
     header->refused = 0;
     return ncOK;

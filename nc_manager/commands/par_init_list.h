@@ -27,14 +27,16 @@ struct par_init_list {
     u32 stream_end = 0; // NetCyc may stream the entries before this one
     bool reserved_allowed = false;
 
-    u32 index = 0;      // the entry under way
-    bool result = true; // nothing has failed so far
+    u32 index = 0;           // the entry under way
+    bool result = true;      // nothing has failed so far
+    bool unanswered = false; // an entry went out, and its answer did not come: the drive may have taken it
 
     void start()
     {
         count = 0;
         index = 0;
         result = true;
+        unanswered = false;
     }
 
     // A list that overflows fails, and none of it is sent.

@@ -108,14 +108,25 @@ progress write_entries(nc_obj& axis)
         return streamed;
     const bool was_placed = axis.cmd.placed;
     const progress state = transfer(axis, write_list, on_drive_error::end);
-    if (state == progress::failed && was_placed && !cyc_drive_answered(port_of(axis)))
+    // The drive may have taken the entry whose answer did not come, or not: neither the shadow nor the caller can tell.
+    if (state == progress::failed && was_placed && !cyc_drive_answered(port_of(axis))) {
         current_entry(list_of(axis)).forget_shadow();
+        list_of(axis).unanswered = true;
+    }
     return state;
 }
 
 progress read_entries(nc_obj& axis)
 {
     return open_list(axis) ? transfer(axis, read_list, on_drive_error::go_on_after_warning) : progress::failed;
+}
+
+void fail_list(nc_obj& axis, bool unanswered)
+{
+    if (ParListHeader* header = header_of(axis)) {
+        header->unanswered = unanswered ? 1 : 0;
+        publish(header->error, 1);
+    }
 }
 
 step_result report(nc_obj& axis, progress state)
@@ -125,7 +136,7 @@ step_result report(nc_obj& axis, progress state)
     else if (state == progress::abandoned)
         publish(header_of(axis)->refused, 1);
     else if (state == progress::failed)
-        fail_par_list(axis);
+        fail_list(axis, list_of(axis).unanswered);
     return as_step(state);
 }
 
@@ -148,8 +159,7 @@ step_result cmd_par_list_read(nc_obj& axis)
 
 void fail_par_list(nc_obj& axis)
 {
-    if (ParListHeader* header = header_of(axis))
-        publish(header->error, 1);
+    fail_list(axis, false);
 }
 
 } // namespace vrd7::man

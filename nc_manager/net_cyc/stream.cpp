@@ -67,6 +67,7 @@ private:
 
     void give_up_outstanding()
     {
+        list_.unanswered = list_.unanswered || state_.outstanding != 0;
         withdraw(frames_.out.request);
         for (u32 index = list_.index; index < next_index(); ++index)
             entry(index).forget_shadow();

@@ -102,6 +102,9 @@ struct CouplingState {
 };
 
 // What is touched in every cycle comes first.
+// The stop that follows a movement list that the drive has not answered: see listOutcome().
+enum class UnansweredHalt : u8 { none, stopSent, stands };
+
 struct McObj {
     nc_obj_head* nc_obj = nullptr;
     McMod* mc_mod = nullptr;
@@ -154,7 +157,10 @@ struct McObj {
     KeyedLock setup_sema;        // a setup run holds the axis, and no list is sent
     u32 par_value = 0;           // the value of a single read or write
     ParList par_list{};
-    bool movement_listed = false;       // the last holder of the list lock has sent a movement
+    bool movement_listed = false;      // the last holder of the list lock has sent a movement
+    FbId movement_sender = FbId::none; // the block that sent it
+    // The stop of that movement, when its list went unanswered.
+    UnansweredHalt unanswered_halt = UnansweredHalt::none;
     NwcActionRec nwc_action{.done = 1}; // sets up a send or a receive channel, under the list lock
 
     KeyedLock datbl_sema; // `datbl_rec`, until the manager answers; see DataTransfer

@@ -3,6 +3,7 @@
 #include "mc_library/core/motion/dynamics.h"
 #include "mc_library/core/motion/target.h"
 #include "mc_library/core/runtime/block.h"
+#include "mc_library/core/runtime/nc_action.h"
 
 namespace vrd7::mc {
 namespace {
@@ -33,6 +34,8 @@ enum class MoveStep : u8 {
     awaitList,
     askTarget,
     awaitTarget,
+    haltBeforeError,
+    awaitHaltBeforeError,
     monitor,
     inVelocity,
     ended,
@@ -53,6 +56,8 @@ struct Move : Block<MoveRec, MoveStep> {
         case Step::awaitList: return awaitList();
         case Step::askTarget: return askTarget();
         case Step::awaitTarget: return awaitTarget();
+        case Step::haltBeforeError: return haltBeforeError();
+        case Step::awaitHaltBeforeError: return awaitHaltBeforeError();
         case Step::monitor: return fb.restart ? Step::idle : monitor();
         case Step::inVelocity: return fb.restart ? Step::idle : holdVelocity();
         case Step::ended: return holdResult();
@@ -167,12 +172,32 @@ private:
         fb.Busy = true;
         switch (parameterAnswer(axis)) {
         case Answer::pending: return endCall;
-        case Answer::failed: return fail(Error::driveError);
+        case Answer::failed: return Step::haltBeforeError;
         case Answer::done: break;
         }
         noteDriveTarget(axis, fb.target_drv);
         releaseParList(axis, fb.list_ticket);
         return Step::monitor;
+    }
+
+    // The drive has started the move, whose target the block could not learn: it stops the move before it fails.
+    Next haltBeforeError()
+    {
+        fb.Busy = true;
+        f32 deceleration = fb.dec_drv;
+        CopyDecelLimit(axis, deceleration);
+        const LockGuard record{axis->lockMcObj};
+        if (!record || !submitStopWithDeceleration(axis, id, deceleration))
+            return endCall;
+        return nextCall(Step::awaitHaltBeforeError);
+    }
+
+    Next awaitHaltBeforeError()
+    {
+        fb.Busy = true;
+        if (axis.isMoving())
+            return wasStopRefused(axis) ? Step::haltBeforeError : endCall;
+        return fail(Error::driveError);
     }
 
     Next monitor()

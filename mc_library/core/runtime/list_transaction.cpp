@@ -1,5 +1,6 @@
 #include "mc_library/core/runtime/list_transaction.h"
 
+#include "mc_library/core/motion/dynamics.h"
 #include "mc_library/core/runtime/nc_action.h"
 #include "shared/bytes.h"
 #include "shared/hand_over.h"
@@ -18,8 +19,52 @@ void endWithoutSending(ParListHeader& header, bool failed)
 {
     header.sent_cnt = 1;
     header.done = !failed;
+    header.unanswered = 0;
     header.error = failed;
     header.refused = 0;
+}
+
+// The stop has ended the movement that the state still shows, which may be another block's that this list was to
+// replace: nobody else would bring the state to rest.
+void endHaltedMovement(AxisView axis)
+{
+    using enum AxisState;
+    if (isAnyOf(plcopenState(axis->state_word), discreteMotion, continuousMotion, synchronizedMotion) &&
+        !axis.isIn(velocityControl))
+        axis.enter(axis.restState());
+}
+
+// A movement list that failed where the drive gave no answer may have started its movement all the same: the answer
+// was lost, or came too late. The axis must not move on with no block in charge, so a stop with the axis' deceleration
+// goes out, again while the drive does not take it, and the axis comes to a standstill before the holder of the list
+// learns that it has failed. True once it stands.
+bool hasHaltedUnanswered(AxisView axis)
+{
+    switch (axis->unanswered_halt) {
+    case UnansweredHalt::none: {
+        f32 deceleration = 0.0F;
+        CopyDecelLimit(axis, deceleration);
+        if (submitStopWithDeceleration(axis, axis->movement_sender, deceleration))
+            axis->unanswered_halt = UnansweredHalt::stopSent;
+        return false;
+    }
+    case UnansweredHalt::stopSent:
+        if (axis.isMoving()) {
+            if (wasStopRefused(axis))
+                axis->unanswered_halt = UnansweredHalt::none;
+            return false;
+        }
+        axis->unanswered_halt = UnansweredHalt::stands;
+        endHaltedMovement(axis);
+        return true;
+    case UnansweredHalt::stands: break;
+    }
+    return true;
+}
+
+bool mayHaveMoved(AxisView axis)
+{
+    return axis->movement_listed && observe(axis->par_list.header.unanswered) != 0;
 }
 
 } // namespace
@@ -56,6 +101,13 @@ void ListBuilder::setWhenSent(bool& flag, bool value)
         overflowed_ = true;
 }
 
+void ListBuilder::noteSent(FbId id, bool movement)
+{
+    axis_->movement_listed = movement;
+    axis_->movement_sender = id;
+    axis_->unanswered_halt = UnansweredHalt::none;
+}
+
 void ListBuilder::describe(ParListHeader& header, ListOptions options) const
 {
     if (reads_) {
@@ -86,7 +138,7 @@ bool ListBuilder::send(FbId id, ListOptions options)
         sent_ = McNcaction(axis_, ncPARAMETER_LIST, action, id, &header) == Status::ok;
     }
     if (sent_ && !overflowed_) {
-        axis_->movement_listed = options.movement;
+        noteSent(id, options.movement);
         for (const PendingFlag& pending : std::span{flags_, flagCount_})
             *pending.flag = pending.value;
     }
@@ -99,6 +151,8 @@ bool ListBuilder::sendProgramsList(const ParListHeader& list, u16 action, FbId i
     ParListHeader& header = axis_->par_list.header;
     copyBytes(mutableBytesOf(header).subspan(answerBytes), vrd7::bytesOf(list).subspan(answerBytes));
     sent_ = McNcaction(axis_, ncPARAMETER_LIST, action, id, &header) == Status::ok;
+    if (sent_)
+        noteSent(id, (list.flags & ParListHeader::movement) != 0);
     return sent_;
 }
 
@@ -149,10 +203,15 @@ ListOutcome listOutcome(AxisView axis)
     // A read list that met a warning is both: done, with an error.
     const bool done = observe(header.done) != 0;
     if (observe(header.error) != 0)
-        return ListOutcome::failed;
+        return !mayHaveMoved(axis) || hasHaltedUnanswered(axis) ? ListOutcome::failed : ListOutcome::pending;
     if (done)
         return ListOutcome::done;
     return observe(header.refused) != 0 ? ListOutcome::refused : ListOutcome::pending;
+}
+
+bool wasHaltedUnanswered(AxisView axis)
+{
+    return mayHaveMoved(axis) && axis->unanswered_halt == UnansweredHalt::stands;
 }
 
 ListOutcome pollList(AxisView axis, Ticket& ticket)

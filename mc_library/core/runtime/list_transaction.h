@@ -105,6 +105,7 @@ private:
     }
 
     void describe(ParListHeader& header, ListOptions options) const;
+    void noteSent(FbId id, bool movement);
 
     struct PendingFlag {
         bool* flag;
@@ -161,10 +162,16 @@ enum class ListOutcome : u8 {
     refused, // a stop came before the list had started its movement
 };
 
-// How the list that was sent last stands.
+// How the list that was sent last stands. A movement list that has failed for want of the drive's answer may have
+// started its movement: it stays pending until a stop has brought the axis to a standstill, and has failed then. So
+// every block that sends a movement leaves the axis standing before it shows the error of such a list. A list that the
+// drive has refused, or that the manager did not send, has failed at once. The caller may hold lockMcObj.
 ListOutcome listOutcome(AxisView axis);
 
 // The same, and releases the list when it has ended.
 ListOutcome pollList(AxisView axis, Ticket& ticket);
+
+// The list has failed, and the axis was stopped for it, since the drive may have started its movement all the same.
+bool wasHaltedUnanswered(AxisView axis);
 
 } // namespace vrd7::mc

@@ -37,6 +37,16 @@ bool submitStop(AxisView axis, FbId id)
     return false;
 }
 
+bool submitStopWithDeceleration(AxisView axis, FbId id, f32 deceleration)
+{
+    if (!LockStopConfig(axis))
+        return false;
+    StopConfig& stop = axis.config().stop;
+    stop.mode = StopMode::withDecel;
+    stop.decel = deceleration;
+    return submitStop(axis, id);
+}
+
 bool requestParameter(AxisView axis, u16 action, ParId parId, void* value, FbId id)
 {
     AxisService& service = axis.user().service;

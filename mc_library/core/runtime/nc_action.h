@@ -28,6 +28,9 @@ inline Status McNcaction(AxisView axis, u16 subject, u16 action, FbId id, void* 
 // accepted; the lock has been given back.
 bool submitStop(AxisView axis, FbId id);
 
+// Takes LockStopConfig() and submits a stop with this deceleration, in drive units. False: not now.
+bool submitStopWithDeceleration(AxisView axis, FbId id, f32 deceleration);
+
 // The drive has refused the stop that was submitted last, or has not answered it. A stop must not be lost: whoever
 // still waits for it submits it again.
 bool wasStopRefused(AxisView axis);

@@ -215,13 +215,14 @@ struct Coupling : Block<Record, Steps> {
         return axis.isIn(AxisState::errorStop) ? failInErrorStop(answer.inErrorStop) : nextCall(next);
     }
 
-    // The usual `onFailure`. A slave that moves goes on with what it did before.
+    // The usual `onFailure`. A slave that moves goes on with what it did before. One that was stopped since the drive
+    // may have taken the start fails as one that moved.
     Error explainFailedStart()
     {
         if (axis.isMoving())
             return Error::invalidInput;
         giveUpSlave();
-        return Error::syncMoveNotPossible;
+        return wasHaltedUnanswered(axis) ? Error::invalidInput : Error::syncMoveNotPossible;
     }
 
     // A start that the drive did not take leaves another block's movement to that block, which sees its end itself;

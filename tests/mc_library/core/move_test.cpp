@@ -235,6 +235,29 @@ TEST_P(Move, DoesNotStartWhenExecuteFallsAfterAnError)
     EXPECT_EQ(machine.release(move), idle);
     machine.runFor(100ms);
     EXPECT_EQ(driveAxis().position(), 0);
+    // The drive has said that it did not start: nothing is stopped.
+    EXPECT_THAT(drive.writesOf(ParId::stopWithDecel), IsEmpty());
+}
+
+// The drive has started the move and its answer is lost, or comes too late: the block stays Busy until a stop has
+// brought the axis to a standstill, and only then shows the error of a failed list.
+TEST_P(Move, WhoseStartWentUnansweredHaltsTheAxisBeforeItFails)
+{
+    auto& move = machine.block(MC_MoveAbsolute, moveTo(axis, 1000));
+    drive.dropAnswer(Requests{ParId::startAbsolute}.once());
+    machine.trigger(move);
+    ASSERT_TRUE(machine.runUntil([&] { return !move.Busy; }));
+    EXPECT_EQ(outcomeOf(move), Error::invalidInput);
+    EXPECT_FALSE(driveAxis().isMoving());
+    EXPECT_GT(driveAxis().position(), 0);
+    EXPECT_LT(driveAxis().position(), 10000);
+    EXPECT_EQ(drive.writes().back(), write(ParId::stopWithDecel, axis.limits.dynamics.decel_pos));
+    const i32 halted = driveAxis().position();
+    machine.runFor(100ms);
+    EXPECT_EQ(driveAxis().position(), halted);
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+    EXPECT_EQ(machine.execute(move), done);
+    EXPECT_EQ(driveAxis().position(), 10000);
 }
 
 TEST_P(Move, TakesZeroesFromTheLimitsOrTheBasisMovementWhenToldTo)
@@ -386,6 +409,27 @@ TEST_P(PeriodicMove, GoesRoundTheWayItIsTold)
         EXPECT_EQ(machine.execute(MC_MoveAbsolute, moveTo(axis, 360)), Error::targetOutsidePeriod);
         EXPECT_EQ(machine.execute(MC_MoveAbsolute, moveTo(axis, -1)), Error::targetOutsidePeriod);
         EXPECT_EQ(machine.execute(MC_MoveAbsolute, moveTo(axis, 1, MoveDirection{4})), Error::invalidInput);
+    }
+}
+
+// The drive has chosen the target and started the move, but the answer to the question which target is lost: the block
+// halts the move that it can no longer follow before it fails.
+TEST_P(PeriodicMove, HaltsAMoveWhoseTargetItCouldNotLearn)
+{
+    for (const NcObjectType type : {ncAXIS, ncV_AXIS}) {
+        McMachine machine{onRoad(GetParam(), periodicAxis(type))};
+        auto& axis = machine.readyAxis();
+        auto& move = machine.block(MC_MoveAbsolute, moveTo(axis, 270, positive));
+        const ParId target = type == ncAXIS ? ParId::targetPosition : ParId::targetPositionVirtual;
+        machine.drive().dropAnswer(Requests{target}.once());
+        machine.trigger(move);
+        ASSERT_TRUE(machine.runUntil([&] { return !move.Busy; }));
+        EXPECT_EQ(outcomeOf(move), Error::driveError);
+        DriveAxis& model = type == ncAXIS ? machine.drive().axis() : machine.drive().virtualAxis();
+        EXPECT_FALSE(model.isMoving());
+        EXPECT_LT(model.position(), 2700);
+        machine.runCycles(5);
+        EXPECT_EQ(stateOf(axis), AxisState::standstill);
     }
 }
 

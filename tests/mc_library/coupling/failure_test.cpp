@@ -144,6 +144,20 @@ TYPED_TEST(AnyCoupling, AFailedStartLeavesTheSlaveInTheStateOfItsDrive)
     }
 }
 
+// The drive has started the coupling and its answer is lost: the slave that follows the master stops before the
+// block shows that its list has failed.
+TYPED_TEST(AnyCoupling, WhoseStartWentUnansweredStopsTheSlaveBeforeItFails)
+{
+    auto& block = this->fresh();
+    this->drive.dropAnswer(Requests{ParId::autCommand}.once());
+    this->machine.trigger(block);
+    ASSERT_TRUE(this->machine.runUntil([&block] { return !block.Busy; }, 5s));
+    EXPECT_EQ(block.ErrorID, Error::invalidInput);
+    EXPECT_FALSE(this->slaveModel.isMoving());
+    EXPECT_EQ(stateOf(this->slave), AxisState::standstill);
+    this->machine.release(block);
+}
+
 TYPED_TEST(AnyCoupling, ReportsAHaltThatTheDriveRefuses)
 {
     auto& block = this->coupled();

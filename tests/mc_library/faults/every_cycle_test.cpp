@@ -26,13 +26,14 @@ enum class Fault : u8 {
     masterUnplug,
     masterRestart,
     masterRefusal,
-    reset,     // an MC_Reset of the axis while the block works
-    faultReset // a fault of the drive, and at once an MC_Reset while the block still waits for it
+    reset,      // an MC_Reset of the axis while the block works
+    faultReset, // a fault of the drive, and at once an MC_Reset while the block still waits for it
+    lostAnswer  // the drive carries a request out, and its answer is lost
 };
 
-constexpr const char* faultNames[] = {"Unplug",        "Dropout",       "Restart", "Refusal",
-                                      "DriveFault",    "Stop",          "Drop",    "MasterUnplug",
-                                      "MasterRestart", "MasterRefusal", "Reset",   "FaultReset"};
+constexpr const char* faultNames[] = {"Unplug", "Dropout",    "Restart",      "Refusal",       "DriveFault",
+                                      "Stop",   "Drop",       "MasterUnplug", "MasterRestart", "MasterRefusal",
+                                      "Reset",  "FaultReset", "LostAnswer"};
 
 bool hitsMaster(Fault fault)
 {
@@ -42,6 +43,12 @@ bool hitsMaster(Fault fault)
 bool isRefusal(Fault fault)
 {
     return isAnyOf(fault, Fault::refusal, Fault::masterRefusal);
+}
+
+// The fault meets the request of a number, rather than a cycle.
+bool meetsRequest(Fault fault)
+{
+    return isRefusal(fault) || fault == Fault::lostAnswer;
 }
 
 bool losesDrive(Fault fault)
@@ -93,14 +100,18 @@ public:
         return course;
     }
 
-    // A refusal meets the request of that number; the other faults come after that many cycles.
+    // A refusal or a lost answer meets the request of that number; the other faults come after that many cycles.
     void runWith(Fault fault, u32 moment, const Course& course)
     {
         begin();
+        fault_ = fault;
+        lostRequest_ = moment;
         Drive& victim = hitsMaster(fault) ? stage_.masterDrive : stage_.drive;
         if (isRefusal(fault))
             victim.refuse(Requests::nth(moment));
-        for (u32 cycle = 0; cycle < (isRefusal(fault) ? course.cycles : moment); ++cycle) {
+        if (fault == Fault::lostAnswer)
+            victim.dropAnswer(Requests::nth(moment));
+        for (u32 cycle = 0; cycle < (meetsRequest(fault) ? course.cycles : moment); ++cycle) {
             if (cycle == course.releaseAt && command_.outcome() == done)
                 *command_.trigger = false;
             step();
@@ -109,6 +120,7 @@ public:
         settle(fault);
         checkAftermath(fault);
         victim.behave();
+        fault_.reset();
         if (isAnyOf(fault, Fault::unplug, Fault::masterUnplug))
             reconnect(victim);
         phase_ = "after the reset, ";
@@ -159,7 +171,13 @@ private:
         promise(outcome != Outcome::contradictory, "the outputs contradict each other");
         promise(outcome != done || wasWorkDone_, "the block reports work that was not done");
         promise(!stop_.Done || !stage_.model.isMoving(), "MC_Stop is done, and the axis moves");
+        // The drive may have started a movement whose answer was lost: a block that fails stops it first.
+        promise(!hasLostAnAnswer() || outcome.kind != Outcome::failed || !stage_.model.isMoving() ||
+                    traits_.movesUnderAnother != nullptr,
+                "the block shows an error, and the axis moves");
     }
+
+    bool hasLostAnAnswer() const { return fault_ == Fault::lostAnswer && lostRequest_ <= stage_.drive.log().size(); }
 
     void steps(u32 count)
     {
@@ -204,7 +222,8 @@ private:
             reset_.Execute = true;
             break;
         case Fault::refusal:
-        case Fault::masterRefusal: break;
+        case Fault::masterRefusal:
+        case Fault::lostAnswer: break;
         }
     }
 
@@ -219,7 +238,10 @@ private:
         return outcome == done;
     }
 
-    bool mayWait(Fault fault) const { return fault == Fault::refusal && traits_.waitsAfterRefusal != nullptr; }
+    bool mayWait(Fault fault) const
+    {
+        return isAnyOf(fault, Fault::refusal, Fault::lostAnswer) && traits_.waitsAfterRefusal != nullptr;
+    }
 
     void settle(Fault fault)
     {
@@ -256,7 +278,7 @@ private:
         promise(fault != Fault::stop || !stage_.model.isMoving(), "the axis moves again when MC_Stop lets go");
         if (stage_.axis.network.init == 0)
             return;
-        if (command_.isWorkUndone && !(hasFailed_ && isAnyOf(fault, Fault::refusal, Fault::dropout)))
+        if (command_.isWorkUndone && !(hasFailed_ && isAnyOf(fault, Fault::refusal, Fault::dropout, Fault::lostAnswer)))
             promise(command_.isWorkUndone(), "the block has ended, and its work is still in force");
         // The state of a block that waits for events stands for the movement that the drive starts at the next.
         const auto waitsForEvent = [this] {
@@ -310,15 +332,17 @@ private:
     u32 cyclesPerCall_; // of the block
     bool wasWorkDone_ = false;
     bool hasFailed_ = false;
+    std::optional<Fault> fault_;
+    u32 lostRequest_ = 0;
     std::string phase_;
 };
 
 // Every cycle of the command, or every request that it makes of the drive.
 std::vector<u32> momentsOf(Fault fault, const Course& course)
 {
-    const u32 last = fault == Fault::refusal         ? course.requests
-                     : fault == Fault::masterRefusal ? course.masterRequests
-                                                     : course.cycles;
+    const u32 last = isAnyOf(fault, Fault::refusal, Fault::lostAnswer) ? course.requests
+                     : fault == Fault::masterRefusal                   ? course.masterRequests
+                                                                       : course.cycles;
     std::vector<u32> moments(last);
     std::iota(moments.begin(), moments.end(), 1);
     return moments;
@@ -384,8 +408,8 @@ void tryEveryMoment(const Scenario& scenario, Fault fault, Setting setting, std:
         attempt(moment, [&](Trial& trial) { trial.runWith(fault, moment, course); });
     for (const auto& [what, finding] : findings) {
         report << "On the road " << PrintToString(setting.road) << " in task class " << setting.taskClass << ", at "
-               << (isRefusal(fault) ? "the requests " : "the cycles ") << PrintToString(finding.moments) << ": " << what
-               << "\nAt the first of them " << finding.situation;
+               << (meetsRequest(fault) ? "the requests " : "the cycles ") << PrintToString(finding.moments) << ": "
+               << what << "\nAt the first of them " << finding.situation;
     }
 }
 

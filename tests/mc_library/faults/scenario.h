@@ -76,6 +76,8 @@ struct ScenarioTraits {
     const char* holdsWhileWorking = nullptr;
     // Why random programs do not draw it.
     const char* notDrawn = nullptr;
+    // Why the axis may move while the block shows an error: another block moves it, and goes on.
+    const char* movesUnderAnother = nullptr;
     // Why MC_Stop refuses the axis while the block has it, so that no stop is injected.
     const char* refusesStop = nullptr;
     // Why the block writes into a data point of the controller's frame, which the bus then has, in step with the NC

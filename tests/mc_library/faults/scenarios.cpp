@@ -1537,6 +1537,7 @@ constexpr ScenarioTraits shiftTraits{
     .lasts = true,
     .waitsForCoupling = "a shift waits while it is enabled for the axis to be coupled again",
     .holdsWhileWorking = "one block at a time shifts the phase or the offset of an axis, for as long as it is enabled",
+    .movesUnderAnother = "the coupling that a shift works on goes on when the shift fails",
 };
 
 // An event move of Mode 2 or 3 stays armed until another block takes the axis or an error ends it.
@@ -1678,7 +1679,8 @@ constexpr Scenario scenarios[] = {
     {"PLCopenPhasing",
      plcopenPhasing,
      {.hasMaster = true,
-      .holdsWhileWorking = "the phase shift is the block's until Execute falls, so none replaces it"}},
+      .holdsWhileWorking = "the phase shift is the block's until Execute falls, so none replaces it",
+      .movesUnderAnother = "the coupling that a shift works on goes on when the shift fails"}},
     {"CamTableSelect", camTableSelect, {.sendsLists = false}},
     {"DownloadCamProfileObj", downloadCamObject, {.sendsLists = false}},
     {"DownloadCamProfileData", downloadCamData},

@@ -132,6 +132,28 @@ TEST_P(Lists, ABadEntryEndsTheListWithItsIndex)
     EXPECT_EQ(admitted.done, 1);
 }
 
+// Only an entry that went out and was not answered leaves the caller unsure whether the drive has taken it.
+TEST_P(Lists, AFailedListSaysWhetherAnEntryWentUnanswered)
+{
+    struct Case {
+        u32 request;
+        bool answered;
+    };
+    for (const Case each : {Case{1, false}, Case{3, false}, Case{1, true}, Case{3, true}}) {
+        SCOPED_TRACE(testing::Message() << each.request << (each.answered ? " refused" : " unanswered"));
+        TestList list{{write(swEnd, 1), write(swEnd, 2), write(swEnd, 3)}};
+        if (each.answered)
+            drive.refuse(Requests::nth(each.request));
+        else
+            drive.dropAnswer(Requests::nth(each.request));
+        performList(list.header);
+        EXPECT_THAT(resultOf(list.header), ElementsAre(0, 1, 0, 0));
+        EXPECT_EQ(list.header.unanswered, each.answered ? 0 : 1);
+        drive.behave();
+        machine.takeErrors(axis);
+    }
+}
+
 TEST_P(Lists, AReadListGoesOnAfterAWarningAndFailsAtItsEnd)
 {
     for (const Error answer : {driveError::warning, driveError::fault}) {
