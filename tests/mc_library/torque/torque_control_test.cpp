@@ -209,8 +209,8 @@ TEST_F(TorqueTest, EndsWithAFault)
 // same values, which need no list: the status word that the drive sent before it restarted is not that block's.
 TEST_F(TorqueTest, ShowsNoTorqueFromTheStatusOfADriveThatHasRestarted)
 {
-    auto& second = machine.block(MC_TorqueControl,
-                                 {.Axis = &axis, .Torque = 2, .Velocity = 409.6F, .Acceleration = 4096});
+    auto& second =
+        machine.block(MC_TorqueControl, {.Axis = &axis, .Torque = 2, .Velocity = 409.6F, .Acceleration = 4096});
     for (const u32 cycles : {0U, 2U, 6U}) {
         SCOPED_TRACE(cycles);
         start();
