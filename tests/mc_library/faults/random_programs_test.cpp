@@ -577,6 +577,25 @@ TEST(RandomProgram, KnowsThatAParameterWriteWasDroppedByANetworkInitialisation)
         ADD_FAILURE() << finding->what << "\n" << toString(program) << finding->situation;
 }
 
+// A second block that commands the automat is switched off before it has taken its start, and halts the automat that
+// the first one started: the first has done its work, and stays valid without a run.
+TEST(RandomProgram, KnowsTheAutomatStartDoneThatAnotherCommandingBlockHasHalted)
+{
+    const PlantAxis* const feeder = &plantAxes[3];
+    for (u32 fall = 1; fall < 40; ++fall) {
+        const Program program{.road = ListRoad::roundTrips,
+                              .slowClass = 2,
+                              .roles = {{&scenarioNamed("AutCommand"), feeder, feeder, 1},
+                                        {&scenarioNamed("AutCommand"), feeder, feeder, 2}},
+                              .events = {{1, Event::rise, 0}, {146, Event::rise, 1}, {146 + fall, Event::fall, 1}},
+                              .encore = 0};
+        if (const std::optional<Finding> finding = perform(program)) {
+            ADD_FAILURE() << finding->what << "\n" << toString(program) << finding->situation;
+            break;
+        }
+    }
+}
+
 // A second coupling of the same kind first ends the automat's run, and the drive then refuses a later entry of its
 // list: the first coupling is over, and neither block may go on showing it.
 TEST(RandomProgram, EndsTheCouplingThatASecondOneHasEndedBeforeItsListFailed)

@@ -1256,10 +1256,14 @@ Command autCommand(Stage& s)
                 {.Slave = &s.axis, .StateIndex = 255, .EventIndex = 255, .DataAddress = &followingAutomat});
     };
     Command command = after(prepare, commandOf(block, [&s] { return s.model.isMoving(); }));
-    // Valid shows as soon as the block is switched on; the start is done once the drive reports the automat active.
+    // Valid shows as soon as the block is switched on; the start is done once the drive reports the automat active, or
+    // has answered the start: another instance that is switched off halts the automat, and the block stays valid.
     command.outcome = [&block] {
+        constexpr u8 ready = 10;     // the step in which the block waits for commands
+        constexpr u8 startLatch = 0; // the first of the latches
+        const bool answered = block.step == ready && block.start_mem && !block.latched[startLatch] && !block.starting;
         const Outcome shown = outcomeOf(block);
-        return shown == done && !block.AutActive ? busy : shown;
+        return shown == done && !block.AutActive && !answered ? busy : shown;
     };
     // Start is held from the switch-on; where the program drives it, it starts the automat whenever the block has
     // become valid, also again after a halt.
