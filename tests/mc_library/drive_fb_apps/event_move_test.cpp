@@ -526,3 +526,30 @@ TEST_F(EventMoveTest, ANewCommandWhoseArmingFailsLeavesNothingArmed)
 
 } // namespace
 } // namespace vrd7::host
+namespace vrd7::host {
+namespace {
+
+// The new command's arming fails while the move of the command before it runs: the block halts that move and fails
+// before the axis stands, and the axis is at a standstill once it does.
+TEST_F(EventMoveTest, AFailedArmingDuringTheMoveBeforeLeavesTheAxisAtAStandstill)
+{
+    auto& block = additive({.Distance = 100000, .Velocity = 100, .Acceleration = 1000, .Deceleration = 100, .Mode = 1});
+    arm(block);
+    event();
+    ASSERT_TRUE(isMoving());
+    ASSERT_EQ(stateOf(axis), AxisState::discreteEventMove);
+    block.Distance = 200000;
+    drive.refuse(Requests{ParId::eventStartMode}.once());
+    machine.release(block);
+    block.Execute = true;
+    EXPECT_EQ(machine.await(block), Error::invalidInput);
+    drive.behave();
+    ASSERT_TRUE(machine.runUntil([this] { return !isMoving(); }, 5s));
+    machine.runCycles(3);
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+    EXPECT_EQ(machine.release(block), idle);
+    EXPECT_EQ(machine.execute(MC_MoveAbsolute, moveTo(axis, 10)), done);
+}
+
+} // namespace
+} // namespace vrd7::host
