@@ -524,11 +524,6 @@ TEST_F(EventMoveTest, ANewCommandWhoseArmingFailsLeavesNothingArmed)
     EXPECT_EQ(machine.execute(MC_MoveAbsolute, moveTo(axis, 10)), done);
 }
 
-} // namespace
-} // namespace vrd7::host
-namespace vrd7::host {
-namespace {
-
 // The new command's arming fails while the move of the command before it runs: the block halts that move and fails
 // before the axis stands, and the axis is at a standstill once it does.
 TEST_F(EventMoveTest, AFailedArmingDuringTheMoveBeforeLeavesTheAxisAtAStandstill)
