@@ -123,7 +123,15 @@ Command power(Stage& s)
         s.machine.runUntil([&block] { return outcomeOf(block) == idle; });
     };
     const auto isOn = [&s] { return s.model.isControllerOn(); };
-    return after(switchOff, undoneWhen([isOn] { return !isOn(); }, commandOf(block, isOn)));
+    Command command = commandOf(block, isOn);
+    // While the block switches the controller off, with Enable or without, Status shows the controller as the axis
+    // last heard of it; the block switches on only afterwards.
+    command.outcome = [&block] {
+        constexpr std::array<u8, 3> switchingOff = {4, 5, 7}; // its steps
+        const Outcome shown = outcomeOf(block);
+        return shown == done && std::ranges::count(switchingOff, block.step) != 0 ? busy : shown;
+    };
+    return after(switchOff, undoneWhen([isOn] { return !isOn(); }, command));
 }
 
 Command stop(Stage& s)
