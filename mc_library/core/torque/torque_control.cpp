@@ -111,7 +111,7 @@ private:
         addEndDecelerations(list, axis);
         list.addChanged(ParId::torqueControlSource, ParId::torqueControlSetTorque, sent.source);
         list.addChanged(ParId::torqueControlRamp, fb.LatchedTorqueRamp, sent.ramp);
-        const bool newTorque = list.addChanged(ParId::torqueControlSetTorque, fb.LatchedTorque, sent.set_torque);
+        list.addChanged(ParId::torqueControlSetTorque, fb.LatchedTorque, sent.set_torque);
         addSpeedLimits(list, sent);
         list.addChanged(ParId::torqueControlAccel, fb.AccelerationLimit, sent.acceleration);
         // The status lags: it still says active just after another movement has ended torque control.
@@ -120,7 +120,10 @@ private:
             list.add(ParId::torqueControlCommand, ncSWITCH_ON);
         if (!list.send(id, {.movement = true, .reserved = true}))
             return endCall;
-        fb.TorqueSent = fb.TorqueSent || newTorque || starts;
+        // Even a list without an entry: the status read until the drive has answered a later frame speaks of what it
+        // did before this start, of the torque before, of another block's torque control or of a drive that has
+        // restarted since, and the axis may not know of that yet.
+        fb.TorqueSent = true;
         return Step::awaitList;
     }
 

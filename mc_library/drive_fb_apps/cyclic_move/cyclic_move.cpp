@@ -493,7 +493,7 @@ private:
             return endCall;
         switch (pollList(axis, fb.list_ticket)) {
         case ListOutcome::pending: return endCall;
-        case ListOutcome::failed: return fail(Error::listTransferFailed);
+        case ListOutcome::failed: leaveTorqueControlToCycle(axis); return fail(Error::listTransferFailed);
         case ListOutcome::refused: return takenOver();
         case ListOutcome::done: break;
         }

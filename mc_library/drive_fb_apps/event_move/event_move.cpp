@@ -510,6 +510,8 @@ private:
     {
         if (!axis.isMoving())
             axis.returnToStandstill(id, fb.prev_move_no, motionState());
+        else if (axis.isOwnedBy(id, fb.prev_move_no))
+            axis->state_fix_pending = true; // the halt goes on: the cycle gives the state back once the axis stands
         return fail(Error::invalidInput);
     }
 

@@ -1,5 +1,6 @@
 // The cyclic set-value moves against the drive model's receive data points, its movements that follow a set value and
 // its ARITH instances, with the data point in the controller's frame.
+#include "host/drive/units/torque_control.h"
 #include "mc_library/core/module/records.h"
 #include "shared/network_channels.h"
 #include "tests/mc_library/drive_fb_apps/fixture.h"
@@ -592,6 +593,30 @@ TEST_F(CyclicMoveAfterTorque, EndsTorqueControlBeforeItsMovement)
     EXPECT_TRUE(torque.CommandAborted);
     machine.release(torque);
     end(block);
+}
+
+// Whichever entry that ends torque control the drive refuses, the block that fails leaves the axis in the state of
+// what the drive does: in torque control, or at a standstill when the drive has left it.
+TEST_F(CyclicMoveAfterTorque, ThatFailsToEndTorqueControlLeavesTheStateOfTheDrive)
+{
+    auto& torque =
+        machine.block(MC_TorqueControl, {.Axis = &axis, .Torque = 2, .Velocity = 409.6F, .Acceleration = 4096});
+    auto& block = velocity({.CyclicVelocity = 2});
+    const Requests refusals[] = {Requests{ParId::enableDecelPos}.once(), Requests{ParId::torqueControlCommand}.once(),
+                                 Requests{ParId::enableDecelPos}.after(1).once()};
+    for (const Requests& refused : refusals) {
+        SCOPED_TRACE(testing::Message() << raw(refused.parId) << " after " << refused.toPass);
+        machine.trigger(torque);
+        ASSERT_TRUE(machine.runUntil([&] { return torque.InTorque; }, 5s));
+        drive.refuse(refused);
+        EXPECT_EQ(machine.execute(block), Error::listTransferFailed);
+        machine.runFor(300ms);
+        const bool inTorqueControl = drive.channel().unit<TorqueControl>().isActive();
+        EXPECT_EQ(stateOf(axis), inTorqueControl ? AxisState::torqueControl : AxisState::standstill);
+        drive.behave();
+        machine.release(block);
+        machine.release(torque);
+    }
 }
 
 TEST_F(CyclicMoveTest, AStopModeEndsWithAStop)

@@ -651,6 +651,28 @@ TEST_F(EventMoveTest, ANewCommandWhoseArmingFailsGivesBackTheAxisThatItHalts)
     EXPECT_EQ(machine.execute(MC_MoveAbsolute, moveTo(axis, 10)), done);
 }
 
+// The same with Execute fallen and risen again during a long move: the axis ends at a standstill, whichever of the
+// block and the cycle gives it back.
+TEST_F(EventMoveTest, AFailedArmingDuringTheMoveBeforeLeavesTheAxisAtAStandstill)
+{
+    auto& block = additive({.Distance = 100000, .Velocity = 100, .Acceleration = 1000, .Deceleration = 100, .Mode = 1});
+    arm(block);
+    event();
+    ASSERT_TRUE(isMoving());
+    ASSERT_EQ(stateOf(axis), AxisState::discreteEventMove);
+    block.Distance = 200000;
+    drive.refuse(Requests{ParId::eventStartMode}.once());
+    machine.release(block);
+    block.Execute = true;
+    EXPECT_EQ(machine.await(block), Error::invalidInput);
+    drive.behave();
+    ASSERT_TRUE(machine.runUntil([this] { return !isMoving(); }, 5s));
+    machine.runCycles(3);
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+    EXPECT_EQ(machine.release(block), idle);
+    EXPECT_EQ(machine.execute(MC_MoveAbsolute, moveTo(axis, 10)), done);
+}
+
 // A lost drive has lost the armed start: the block fails, and shows no Done, also once Execute has fallen.
 TEST_F(EventMoveTest, ALostDriveEndsAnArmedMoveOfMode1WithoutDone)
 {

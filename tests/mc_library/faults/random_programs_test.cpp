@@ -606,6 +606,59 @@ TEST(RandomProgram, KnowsThatAParameterWriteWasDroppedByANetworkInitialisation)
         ADD_FAILURE() << finding->what << "\n" << toString(program) << finding->situation;
 }
 
+// The drive restarts as the network comes back after a network initialisation, and before the axis learns of it, the
+// block without Enable switches off the controller that the axis still reports; Enable may rise meanwhile.
+TEST(RandomProgram, ShowsNoPowerFromASwitchOffOfADriveThatHasRestarted)
+{
+    const PlantAxis* const linear = &plantAxes[0];
+    const PlantAxis* const rotary = &plantAxes[2];
+    const PlantAxis* const feeder = &plantAxes[3];
+    for (const u32 rise : {0U, 25U}) {
+        Program program{.road = ListRoad::microsecondTask,
+                        .slowClass = 2,
+                        .roles = {{&scenarioNamed("HomeDirect"), linear, linear, 2},
+                                  {&scenarioNamed("Power"), rotary, rotary, 1},
+                                  {&scenarioNamed("Reset"), rotary, rotary, 2},
+                                  {&scenarioNamed("HomeDirect"), rotary, rotary, 1},
+                                  {&scenarioNamed("Stop"), rotary, rotary, 2},
+                                  {&scenarioNamed("NetworkInit"), rotary, rotary, 2},
+                                  {&scenarioNamed("Stop"), feeder, feeder, 2},
+                                  {&scenarioNamed("MoveAbsoluteTriggStop"), rotary, rotary, 1}},
+                        .events = {{0, Event::fall, 0},
+                                   {5, Event::rise, 5},
+                                   {15, Event::fall, 1},
+                                   {17, Event::rise, 6},
+                                   {20, Event::restart, 1},
+                                   {30, Event::rise, 3},
+                                   {33, Event::rise, 4},
+                                   {46, Event::rise, 2}},
+                        .encore = 7};
+        if (rise != 0)
+            program.events.insert(program.events.begin() + 5, {rise, Event::rise, 1});
+        if (const std::optional<Finding> finding = perform(program))
+            ADD_FAILURE() << finding->what << "\n" << toString(program) << finding->situation;
+    }
+}
+
+// A second block that commands the automat is switched off before it has taken its start, and halts the automat that
+// the first one started: the first has done its work, and stays valid without a run.
+TEST(RandomProgram, KnowsTheAutomatStartDoneThatAnotherCommandingBlockHasHalted)
+{
+    const PlantAxis* const feeder = &plantAxes[3];
+    for (u32 fall = 1; fall < 40; ++fall) {
+        const Program program{.road = ListRoad::roundTrips,
+                              .slowClass = 2,
+                              .roles = {{&scenarioNamed("AutCommand"), feeder, feeder, 1},
+                                        {&scenarioNamed("AutCommand"), feeder, feeder, 2}},
+                              .events = {{1, Event::rise, 0}, {146, Event::rise, 1}, {146 + fall, Event::fall, 1}},
+                              .encore = 0};
+        if (const std::optional<Finding> finding = perform(program)) {
+            ADD_FAILURE() << finding->what << "\n" << toString(program) << finding->situation;
+            break;
+        }
+    }
+}
+
 // A second coupling of the same kind first ends the automat's run, and the drive then refuses a later entry of its
 // list: the first coupling is over, and neither block may go on showing it.
 TEST(RandomProgram, EndsTheCouplingThatASecondOneHasEndedBeforeItsListFailed)

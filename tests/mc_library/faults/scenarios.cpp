@@ -124,7 +124,15 @@ Command power(Stage& s)
         s.machine.runUntil([&block] { return outcomeOf(block) == idle; });
     };
     const auto isOn = [&s] { return s.model.isControllerOn(); };
-    return after(switchOff, undoneWhen([isOn] { return !isOn(); }, commandOf(block, isOn)));
+    Command command = commandOf(block, isOn);
+    // While the block switches the controller off, with Enable or without, Status shows the controller as the axis
+    // last heard of it; the block switches on only afterwards.
+    command.outcome = [&block] {
+        constexpr std::array<u8, 3> switchingOff = {4, 5, 7}; // its steps
+        const Outcome shown = outcomeOf(block);
+        return shown == done && std::ranges::count(switchingOff, block.step) != 0 ? busy : shown;
+    };
+    return after(switchOff, undoneWhen([isOn] { return !isOn(); }, command));
 }
 
 Command stop(Stage& s)
@@ -1279,10 +1287,14 @@ Command autCommand(Stage& s)
                 {.Slave = &s.axis, .StateIndex = 255, .EventIndex = 255, .DataAddress = &followingAutomat});
     };
     Command command = after(prepare, commandOf(block, [&s] { return s.model.isMoving(); }));
-    // Valid shows as soon as the block is switched on; the start is done once the drive reports the automat active.
+    // Valid shows as soon as the block is switched on; the start is done once the drive reports the automat active, or
+    // has answered the start: another instance that is switched off halts the automat, and the block stays valid.
     command.outcome = [&block] {
+        constexpr u8 ready = 10;     // the step in which the block waits for commands
+        constexpr u8 startLatch = 0; // the first of the latches
+        const bool answered = block.step == ready && block.start_mem && !block.latched[startLatch] && !block.starting;
         const Outcome shown = outcomeOf(block);
-        return shown == done && !block.AutActive ? busy : shown;
+        return shown == done && !block.AutActive && !answered ? busy : shown;
     };
     // Start is held from the switch-on; where the program drives it, it starts the automat whenever the block has
     // become valid, also again after a halt.

@@ -205,6 +205,32 @@ TEST_F(TorqueTest, EndsWithAFault)
     EXPECT_EQ(machine.trigger(torque), Error::wrongState);
 }
 
+// The drive restarts under a block in torque control, and before the axis learns of it a second block starts with the
+// same values, which need no list: the status word that the drive sent before it restarted is not that block's.
+TEST_F(TorqueTest, ShowsNoTorqueFromTheStatusOfADriveThatHasRestarted)
+{
+    auto& second =
+        machine.block(MC_TorqueControl, {.Axis = &axis, .Torque = 2, .Velocity = 409.6F, .Acceleration = 4096});
+    for (const u32 cycles : {0U, 2U, 6U}) {
+        SCOPED_TRACE(cycles);
+        start();
+        drive.powerCycle();
+        machine.runCycles(cycles);
+        ASSERT_EQ(machine.trigger(second), busy);
+        bool showed = false;
+        machine.runUntil([&] {
+            showed = showed || second.InTorque;
+            return !second.Busy;
+        });
+        EXPECT_FALSE(showed);
+        EXPECT_TRUE(second.Error);
+        second.Execute = torque.Execute = false;
+        ASSERT_TRUE(machine.runUntil([this] { return axis.network.init != 0; }, 5s));
+        machine.reset(axis);
+        machine.readyAxis();
+    }
+}
+
 // The block's task is so slow that the drive faults, is reset and switched on again while the block has claimed the
 // axis and set up its reads, but not yet sent its command: that command goes out afterwards, and is the axis' movement.
 TEST_F(TorqueTest, SendsAllValuesAgainAfterARefusal)
