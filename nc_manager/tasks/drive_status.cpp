@@ -100,7 +100,8 @@ void decode_drive_status(nc_mod& mod, unsigned channel, frame_age age)
     if (age == frame_age::fresh)
         show_homed(real_axis, status);
     decode_for_axis(real_axis, status, real_axis_bits, age);
-    decode_for_axis(mod.virtual_axis(channel), status, virtual_axis_bits, age);
+    if (nc_obj& virtual_axis = mod.virtual_axis(channel); virtual_axis.has_client())
+        decode_for_axis(virtual_axis, status, virtual_axis_bits, age);
 }
 
 } // namespace vrd7::man
