@@ -67,6 +67,9 @@ struct nc_obj : nc_obj_head {
     u8 in_use = 0;
     unmapped_use unmapped = unmapped_use::none;
     bool nc_tested = false; // the NC test has given it a command, and watches its record since
+    // The NC task watches the drive's status for the end of the parameter sequence in `cfg().xfer`. The flag lies
+    // here, where the cycle reads anyway, and not with the sequence, whose line the cycle need not load for it.
+    bool sequence_watch = false;
     u16 user_size = 0; // of the user record, whose own size word the user can overwrite
     nc_depl_rec* p_depl = nullptr;
 

@@ -4,6 +4,7 @@
 #include "shared/transfer_records.h"
 #include "tests/nc_manager/nc_link/nc_test_client.h"
 #include "tests/support/manager_access.h"
+#include "tests/support/manager_view.h"
 #include "tests/support/test_machine.h"
 
 namespace vrd7::host {
@@ -183,14 +184,16 @@ TEST_F(DriveCycle, ASequenceIsInitialisedWhenItsOwnAxisReportsItDone)
     start();
     constexpr u32 ofRealAxis = 1 << 13, ofVirtualAxis = 1 << 7;
     datbl_user sequence{};
-    xfer_req& watch = master().header.nc_obj->cfg().xfer;
+    man::nc_obj& axis = objectOf(master());
+    xfer_req& watch = axis.cfg().xfer;
     holdStatus(ofRealAxis);
-    watch = {.sequence_record = &sequence, .sequence_busy = 1, .sequence_watch = 1, .sequence_count = 1};
+    watch = {.sequence_record = &sequence, .sequence_busy = 1, .sequence_count = 1};
+    axis.sequence_watch = true;
     settle();
-    EXPECT_EQ(std::tuple(watch.sequence_busy, watch.sequence_watch, sequence.initialised), std::tuple(0, 1, 0));
+    EXPECT_EQ(std::tuple(watch.sequence_busy, axis.sequence_watch, sequence.initialised), std::tuple(0, true, 0));
 
     holdStatus(ofVirtualAxis);
-    EXPECT_EQ(std::tuple(watch.sequence_watch, sequence.initialised), std::tuple(0, 1));
+    EXPECT_EQ(std::tuple(axis.sequence_watch, sequence.initialised), std::tuple(false, 1));
 }
 
 TEST_F(DriveCycle, UnderTheNcTestTheStateByteFollowsTheRecord)
