@@ -271,8 +271,8 @@ inline nc_chan_blk& nc_obj::chan() const
 // of its record or gives it actions, and the MC library leaves an axis without a deployment record alone.
 inline bool nc_obj::has_client() const
 {
-    return is_real_axis() || chan().has_virtual_axis || (in_use & handed_out) != 0 ||
-           unmapped != unmapped_use::none || observe(nc_tested);
+    return is_real_axis() || chan().has_virtual_axis || (in_use & handed_out) != 0 || unmapped != unmapped_use::none ||
+           observe(nc_tested);
 }
 
 inline nc_obj& nc_obj::partner() const

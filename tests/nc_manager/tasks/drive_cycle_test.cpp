@@ -248,7 +248,8 @@ TEST_F(DriveCycle, AVirtualAxisWithoutDeploymentShowsItsStatusToEachClientThatCa
         if (client == Client::initParameterModule || client == Client::program) {
             const InitParameterChunk units{offsetof(VRD7AXIS_typ, encoder.units), {0x10, 0x27, 0, 0}};
             const InitParameters parameters{.objectType = ncV_AXIS, .chunks = {units}, .node = 1, .channel = 1};
-            machine->controller().install(buildNcDataModule("vpar", initParameterModule, initParameterData(parameters)));
+            machine->controller().install(
+                buildNcDataModule("vpar", initParameterModule, initParameterData(parameters)));
         }
         return machine->boot();
     };
