@@ -51,7 +51,7 @@ struct xfer_req {
     Addr32<void> user_record;
     Addr32<void> sequence_record;
     u8 sequence_busy;
-    u8 sequence_watch;
+    u8 reserved2; // the manager keeps the watch of the sequence in its own record
     u8 sequence_count;
     u8 reserved_allowed;              // the library's reserved ParIDs are admitted
     Addr32<Addr32<void>> struct_link; // the word that holds the address of the axis record to use

@@ -153,7 +153,7 @@ Status accept_sequence_init(const action_request& request)
     xfer_req& xfer = request.object.cfg().xfer;
     xfer.sequence_record = sequence;
     xfer.sequence_busy = 1;
-    xfer.sequence_watch = 0;
+    request.object.sequence_watch = false;
     return ncOK;
 }
 

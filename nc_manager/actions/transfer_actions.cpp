@@ -55,7 +55,7 @@ Status accept_transfer(const action_request& request)
     if (initialises) {
         xfer.sequence_record = xfer.user_record;
         xfer.sequence_busy = 1;
-        xfer.sequence_watch = 0;
+        axis.sequence_watch = false;
     }
     xfer.parallel_allowed = suits_parallel_transfer(axis);
     clear_results(xfer);

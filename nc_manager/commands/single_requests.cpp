@@ -145,7 +145,7 @@ step_result cmd_read(nc_obj& axis)
         status &= ~message_queued;
     else
         write_err_rec(axis, number, answer.read<u32>());
-    if (number == Error::sequenceWriteFailed && axis.cfg().xfer.sequence_watch != 0)
+    if (number == Error::sequenceWriteFailed && axis.sequence_watch)
         fail_par_sequence(axis);
     return step_result::finished;
 }
@@ -190,7 +190,7 @@ step_result cmd_par_sequ_init(nc_obj& axis)
     const progress write = exchange(axis, par_write(par_id, sequence->index));
     if (write == progress::done) {
         xfer.sequence_count = 1;
-        xfer.sequence_watch = 1;
+        axis.sequence_watch = true;
     } else if (write == progress::failed) {
         fail_par_sequence(axis);
     }
@@ -199,8 +199,8 @@ step_result cmd_par_sequ_init(nc_obj& axis)
 
 void fail_par_sequence(nc_obj& axis)
 {
+    axis.sequence_watch = false;
     xfer_req& xfer = axis.cfg().xfer;
-    xfer.sequence_watch = 0;
     xfer.sequence_busy = 0;
     if (auto* sequence = xfer.sequence_record.as<datbl_user>())
         publish(sequence->error, 1);

@@ -91,6 +91,8 @@ void nclink_cmd_tst(nc_list& list)
     if (object == nullptr)
         return;
     work.running = object;
+    if (object->is_axis())
+        publish(object->nc_tested, true);
     if (observe(list.cyc_state) == manager_state::running)
         post_command(list, work);
     else

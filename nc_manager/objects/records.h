@@ -29,6 +29,7 @@
 #include "nc_manager/zwi/state.h"
 #include "platform/anchor.h"
 #include "shared/axis_cfg.h"
+#include "shared/hand_over.h"
 #include "shared/mod_obj_user.h"
 #include "shared/nc_records.h"
 
@@ -65,6 +66,10 @@ struct nc_obj : nc_obj_head {
     bool used = false; // operational: actions are accepted
     u8 in_use = 0;
     unmapped_use unmapped = unmapped_use::none;
+    bool nc_tested = false; // the NC test has given it a command, and watches its record since
+    // The NC task watches the drive's status for the end of the parameter sequence in `cfg().xfer`. The flag lies
+    // here, where the cycle reads anyway, and not with the sequence, whose line the cycle need not load for it.
+    bool sequence_watch = false;
     u16 user_size = 0; // of the user record, whose own size word the user can overwrite
     nc_depl_rec* p_depl = nullptr;
 
@@ -82,6 +87,7 @@ struct nc_obj : nc_obj_head {
     nc_chan_blk& chan() const;
     nc_obj& partner() const; // of an axis: the other axis of its channel
     nc_obj& channel_object() const;
+    bool has_client() const; // of an axis: whether the NC cycle is to keep its record up to date
 
     mod_obj_user& channel_record() const { return *p_user.as<mod_obj_user>(); } // of a channel object only
     bool user_record_intact() const { return user_header().nc_obj.get() == this; }
@@ -257,6 +263,16 @@ inline nc_list& nc_obj::list() const
 inline nc_chan_blk& nc_obj::chan() const
 {
     return mod().channels[channel];
+}
+
+// A real axis always has a client. A virtual axis without a deployment record is reached only by an init-parameter
+// module that names it, after which a program may take it with `ncalloc`, or by the NC test through the table of all
+// user records, which marks it in use at a take-over and as tested at any other command. Nobody else knows the address
+// of its record or gives it actions, and the MC library leaves an axis without a deployment record alone.
+inline bool nc_obj::has_client() const
+{
+    return is_real_axis() || chan().has_virtual_axis || (in_use & handed_out) != 0 || unmapped != unmapped_use::none ||
+           observe(nc_tested);
 }
 
 inline nc_obj& nc_obj::partner() const

@@ -60,15 +60,16 @@ void show_movement(VRD7AXIS_typ& axis, status_word status, const axis_status_bit
 }
 
 // The countdown lets the done bit of the sequence before pass.
-void watch_sequence(xfer_req& xfer, bool done)
+void watch_sequence(nc_obj& axis, bool done)
 {
+    xfer_req& xfer = axis.cfg().xfer;
     if (xfer.sequence_count != 0) {
         --xfer.sequence_count;
         return;
     }
     xfer.sequence_busy = 0;
     if (done) {
-        xfer.sequence_watch = 0;
+        axis.sequence_watch = false;
         publish(xfer.sequence_record.as<datbl_user>()->initialised, u8{1});
     }
 }
@@ -78,8 +79,8 @@ void decode_for_axis(nc_obj& axis, status_word status, const axis_status_bits& b
     movement_slot slot{axis};
     if (age == frame_age::fresh) {
         slot.release_if_done();
-        if (xfer_req& xfer = axis.cfg().xfer; xfer.sequence_watch != 0) [[unlikely]]
-            watch_sequence(xfer, status.has(bits.sequence_done));
+        if (observe(axis.sequence_watch)) [[unlikely]]
+            watch_sequence(axis, status.has(bits.sequence_done));
     }
     show_messages(axis.axis(), status, bits);
     // The bit shows only for a short while, which a command that is slow to be answered may outlast.
@@ -100,7 +101,8 @@ void decode_drive_status(nc_mod& mod, unsigned channel, frame_age age)
     if (age == frame_age::fresh)
         show_homed(real_axis, status);
     decode_for_axis(real_axis, status, real_axis_bits, age);
-    decode_for_axis(mod.virtual_axis(channel), status, virtual_axis_bits, age);
+    if (nc_obj& virtual_axis = mod.virtual_axis(channel); virtual_axis.has_client())
+        decode_for_axis(virtual_axis, status, virtual_axis_bits, age);
 }
 
 } // namespace vrd7::man

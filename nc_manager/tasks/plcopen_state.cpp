@@ -71,7 +71,8 @@ void set_PLCopen_AxState(nc_obj& axis)
 void show_plcopen_states(nc_mod& mod, unsigned channel)
 {
     show_if_watched(mod.real_axis(channel), mod.mc_lib_mode);
-    show_if_watched(mod.virtual_axis(channel), mod.mc_lib_mode);
+    if (nc_obj& virtual_axis = mod.virtual_axis(channel); virtual_axis.has_client())
+        show_if_watched(virtual_axis, mod.mc_lib_mode);
 }
 
 } // namespace vrd7::man

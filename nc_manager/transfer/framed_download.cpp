@@ -168,7 +168,7 @@ bool initialise_if_asked(transfer_job& job, const datbl_user& record)
     if (!write_despite_warning(job.port(), par_write(xfer.init_par_id, index_to_send(record))))
         return false;
     xfer.sequence_count = 1;
-    publish(xfer.sequence_watch, 1);
+    publish(job.axis().sequence_watch, true);
     return true;
 }
 

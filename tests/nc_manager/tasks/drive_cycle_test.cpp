@@ -1,5 +1,10 @@
+#include "host/kx/module_image.h"
+#include "host/project/configuration.h"
 #include "shared/axis_cfg.h"
 #include "shared/transfer_records.h"
+#include "tests/nc_manager/nc_link/nc_test_client.h"
+#include "tests/support/manager_access.h"
+#include "tests/support/manager_view.h"
 #include "tests/support/test_machine.h"
 
 namespace vrd7::host {
@@ -179,14 +184,16 @@ TEST_F(DriveCycle, ASequenceIsInitialisedWhenItsOwnAxisReportsItDone)
     start();
     constexpr u32 ofRealAxis = 1 << 13, ofVirtualAxis = 1 << 7;
     datbl_user sequence{};
-    xfer_req& watch = master().header.nc_obj->cfg().xfer;
+    man::nc_obj& axis = objectOf(master());
+    xfer_req& watch = axis.cfg().xfer;
     holdStatus(ofRealAxis);
-    watch = {.sequence_record = &sequence, .sequence_busy = 1, .sequence_watch = 1, .sequence_count = 1};
+    watch = {.sequence_record = &sequence, .sequence_busy = 1, .sequence_count = 1};
+    axis.sequence_watch = true;
     settle();
-    EXPECT_EQ(std::tuple(watch.sequence_busy, watch.sequence_watch, sequence.initialised), std::tuple(0, 1, 0));
+    EXPECT_EQ(std::tuple(watch.sequence_busy, axis.sequence_watch, sequence.initialised), std::tuple(0, true, 0));
 
     holdStatus(ofVirtualAxis);
-    EXPECT_EQ(std::tuple(watch.sequence_watch, sequence.initialised), std::tuple(0, 1));
+    EXPECT_EQ(std::tuple(axis.sequence_watch, sequence.initialised), std::tuple(false, 1));
 }
 
 TEST_F(DriveCycle, UnderTheNcTestTheStateByteFollowsTheRecord)
@@ -223,6 +230,64 @@ TEST_F(DriveCycle, UnderTheNcTestTheStateByteFollowsTheRecord)
     real().header.nc_obj->cfg().state_word = &libraryState;
     settle();
     EXPECT_EQ(real().link.plcopen_state, 8);
+}
+
+// The clients that can reach a virtual axis without a deployment record.
+enum class Client { initParameterModule, program, ncTestTakingOver, ncTestCommanding };
+
+// The virtual axis on the drive's second channel has no deployment record, and the NC cycle keeps its status only for a
+// client. Each way of reaching it must still see the drive's status, and the NC test its PLCopen state.
+TEST_F(DriveCycle, AVirtualAxisWithoutDeploymentShowsItsStatusToEachClientThatCanReachIt)
+{
+    constexpr u32 on = 1 << 8, virtualError = 1 << 14, virtualInPosition = 1 << 22, virtualMoving = 1 << 23;
+    const auto bootWithoutIt = [this](Client client) {
+        MachineDescription description{.drives = {{.axes = {{.name = "Real", .channel = 1}}}},
+                                       .managerAttributes = {{"NcManCtrl", "200"}}};
+        description.controller.library = false;
+        machine.emplace(description);
+        if (client == Client::initParameterModule || client == Client::program) {
+            const InitParameterChunk units{offsetof(VRD7AXIS_typ, encoder.units), {0x10, 0x27, 0, 0}};
+            const InitParameters parameters{.objectType = ncV_AXIS, .chunks = {units}, .node = 1, .channel = 1};
+            machine->controller().install(
+                buildNcDataModule("vpar", initParameterModule, initParameterData(parameters)));
+        }
+        return machine->boot();
+    };
+    // The record in which the client then reads the status.
+    const auto reach = [this](Client client) -> VRD7AXIS_typ& {
+        VRD7AXIS_typ& inTable = NcTestClient::find(1, ncV_AXIS, 1);
+        NcTestClient tool{*machine};
+        switch (client) {
+        case Client::initParameterModule: break;
+        case Client::program: {
+            const Allocation taken = allocate(alloc::ofDrive(ModuleKind::powerlink, 0, 1, ncV_AXIS, 2));
+            EXPECT_EQ(taken.address, &inTable);
+            break;
+        }
+        case Client::ncTestTakingOver: return tool.takeOver(inTable);
+        case Client::ncTestCommanding:
+            inTable.nc_test.direct_mode = 1;
+            EXPECT_EQ(tool.command(inTable.nc_test, ncLIMITS, ncINIT), ncOK);
+            break;
+        }
+        return inTable;
+    };
+
+    for (const Client client :
+         {Client::initParameterModule, Client::program, Client::ncTestTakingOver, Client::ncTestCommanding}) {
+        ASSERT_TRUE(bootWithoutIt(client));
+        VRD7AXIS_typ& record = reach(client);
+        const bool underTest = client == Client::ncTestTakingOver;
+        holdStatus(on | virtualError | virtualInPosition | virtualMoving);
+        EXPECT_EQ(std::tuple(record.monitor.error, record.basis_move.in_pos, record.move),
+                  std::tuple(1, 1, AxisMove{MoveMode::byDrive, 0}))
+            << raw(client);
+        EXPECT_EQ(record.link.plcopen_state, underTest ? 1 : 0) << raw(client); // disabled: a virtual axis is never on
+        holdStatus(on);
+        EXPECT_EQ(std::tuple(record.monitor.error, record.basis_move.in_pos, record.move),
+                  std::tuple(0, 0, AxisMove{MoveMode::none, 0}))
+            << raw(client);
+    }
 }
 
 } // namespace
