@@ -263,7 +263,8 @@ private:
     {
         return std::ranges::any_of(actors_, [&axis](const auto& entry) {
             const Role& role = entry.second.role;
-            return role.axis == &axis && role.scenario->traits.waitsForEvents != nullptr && entry.second.shown == busy;
+            return role.axis == &axis && role.scenario->traits.waitsForEvents != nullptr &&
+                   showsWaitForEvents(entry.second.shown);
         });
     }
 
@@ -783,6 +784,23 @@ TEST(RandomProgram, RecoversAnAxisOnlyOnceItsVelocityControlHasGivenTheDriveBack
         if (const std::optional<Finding> finding = perform(program)) {
             ADD_FAILURE() << finding->what << "\n" << toString(program) << finding->situation;
             break;
+        }
+    }
+}
+
+// An event move armed again after each move shows Done with Busy once a move that an event has started has ended; the
+// axis stands in the state of the next, for which the drive's start waits, on a linear axis and on one with a period.
+TEST(RandomProgram, KnowsThatAnEventMoveWaitsForEventsWhileItShowsItsLastMove)
+{
+    for (const PlantAxis* axis : {&plantAxes[0], &plantAxes[2]}) {
+        for (const u32 taskClass : {1U, 2U}) {
+            const Program program{.road = ListRoad::roundTrips,
+                                  .slowClass = 2,
+                                  .roles = {{&scenarioNamed("QvEventMoveAbsoluteAgain"), axis, axis, taskClass}},
+                                  .events = {{52, Event::rise, 0}},
+                                  .encore = 0};
+            if (const std::optional<Finding> finding = perform(program))
+                ADD_FAILURE() << finding->what << "\n" << toString(program) << finding->situation;
         }
     }
 }
