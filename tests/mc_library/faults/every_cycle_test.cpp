@@ -282,7 +282,8 @@ private:
             promise(command_.isWorkUndone(), "the block has ended, and its work is still in force");
         // The state of a block that waits for events stands for the movement that the drive starts at the next.
         const auto waitsForEvent = [this] {
-            return traits_.waitsForEvents != nullptr && command_.outcome() == busy && awaitsEvent(stage_.model);
+            return traits_.waitsForEvents != nullptr && showsWaitForEvents(command_.outcome()) &&
+                   awaitsEvent(stage_.model);
         };
         promise(stepUntil([&] { return isStateTrue(stage_.axis, stage_.model) || waitsForEvent(); }),
                 "the axis' state is not what the drive does");

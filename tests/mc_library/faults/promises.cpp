@@ -25,6 +25,11 @@ bool awaitsEvent(const DriveAxis& model)
            waiting;
 }
 
+bool showsWaitForEvents(Outcome shown)
+{
+    return mc::isAnyOf(shown, busy, done);
+}
+
 void checkNoLockIsHeld(McMachine& machine, const char* name)
 {
     const std::vector<std::string> locks = heldLocks(machine.axis(name));

@@ -20,6 +20,10 @@ bool isStateTrue(VRD7AXIS_typ& axis, const DriveAxis& model);
 // The drive's event start of the axis waits for its event.
 bool awaitsEvent(const DriveAxis& model);
 
+// How a block that waits for events shows it: Busy, and Done as well after each move that an event has started, for as
+// long as its trigger is held.
+bool showsWaitForEvents(Outcome shown);
+
 void checkNoLockIsHeld(McMachine& machine, const char* name);
 
 // Runs a new instance to its end.

@@ -263,7 +263,8 @@ private:
     {
         return std::ranges::any_of(actors_, [&axis](const auto& entry) {
             const Role& role = entry.second.role;
-            return role.axis == &axis && role.scenario->traits.waitsForEvents != nullptr && entry.second.shown == busy;
+            return role.axis == &axis && role.scenario->traits.waitsForEvents != nullptr &&
+                   showsWaitForEvents(entry.second.shown);
         });
     }
 
@@ -355,10 +356,14 @@ private:
         // The master is soon past the positions at which these start.
         const bool needsHaste = isAnyOf(std::string_view{role.scenario->name}, "CamIn", "GearInPos");
         const bool isQuick = role.taskClass <= 2 && program_.road != ListRoad::ncTask;
+        // A move that an event starts and that ends between two calls of the block goes unseen, since the drive's start
+        // is armed again at its end: in the slowest task class the block has no move to show Done for.
+        const bool seesItsMoves =
+            std::string_view{role.scenario->name} != "QvEventMoveAbsoluteAgain" || role.taskClass <= 3;
         const bool hasItsDrive = role.axis->hasVirtualEncoder == role.scenario->traits.hasVirtualEncoder &&
                                  (role.axis->metersPower || !role.scenario->traits.metersPower);
         return role.axis->kind == role.scenario->traits.axis && hasItsMaster && hasItsDrive && !casts("InitModPos") &&
-               (isQuick || !needsHaste);
+               (isQuick || !needsHaste) && seesItsMoves;
     }
 
     const Program& program_;
@@ -836,6 +841,24 @@ TEST(RandomProgram, RecoversAnAxisOnlyOnceItsVelocityControlHasGivenTheDriveBack
         if (const std::optional<Finding> finding = perform(program)) {
             ADD_FAILURE() << finding->what << "\n" << toString(program) << finding->situation;
             break;
+        }
+    }
+}
+
+// An event move armed again after each move shows Done with Busy once a move that an event has started has ended; the
+// axis stands in the state of the next, for which the drive's start waits, on a linear axis and on one with a period.
+// Called every 100 ms, the block may miss a move that lasts half of that, and is not asked to show it.
+TEST(RandomProgram, KnowsThatAnEventMoveWaitsForEventsWhileItShowsItsLastMove)
+{
+    for (const PlantAxis* axis : {&plantAxes[0], &plantAxes[2]}) {
+        for (const u32 taskClass : {1U, 2U, 4U}) {
+            const Program program{.road = ListRoad::roundTrips,
+                                  .slowClass = std::max(taskClass, 2U),
+                                  .roles = {{&scenarioNamed("QvEventMoveAbsoluteAgain"), axis, axis, taskClass}},
+                                  .events = {{52, Event::rise, 0}},
+                                  .encore = 0};
+            if (const std::optional<Finding> finding = perform(program))
+                ADD_FAILURE() << finding->what << "\n" << toString(program) << finding->situation;
         }
     }
 }

@@ -1558,12 +1558,6 @@ constexpr ScenarioTraits eventMoveArmedAgainTraits{
     .waitsForEvents = "an event move armed again and again waits for events until another block takes the axis",
 };
 
-constexpr ScenarioTraits eventAbsoluteAgainTraits = [] {
-    ScenarioTraits traits = eventMoveArmedAgainTraits;
-    traits.notDrawn = "random programs draw QvEventMoveVelocity, which waits for events in the same way";
-    return traits;
-}();
-
 constexpr ScenarioTraits eventVelocityTraits = [] {
     ScenarioTraits traits = eventMoveArmedAgainTraits;
     traits.axis = virtualPeriodic;
@@ -1669,7 +1663,7 @@ constexpr Scenario scenarios[] = {
      qvTorqueControl,
      {.lasts = true, .waitsAfterRefusal = "a stop list that the drive refuses is sent again until it is done"}},
     {"QvEventMoveAbsolute", qvEventMoveAbsolute},
-    {"QvEventMoveAbsoluteAgain", qvEventMoveAbsoluteAgain, eventAbsoluteAgainTraits},
+    {"QvEventMoveAbsoluteAgain", qvEventMoveAbsoluteAgain, eventMoveArmedAgainTraits},
     {"QvEventMoveAdditive", qvEventMoveAdditive, {.axis = periodic}},
     {"QvEventMoveVelocity", qvEventMoveVelocity, eventVelocityTraits},
     {"GearIn", gearIn, {.hasMaster = true, .lasts = true}},
