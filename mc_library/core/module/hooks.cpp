@@ -4,6 +4,17 @@
 #include "mc_library/core/module/lifecycle.h"
 
 namespace vrd7::mc {
+namespace {
+
+// The NC manager deploys its objects once, before the library starts. An axis without a deployment record fails its
+// init in its first cycle, and nothing brings it into service after that: a program or the NC test that takes it later
+// finds it failed, as it would have found it in that first cycle. So the cycle leaves it alone from then on.
+bool isServed(const McObj& obj)
+{
+    return !obj.init_done || obj.nc_obj->deployed != 0;
+}
+
+} // namespace
 
 void cyclicBeginFunction(void* mcList)
 {
@@ -11,7 +22,7 @@ void cyclicBeginFunction(void* mcList)
         return;
     McList& list = *static_cast<McList*>(mcList);
     for (McObj& obj : list.objs)
-        if (!obj.mc_mod->mc_disabled)
+        if (!obj.mc_mod->mc_disabled && isServed(obj))
             runAxisMachine(obj);
     runChannels(list);
     requestCanSendEntries(list);

@@ -2,6 +2,7 @@
 #include "mc_library/core/axis/axis_machine.h"
 #include "platform/nc_global.h"
 #include "tests/mc_library/core/fixture.h"
+#include "tests/support/manager_access.h"
 
 namespace vrd7::host {
 namespace {
@@ -97,6 +98,31 @@ TEST(AxisInit, ThatFailsIsReportedAndTriedAgainAfterEachReset)
             EXPECT_EQ(machine.reset(axis), done);
         }
         EXPECT_EQ(machine.execute(machine.power(axis)), done);
+    }
+}
+
+// An axis that no program has used is served all the same, and one without a deployment record is left alone once its
+// first cycle has failed its init: a program that takes an axis long after the start gets its answer from its first
+// call, and the other axis of the channel goes on.
+TEST(AxisTakenLate, AnswersTheFirstCall)
+{
+    const struct {
+        MachineDescription machine;
+        AllocRequest takes;
+        Outcome answer; // of MC_Power
+    } cases[] = {
+        {virtualAxis(), alloc::ofDrive(ModuleKind::powerlink, 0, 1, ncAXIS, 1), Error::libraryInitFailed},
+        {{.drives = {{.axes = {{.name = "Axis"}, {.name = "Virtual", .type = ncV_AXIS}}}}},
+         alloc::ofDrive(ModuleKind::powerlink, 0, 1, ncV_AXIS, 1), done},
+    };
+    for (const auto& [description, takes, answer] : cases) {
+        McMachine machine{description};
+        machine.initialisedAxis();
+        machine.runFor(10s);
+        const Allocation taken = allocate(takes);
+        ASSERT_EQ(taken.status, Status::ok);
+        EXPECT_EQ(machine.trigger(machine.block(MC_Power, {.Axis = taken.as<VRD7AXIS_typ>()})), answer);
+        EXPECT_EQ(machine.execute(machine.power(machine.axis("Axis"))), done);
     }
 }
 
