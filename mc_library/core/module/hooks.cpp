@@ -16,14 +16,22 @@ bool isServed(const McObj& obj)
 
 } // namespace
 
+// All axis machines run before any channel's frames are exchanged: a cyclic write may send what another drive's axis
+// machine has just written, and a cyclic read may fill what another one reads. The pass over the axes notes for the
+// pass over the channels what the real axis' records say, so that the chain of records is followed once a cycle.
 void cyclicBeginFunction(void* mcList)
 {
     if (library.initError)
         return;
     McList& list = *static_cast<McList*>(mcList);
-    for (McObj& obj : list.objs)
-        if (!obj.mc_mod->mc_disabled && isServed(obj))
-            runAxisMachine(obj);
+    for (McMod& channel : list.mods) {
+        if (channel.mc_disabled)
+            continue;
+        for (McObj& obj : channel.axes())
+            if (isServed(obj))
+                runAxisMachine(obj);
+        noteRealAxis(channel);
+    }
     runChannels(list);
     requestCanSendEntries(list);
 }
