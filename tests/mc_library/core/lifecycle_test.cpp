@@ -1,4 +1,5 @@
 // The library's start and exit, and an axis' way into service, out of it and back.
+#include "host/kx/module_image.h"
 #include "mc_library/core/axis/axis_machine.h"
 #include "platform/nc_global.h"
 #include "tests/mc_library/core/fixture.h"
@@ -103,20 +104,33 @@ TEST(AxisInit, ThatFailsIsReportedAndTriedAgainAfterEachReset)
 
 // An axis that no program has used is served all the same, and one without a deployment record is left alone once its
 // first cycle has failed its init: a program that takes an axis long after the start gets its answer from its first
-// call, and the other axis of the channel goes on.
+// call, and the other axis of the channel goes on. Here a module of init parameters that names its drive makes the
+// virtual axis one that a program may take without a deployment record.
 TEST(AxisTakenLate, AnswersTheFirstCall)
 {
+    const auto virtualAxisParameters = [](McMachine& machine) {
+        const InitParameters parameters{
+            .objectType = ncV_AXIS, .chunks = parameterChunks(defaultAxisParameters(ncV_AXIS)), .node = 1};
+        machine.controller().install(buildNcDataModule("vpar", initParameterModule, initParameterData(parameters)));
+    };
     const struct {
         MachineDescription machine;
+        std::function<void(McMachine&)> prepare;
         AllocRequest takes;
         Outcome answer; // of MC_Power
     } cases[] = {
-        {virtualAxis(), alloc::ofDrive(ModuleKind::powerlink, 0, 1, ncAXIS, 1), Error::libraryInitFailed},
+        {virtualAxis(), [](McMachine&) {}, alloc::ofDrive(ModuleKind::powerlink, 0, 1, ncAXIS, 1),
+         Error::libraryInitFailed},
+        {linearAxis(), virtualAxisParameters, alloc::ofDrive(ModuleKind::powerlink, 0, 1, ncV_AXIS, 1),
+         Error::libraryInitFailed},
         {{.drives = {{.axes = {{.name = "Axis"}, {.name = "Virtual", .type = ncV_AXIS}}}}},
-         alloc::ofDrive(ModuleKind::powerlink, 0, 1, ncV_AXIS, 1), done},
+         [](McMachine&) {},
+         alloc::ofDrive(ModuleKind::powerlink, 0, 1, ncV_AXIS, 1),
+         done},
     };
-    for (const auto& [description, takes, answer] : cases) {
+    for (const auto& [description, prepare, takes, answer] : cases) {
         McMachine machine{description};
+        prepare(machine);
         machine.initialisedAxis();
         machine.runFor(10s);
         const Allocation taken = allocate(takes);
