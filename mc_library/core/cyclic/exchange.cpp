@@ -120,7 +120,7 @@ void ProcessMonitorData(McMod& channel, const CycDataArea& statusInput)
     const MonitorValues* next = frame.axes;
     for (McObj& obj : channel.axes()) {
         const MonitorValues values = *next++;
-        if (obj.nc_obj->deployed == 0 || obj.state_word == AxisState::homing || obj.pos_hold)
+        if (!obj.deployed || obj.state_word == AxisState::homing || obj.pos_hold)
             continue;
         Modulo(obj.modulo, values.mon_pos);
         obj.plcopen.actual_velocity = obj.modulo.toUser(values.mon_speed);

@@ -6,12 +6,12 @@
 namespace vrd7::mc {
 namespace {
 
-// The NC manager deploys its objects once, before the library starts. An axis without a deployment record fails its
-// init in its first cycle, and nothing brings it into service after that: a program or the NC test that takes it later
-// finds it failed, as it would have found it in that first cycle. So the cycle leaves it alone from then on.
+// An axis without a deployment record fails its init in its first cycle, and nothing brings it into service after that:
+// a program or the NC test that takes it later finds it failed, as it would have found it in that first cycle. So the
+// cycle leaves it alone from then on.
 bool isServed(const McObj& obj)
 {
-    return !obj.init_done || obj.nc_obj->deployed != 0;
+    return obj.deployed || !obj.init_done;
 }
 
 } // namespace

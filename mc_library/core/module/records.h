@@ -121,6 +121,7 @@ struct McObj {
     bool restart_seen = false;    // the drive had restarted when the axis was last initialised
     bool renewal_due = true;      // what the library remembers of the drive has yet to be renewed
     bool init_error_held = false; // ErrorStop holds an init error, and MC_Reset ending it restarts the init
+    bool deployed = false;        // that of the NC object, which the manager deploys before the library starts
 
     // Who moves the axis. A block claims it when it sends its command and is confirmed when the drive has taken that.
     PlainLock lockMcObj; // held within one call, while these fields change
