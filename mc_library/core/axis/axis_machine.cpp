@@ -239,7 +239,7 @@ void runAxisMachine(McObj& obj)
     const AxisView axis{obj};
     if (axis.user().header.nc_obj != obj.nc_obj) {
         obj.init_state = InitState::structureInvalid;
-    } else if (obj.nc_obj->deployed == 0) {
+    } else if (!obj.deployed) {
         obj.init_state = InitState::failed;
         obj.init_done = true;
     } else if (obj.nc_obj->cyc_active == 0) {

@@ -7,6 +7,9 @@
 
 namespace vrd7::mc {
 
+// Notes in the channel what its real axis' records say, in the NC task before runChannels().
+void noteRealAxis(McMod& channel);
+
 // Serves every channel, in the NC task.
 void runChannels(McList& list);
 

@@ -120,7 +120,7 @@ void ProcessMonitorData(McMod& channel, const CycDataArea& statusInput)
     const MonitorValues* next = frame.axes;
     for (McObj& obj : channel.axes()) {
         const MonitorValues values = *next++;
-        if (obj.nc_obj->deployed == 0 || obj.state_word == AxisState::homing || obj.pos_hold)
+        if (!obj.deployed || obj.state_word == AxisState::homing || obj.pos_hold)
             continue;
         Modulo(obj.modulo, values.mon_pos);
         obj.plcopen.actual_velocity = obj.modulo.toUser(values.mon_speed);
@@ -144,12 +144,21 @@ void runChannel(McNode& node, u8 index)
 
 bool keepsRunning(const McMod& channel)
 {
-    const AxisView axis{*channel.real_obj};
-    return channel.cyc_state == ChannelState::running && axis.isOnNetwork() &&
-           axis.user().header.nc_obj == axis->nc_obj;
+    return channel.cyc_state == ChannelState::running && channel.real_axis_seen == RealAxisSeen::present;
 }
 
 } // namespace
+
+void noteRealAxis(McMod& channel)
+{
+    const AxisView axis{*channel.real_obj};
+    if (axis->nc_obj->fb_blocked != 0)
+        channel.real_axis_seen = RealAxisSeen::driveLacksChannel;
+    else if (axis.isOnNetwork() && axis.user().header.nc_obj == axis->nc_obj)
+        channel.real_axis_seen = RealAxisSeen::present;
+    else
+        channel.real_axis_seen = RealAxisSeen::absent;
+}
 
 i8 exchangingTaskClass(AxisView axis)
 {
@@ -171,7 +180,7 @@ void runChannels(McList& list)
     for (McNode& node : list.nodes) {
         for (u8 index = 0; index < node.nc_mod->chan_cnt; ++index) {
             const McMod& channel = node.channels[index];
-            if (channel.mc_disabled || channel.real_obj->nc_obj->fb_blocked != 0)
+            if (channel.mc_disabled || channel.real_axis_seen == RealAxisSeen::driveLacksChannel)
                 continue;
             if (keepsRunning(channel)) [[likely]]
                 runChannel(node, index);

@@ -135,8 +135,10 @@ bool linkChannel(McNode& node, u16 index, std::span<McObj> axes)
         obj.mc_node = &node;
         obj.mc_mod = &channel;
         obj.nc_obj = getP_ObjEle(*node.nc_mod, &obj == channel.real_obj ? ncAXIS : ncV_AXIS, index);
-        if (obj.nc_obj != nullptr)
+        if (obj.nc_obj != nullptr) {
             obj.nc_obj->p_mc_obj = &obj;
+            obj.deployed = obj.nc_obj->deployed != 0;
+        }
         if (obj.nc_obj == nullptr || obj.nc_obj->mc_disabled != 0)
             channel.mc_disabled = true;
         if (!channel.mc_disabled && !setUpAxis(obj))

@@ -49,6 +49,13 @@ enum class ChannelState : u16 {
     failed = 255,
 };
 
+// What the begin hook's pass over the axes has found of a channel's real axis, for its pass over the channels.
+enum class RealAxisSeen : u8 {
+    absent = 0,            // off the network, or its record has lost its link
+    present = 1,           // on the network and bound to its record
+    driveLacksChannel = 2, // the drive has reported that it lacks the channel
+};
+
 // Shared by the real and the virtual axis of the channel.
 struct McMod {
     std::span<McObj, 2> axes() const;
@@ -58,6 +65,7 @@ struct McMod {
     bool cyc_ready = false;    // it is running; for the other tasks
     bool was_set_up = false;   // since the library was initialised
     ChannelState cyc_state = ChannelState::awaitNetwork;
+    RealAxisSeen real_axis_seen = RealAxisSeen::absent;
 
     PlainLock lockMcModZkn;        // the drive function-block instances
     KeyedLock lockCyclData;        // the cyclic read and write slots
@@ -116,6 +124,7 @@ struct McObj {
     bool restart_seen = false;    // the drive had restarted when the axis was last initialised
     bool renewal_due = true;      // what the library remembers of the drive has yet to be renewed
     bool init_error_held = false; // ErrorStop holds an init error, and MC_Reset ending it restarts the init
+    bool deployed = false;        // that of the NC object, which the manager deploys before the library starts
 
     // Who moves the axis. A block claims it when it sends its command and is confirmed when the drive has taken that.
     PlainLock lockMcObj; // held within one call, while these fields change

@@ -1,7 +1,9 @@
 // The library's start and exit, and an axis' way into service, out of it and back.
+#include "host/kx/module_image.h"
 #include "mc_library/core/axis/axis_machine.h"
 #include "platform/nc_global.h"
 #include "tests/mc_library/core/fixture.h"
+#include "tests/support/manager_access.h"
 
 namespace vrd7::host {
 namespace {
@@ -97,6 +99,44 @@ TEST(AxisInit, ThatFailsIsReportedAndTriedAgainAfterEachReset)
             EXPECT_EQ(machine.reset(axis), done);
         }
         EXPECT_EQ(machine.execute(machine.power(axis)), done);
+    }
+}
+
+// An axis that no program has used is served all the same, and one without a deployment record is left alone once its
+// first cycle has failed its init: a program that takes an axis long after the start gets its answer from its first
+// call, and the other axis of the channel goes on. Here a module of init parameters that names its drive makes the
+// virtual axis one that a program may take without a deployment record.
+TEST(AxisTakenLate, AnswersTheFirstCall)
+{
+    const auto virtualAxisParameters = [](McMachine& machine) {
+        const InitParameters parameters{
+            .objectType = ncV_AXIS, .chunks = parameterChunks(defaultAxisParameters(ncV_AXIS)), .node = 1};
+        machine.controller().install(buildNcDataModule("vpar", initParameterModule, initParameterData(parameters)));
+    };
+    const struct {
+        MachineDescription machine;
+        std::function<void(McMachine&)> prepare;
+        AllocRequest takes;
+        Outcome answer; // of MC_Power
+    } cases[] = {
+        {virtualAxis(), [](McMachine&) {}, alloc::ofDrive(ModuleKind::powerlink, 0, 1, ncAXIS, 1),
+         Error::libraryInitFailed},
+        {linearAxis(), virtualAxisParameters, alloc::ofDrive(ModuleKind::powerlink, 0, 1, ncV_AXIS, 1),
+         Error::libraryInitFailed},
+        {{.drives = {{.axes = {{.name = "Axis"}, {.name = "Virtual", .type = ncV_AXIS}}}}},
+         [](McMachine&) {},
+         alloc::ofDrive(ModuleKind::powerlink, 0, 1, ncV_AXIS, 1),
+         done},
+    };
+    for (const auto& [description, prepare, takes, answer] : cases) {
+        McMachine machine{description};
+        prepare(machine);
+        machine.initialisedAxis();
+        machine.runFor(10s);
+        const Allocation taken = allocate(takes);
+        ASSERT_EQ(taken.status, Status::ok);
+        EXPECT_EQ(machine.trigger(machine.block(MC_Power, {.Axis = taken.as<VRD7AXIS_typ>()})), answer);
+        EXPECT_EQ(machine.execute(machine.power(machine.axis("Axis"))), done);
     }
 }
 
