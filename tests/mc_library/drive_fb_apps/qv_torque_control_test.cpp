@@ -403,5 +403,44 @@ TEST_F(InverseQvTorqueTest, TurnsTheTorqueAndSwapsTheLimits)
     EXPECT_EQ(machine.await(block), idle);
 }
 
+// A periodic real axis has torque control as a linear one; a virtual axis has none.
+struct QvTorqueOnOtherAxes : AxisTest, testing::WithParamInterface<NcObjectType> {
+    QvTorqueOnOtherAxes()
+        : AxisTest{drivesWithAxes({{.name = "Axis",
+                                    .type = GetParam(),
+                                    .period = 3600,
+                                    .units = 10,
+                                    .parameters = [](VRD7AXIS_typ& parameters) {
+                                        parameters.encoder = {.units = 4096, .revolutions = 3};
+                                    }}})}
+    {
+    }
+};
+
+TEST_P(QvTorqueOnOtherAxes, StartsOnARealAxisAlone)
+{
+    auto& block = machine.block(
+        MC_QV_TorqueControl,
+        {.Axis = &axis, .Torque = 2, .VelocityUpperLimit = 409.6F, .VelocityLowerLimit = -409.6F, .Start = true});
+    drive.clearLog();
+    TorqueControl& model = drive.channel().unit<TorqueControl>();
+    if (GetParam() == ncV_AXIS) {
+        EXPECT_EQ(machine.trigger(block), Error::wrongAxisType);
+        EXPECT_THAT(drive.writes(), IsEmpty());
+        EXPECT_EQ(stateOf(axis), AxisState::standstill);
+        return;
+    }
+    block.Enable = true;
+    ASSERT_TRUE(machine.runUntil([&] { return block.InTorque; }, 1s)) << drive.logText();
+    EXPECT_TRUE(model.isActive());
+    EXPECT_EQ(stateOf(axis), AxisState::torqueControl);
+    machine.release(block);
+    EXPECT_EQ(machine.await(block), idle);
+    EXPECT_FALSE(model.isActive());
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+}
+
+INSTANTIATE_TEST_SUITE_P(Axes, QvTorqueOnOtherAxes, testing::Values(ncAXIS, ncV_AXIS));
+
 } // namespace
 } // namespace vrd7::host
