@@ -173,6 +173,23 @@ TEST_F(QvTorqueTest, AnErrorOfAnArmedBlockDisarmsTheStartFirst)
     expectEnded();
 }
 
+// An update whose torque or limit is not finite ends active torque control with the stop list before the error shows.
+TEST_F(QvTorqueTest, AnUpdateThatIsNotFiniteEndsTorqueControlFirst)
+{
+    for (const auto spoil : {+[](MC_QV_TorqueControl_typ& block) { block.Torque = NAN; },
+                             +[](MC_QV_TorqueControl_typ& block) { block.VelocityUpperLimit = INFINITY; }}) {
+        auto& block = control({.Start = true});
+        enableUntil(block, &MC_QV_TorqueControl_typ::InTorque);
+        drive.clearLog();
+        spoil(block);
+        block.Update = true;
+        EXPECT_EQ(machine.await(block), Error::invalidInput);
+        EXPECT_THAT(torqueWrites(), ElementsAreArray(stopList()));
+        expectEnded();
+        machine.release(block);
+    }
+}
+
 // Waiting for its start, the block holds the axis in its torque control state: an error gives the axis back, too.
 TEST_F(QvTorqueTest, AnErrorBeforeTheStartGivesTheAxisBack)
 {
