@@ -272,6 +272,21 @@ TEST_F(CyclicMoveTest, TheAdditiveParIdIsAddedByTheArith)
     end(block);
 }
 
+// The moves of an axis, of every kind, take the one ARITH that the first of them has claimed.
+TEST_F(CyclicMoveTest, TheMovesOfAnAxisShareOneArith)
+{
+    auto& first = velocity({.CyclicVelocity = 10});
+    enable(first);
+    end(first);
+    auto& second = positionExt({.CyclicPosition = 2, .AdditiveParID = ParId::constantOne});
+    enable(second);
+    EXPECT_EQ(drive.value(ids().cyclicPositionSource).as<ParId>(), firstInstance(ParId::arithResultI32));
+    EXPECT_THAT(drive.writesOf(secondToLast(ParId::arithMode)), IsEmpty());
+    machine.runFor(20ms);
+    EXPECT_EQ(driveModel().position(), 21);
+    end(second);
+}
+
 struct PeriodicCyclicMove : CyclicMoveTest {
     PeriodicCyclicMove() : CyclicMoveTest{periodicAxis()} {}
 };

@@ -279,6 +279,29 @@ TEST_F(DigitalCamSwitchTest, EveryErrorAfterTheNetworkListSwitchesOff)
     }
 }
 
+// New cams or options that cannot reach the drive end a running block through the switch-off.
+TEST_F(DigitalCamSwitchTest, BadInputWhileRunningSwitchesOffBeforeTheErrorShows)
+{
+    for (const bool cams : {true, false}) {
+        auto& block = camSwitch();
+        enable(block);
+        masterAt(15);
+        ASSERT_TRUE(outputSet());
+        if (cams) {
+            block.Switches.LastOnPosition[0] = NAN;
+            block.UpdateSwitches = true;
+        } else {
+            block.Hysteresis = INFINITY;
+            block.UpdateTrackOptions = true;
+        }
+        ASSERT_TRUE(machine.runUntil([&] { return block.Error; }, 1s));
+        EXPECT_EQ(block.ErrorID, Error::invalidInput);
+        expectSwitchedOff(block);
+        machine.release(block);
+        EXPECT_EQ(machine.await(block, 1s), idle);
+    }
+}
+
 struct UnboundedCamSwitchTest : DigitalCamSwitchTest {
     UnboundedCamSwitchTest() : DigitalCamSwitchTest{0} {}
 };

@@ -305,6 +305,19 @@ TEST_F(QvDigitalCamSwitchTest, CommandsThatCannotBeCarriedOutSwitchOffBeforeTheE
                   block.SelectTrack = block.UpdateTrack = true;
               }),
               Error::simultaneousCommands);
+    // A track or options that cannot reach the drive.
+    EXPECT_EQ(failing([](auto& block) {
+                  block.TrackIndex = 1;
+                  block.Tracks[1].FirstOnPosition[0] = NAN;
+                  block.Tracks[1].LastOnPosition[0] = 1;
+                  block.UpdateTrack = true;
+              }),
+              Error::invalidInput);
+    EXPECT_EQ(failing([](auto& block) {
+                  block.OffCompensation = INFINITY;
+                  block.UpdateOptions = true;
+              }),
+              Error::invalidInput);
     // A list that the drive refuses, and a changed master while a list is under way.
     EXPECT_EQ(failing([&](auto& block) {
                   drive.refuse(Requests{camcon(ParId::camconTrackIndex, block)}.once());

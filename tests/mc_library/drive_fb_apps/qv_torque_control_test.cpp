@@ -173,6 +173,23 @@ TEST_F(QvTorqueTest, AnErrorOfAnArmedBlockDisarmsTheStartFirst)
     expectEnded();
 }
 
+// An update whose torque or limit is not finite ends active torque control with the stop list before the error shows.
+TEST_F(QvTorqueTest, AnUpdateThatIsNotFiniteEndsTorqueControlFirst)
+{
+    for (const auto spoil : {+[](MC_QV_TorqueControl_typ& block) { block.Torque = NAN; },
+                             +[](MC_QV_TorqueControl_typ& block) { block.VelocityUpperLimit = INFINITY; }}) {
+        auto& block = control({.Start = true});
+        enableUntil(block, &MC_QV_TorqueControl_typ::InTorque);
+        drive.clearLog();
+        spoil(block);
+        block.Update = true;
+        EXPECT_EQ(machine.await(block), Error::invalidInput);
+        EXPECT_THAT(torqueWrites(), ElementsAreArray(stopList()));
+        expectEnded();
+        machine.release(block);
+    }
+}
+
 // Waiting for its start, the block holds the axis in its torque control state: an error gives the axis back, too.
 TEST_F(QvTorqueTest, AnErrorBeforeTheStartGivesTheAxisBack)
 {
@@ -402,6 +419,45 @@ TEST_F(InverseQvTorqueTest, TurnsTheTorqueAndSwapsTheLimits)
     machine.release(block);
     EXPECT_EQ(machine.await(block), idle);
 }
+
+// A periodic real axis has torque control as a linear one; a virtual axis has none.
+struct QvTorqueOnOtherAxes : AxisTest, testing::WithParamInterface<NcObjectType> {
+    QvTorqueOnOtherAxes()
+        : AxisTest{drivesWithAxes({{.name = "Axis",
+                                    .type = GetParam(),
+                                    .period = 3600,
+                                    .units = 10,
+                                    .parameters = [](VRD7AXIS_typ& parameters) {
+                                        parameters.encoder = {.units = 4096, .revolutions = 3};
+                                    }}})}
+    {
+    }
+};
+
+TEST_P(QvTorqueOnOtherAxes, StartsOnARealAxisAlone)
+{
+    auto& block = machine.block(
+        MC_QV_TorqueControl,
+        {.Axis = &axis, .Torque = 2, .VelocityUpperLimit = 409.6F, .VelocityLowerLimit = -409.6F, .Start = true});
+    drive.clearLog();
+    TorqueControl& model = drive.channel().unit<TorqueControl>();
+    if (GetParam() == ncV_AXIS) {
+        EXPECT_EQ(machine.trigger(block), Error::wrongAxisType);
+        EXPECT_THAT(drive.writes(), IsEmpty());
+        EXPECT_EQ(stateOf(axis), AxisState::standstill);
+        return;
+    }
+    block.Enable = true;
+    ASSERT_TRUE(machine.runUntil([&] { return block.InTorque; }, 1s)) << drive.logText();
+    EXPECT_TRUE(model.isActive());
+    EXPECT_EQ(stateOf(axis), AxisState::torqueControl);
+    machine.release(block);
+    EXPECT_EQ(machine.await(block), idle);
+    EXPECT_FALSE(model.isActive());
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+}
+
+INSTANTIATE_TEST_SUITE_P(Axes, QvTorqueOnOtherAxes, testing::Values(ncAXIS, ncV_AXIS));
 
 } // namespace
 } // namespace vrd7::host

@@ -110,6 +110,24 @@ TEST_F(VelocityControlTest, BadInputChangesNothing)
     }
 }
 
+// Either word of the scaling 0 would make the additive speed, or the factor that turns the speed back, infinite.
+TEST_F(VelocityControlTest, AScalingOf0IsRefusedBeforeAnythingIsSent)
+{
+    const auto units = axis.encoder.units;
+    const auto revolutions = axis.encoder.revolutions;
+    for (const bool unitsAre0 : {true, false}) {
+        axis.encoder.units = unitsAre0 ? 0 : units;
+        axis.encoder.revolutions = unitsAre0 ? revolutions : 0;
+        auto& block = control();
+        EXPECT_EQ(machine.trigger(block), Error::invalidInput);
+        EXPECT_THAT(drive.writes(), IsEmpty());
+        EXPECT_EQ(stateOf(axis), AxisState::standstill);
+        EXPECT_EQ(recordOf(axis)->pending_state, AxisState::notInitialised);
+        EXPECT_THAT(heldLocks(axis), IsEmpty());
+        machine.release(block);
+    }
+}
+
 TEST_F(VelocityControlTest, OneBlockAChannelAndTheNextOnceItHasEnded)
 {
     auto& first = control();
