@@ -123,8 +123,9 @@ private:
         case ListOutcome::refused: return loseAxis();
         case ListOutcome::failed:
             leaveTorqueControlToCycle(axis);
-            // The drive refuses to halt an axis that stands, which is no failure.
-            if (kind() != MoveKind::halt)
+            // The drive refuses to halt an axis that stands, which is no failure; but in an event move its start may
+            // still be armed, to start a move after the halt's Done, and the block that armed it goes on watching.
+            if (kind() != MoveKind::halt || axis.isIn(discreteEventMove, continuousEventMove))
                 return fail(Error::invalidInput);
             break;
         case ListOutcome::done: break;

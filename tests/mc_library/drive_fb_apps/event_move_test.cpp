@@ -673,6 +673,34 @@ TEST_F(EventMoveTest, AFailedArmingDuringTheMoveBeforeLeavesTheAxisAtAStandstill
     EXPECT_EQ(machine.execute(MC_MoveAbsolute, moveTo(axis, 10)), done);
 }
 
+// A halt list that the drive refuses in part gives no Done while a start may be armed: either the start is off and
+// nothing moves at the event, or it is on and the event move goes on watching the moves that it starts.
+TEST_F(EventMoveTest, AHaltListThatTheDriveRefusesLeavesNoStartArmedBehindADone)
+{
+    for (const bool startEnds : {true, false}) {
+        SCOPED_TRACE(startEnds);
+        auto& block = velocity({.Velocity = 50, .Acceleration = 5000, .Deceleration = 5000, .Mode = 3});
+        arm(block);
+        drive.refuse(Requests{startEnds ? ParId::halt : ParId::eventStartMode}.once());
+        EXPECT_NE(machine.execute(MC_Halt, {.Axis = &axis, .Deceleration = 5000}), done) << drive.logText();
+        drive.behave();
+        machine.runCycles(3);
+        EXPECT_EQ(drive.number(ParId::eventStartStatus), startEnds ? 0 : 1);
+        EXPECT_EQ(block.Busy && block.EventArmed, !startEnds);
+        event();
+        machine.runFor(100ms);
+        EXPECT_EQ(isMoving(), !startEnds);
+        EXPECT_EQ(block.InVelocity, !startEnds);
+        EXPECT_EQ(stateOf(axis), startEnds ? AxisState::errorStop : AxisState::continuousEventMove);
+        machine.release(block);
+        if (startEnds)
+            ASSERT_EQ(machine.reset(axis), done);
+        else
+            stopAxis();
+        machine.runCycles(3);
+    }
+}
+
 // A lost drive has lost the armed start: the block fails, and shows no Done, also once Execute has fallen.
 TEST_F(EventMoveTest, ALostDriveEndsAnArmedMoveOfMode1WithoutDone)
 {
