@@ -592,7 +592,7 @@ Command atTriggerEvents(Command command, Stage& s)
     return command;
 }
 
-Command qvEventMoveAbsolute(Stage& s)
+Command eventMoveAbsoluteOfMode(Stage& s, u16 mode)
 {
     auto& block = s.block(MC_QV_EventMoveAbsolute, {.EventParID = ParId::trigger1Status,
                                                     .CompareMode = 1,
@@ -600,21 +600,19 @@ Command qvEventMoveAbsolute(Stage& s)
                                                     .Velocity = velocity,
                                                     .Acceleration = ramp,
                                                     .Deceleration = ramp,
-                                                    .Mode = 1});
+                                                    .Mode = mode});
     return atTriggerEvents(commandOf(block, standsAtPlace(s, 200)), s);
+}
+
+Command qvEventMoveAbsolute(Stage& s)
+{
+    return eventMoveAbsoluteOfMode(s, 1);
 }
 
 // Armed again after each move that an event has started: the block shows Done at the target after each.
 Command qvEventMoveAbsoluteAgain(Stage& s)
 {
-    auto& block = s.block(MC_QV_EventMoveAbsolute, {.EventParID = ParId::trigger1Status,
-                                                    .CompareMode = 1,
-                                                    .Position = 20,
-                                                    .Velocity = velocity,
-                                                    .Acceleration = ramp,
-                                                    .Deceleration = ramp,
-                                                    .Mode = 2});
-    return atTriggerEvents(commandOf(block, standsAtPlace(s, 200)), s);
+    return eventMoveAbsoluteOfMode(s, 2);
 }
 
 Command qvEventMoveAdditive(Stage& s)
