@@ -440,7 +440,7 @@ private:
         ListTransaction list{axis, fb.list_ticket};
         if (!list)
             return endCall;
-        list.add(axis.parIds().eventStartMode, u16{0});
+        list.add(axis.parIds().eventStartMode, eventStartOff);
         f32 deceleration = fb.dec_drv;
         CopyDecelLimit(axis, deceleration);
         list.add(axis.parIds().halt, deceleration);
@@ -470,7 +470,7 @@ private:
         ListTransaction list{axis, fb.list_ticket};
         if (!list)
             return endCall;
-        list.add(axis.parIds().eventStartMode, u16{0});
+        list.add(axis.parIds().eventStartMode, eventStartOff);
         if (axis.isOwnedBy(id, fb.prev_move_no) && axis.isMoving()) {
             f32 deceleration = fb.dec_drv;
             CopyDecelLimit(axis, deceleration);
