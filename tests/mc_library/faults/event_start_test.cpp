@@ -42,7 +42,7 @@ const Taker takers[] = {
     {"QvTorqueControl", ParId::torqueControlCommand, unstartedTorqueControl},
     {"GearIn", ParId::autCommand},
     {"QvGearIn", ParId::autCommand},
-    {"CamIn", ParId::autCommand},
+    {"CamIn", ParId::startAbsolute}, // of the positioning that takes the slave first
     {"AutControl", ParId::autCommand},
     {"AutCommand", ParId::autCommand},
     {"QvMoveCyclicPositionExt", ParId::startCyclicPosition},
