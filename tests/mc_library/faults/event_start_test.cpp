@@ -1,11 +1,13 @@
 // A block that takes the axis from an event move while the drive refuses the block's own command: the drive's event
 // start, armed until a command that it carries out, must start no move at the next event that no block watches, and no
-// block shows Done for work that was not done.
+// block shows Done for work that was not done. The axis stands in position after a move, where an event move of Mode 1
+// would take a start that has gone for the end of its own move.
 #include "tests/mc_library/faults/random_program.h"
 #include "tests/mc_library/faults/scenario.h"
 
 #include <vrd7/drive_control.h>
 #include <vrd7/event_move.h>
+#include <vrd7/move.h>
 
 namespace vrd7::host {
 namespace {
@@ -58,7 +60,10 @@ void PrintTo(const Taker& taker, std::ostream* out)
 // The two states of an event move: one absolute move, or a velocity at every event.
 enum class Armed : u8 { discrete, continuous };
 
-class EventStartTaken : public testing::TestWithParam<std::tuple<Taker, Armed>> {
+// A warning refuses the command as an error does, but does not count as the drive's error.
+const Error refusals[] = {driveError::invalidValue, driveError::warning};
+
+class EventStartTaken : public testing::TestWithParam<std::tuple<Taker, Armed, Error>> {
 protected:
     EventStartTaken()
         : scenario_{scenarioNamed(taker().scenario)},
@@ -68,6 +73,11 @@ protected:
         machine_.readyAxis("Axis");
         if (scenario_.traits.hasMaster)
             machine_.readyAxis("Master");
+        auto& move = machine_.block(
+            MC_MoveAbsolute,
+            {.Axis = &s_.axis, .Position = 10, .Velocity = 500, .Acceleration = 50000, .Deceleration = 50000});
+        machine_.execute(move);
+        machine_.release(move);
     }
 
     const Taker& taker() const { return std::get<0>(GetParam()); }
@@ -126,7 +136,8 @@ TEST_P(EventStartTaken, LeavesNoMoveAtTheNextEventWithoutABlockToWatchIt)
 {
     command_.prepare();
     arm();
-    s_.drive.refuse(Requests{taker().command}.once());
+    ASSERT_TRUE(s_.model.isMoving() || s_.axis.basis_move.in_pos != 0); // the halt has an axis that runs
+    s_.drive.refuse(Requests{taker().command}.once(), std::get<2>(GetParam()));
     *command_.trigger = true;
     bool wasWorkDone = false;
     for (int cycle = 0; cycle < 300; ++cycle) {
@@ -148,16 +159,18 @@ TEST_P(EventStartTaken, LeavesNoMoveAtTheNextEventWithoutABlockToWatchIt)
         << "the event has started a move that no block watches: " << situation();
 }
 
-std::string nameOf(const testing::TestParamInfo<std::tuple<Taker, Armed>>& row)
+std::string nameOf(const testing::TestParamInfo<std::tuple<Taker, Armed, Error>>& row)
 {
     const Taker& taker = std::get<0>(row.param);
     return std::string{taker.scenario} + (taker.setUp != nullptr ? "Unstarted" : "") +
-           (std::get<1>(row.param) == Armed::discrete ? "FromDiscrete" : "FromContinuous");
+           (std::get<1>(row.param) == Armed::discrete ? "FromDiscrete" : "FromContinuous") +
+           (std::get<2>(row.param) == driveError::warning ? "WithWarning" : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, EventStartTaken,
                          testing::Combine(testing::ValuesIn(takers),
-                                          testing::Values(Armed::discrete, Armed::continuous)),
+                                          testing::Values(Armed::discrete, Armed::continuous),
+                                          testing::ValuesIn(refusals)),
                          nameOf);
 
 } // namespace
