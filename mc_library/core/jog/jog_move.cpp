@@ -178,6 +178,7 @@ private:
         fb.DriveAcceleration = axis->modulo.rateToDrive(fb.Acceleration);
         fb.DriveDeceleration = axis->modulo.rateToDrive(fb.Deceleration);
         const AxisDynamics dynamics = dynamicsFor(axis, fb.DriveVelocity, fb.DriveAcceleration, fb.DriveDeceleration);
+        addEventStartOff(list, axis);
         addDynamics(list, axis, dynamics);
         if (axis.isIn(torqueControl))
             addTorqueControlStop(list, axis, fb.DriveDeceleration);

@@ -81,6 +81,12 @@ void addTorqueControlStop(ListBuilder& list, AxisView axis, f32& deceleration)
     list.addForced(ParId::enableDecelNeg, limits.decel_neg, sent.enable_decel_neg);
 }
 
+void addEventStartOff(ListBuilder& list, AxisView axis)
+{
+    if (axis.isIn(AxisState::discreteEventMove, AxisState::continuousEventMove))
+        list.add(axis.parIds().eventStartMode, eventStartOff);
+}
+
 void leaveTorqueControlToCycle(AxisView axis)
 {
     if (axis.isIn(AxisState::torqueControl))

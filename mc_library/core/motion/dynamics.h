@@ -1,5 +1,6 @@
 // Speeds and ramps as the moving blocks send them: what stands in for a value of 0, what limits them, and their entries
-// in a parameter list. All are in drive units.
+// in a parameter list. All are in drive units. Also the entries with which a movement ends what holds the drive before
+// it: torque control and the event start.
 #pragma once
 
 #include "mc_library/core/runtime/list_transaction.h"
@@ -23,6 +24,14 @@ void addRamps(ListBuilder& list, AxisView axis, const AxisDynamics& dynamics);
 // Adds the entries that end torque control, which must come before the start of another movement. The deceleration
 // goes through CopyDecelLimit().
 void addTorqueControlStop(ListBuilder& list, AxisView axis, f32& deceleration);
+
+// The mode of the drive's event start that switches it off.
+inline constexpr u16 eventStartOff = 0;
+
+// The first entry of every list with which a block takes the axis from an event move. The drive ends its event start at
+// a command that it carries out, but one that it refuses, or a list that takes the axis without a command, would leave
+// the start armed, to start a move at the next event that no block watches. In any other state it adds nothing.
+void addEventStartOff(ListBuilder& list, AxisView axis);
 
 // After a list that has failed: if it had those entries, the drive may have left torque control, or not, and the block
 // of the torque control has been taken over already. The NC cycle then sees to the state. Under lockMcObj.

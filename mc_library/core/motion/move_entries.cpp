@@ -5,9 +5,6 @@
 namespace vrd7::mc {
 namespace {
 
-// The mode of the drive's event start that switches it off.
-constexpr u16 eventStartOff = 0;
-
 // The byte behind the value of a start.
 enum class AfterTrigger : u8 { ignore = 0, stopByTarget = 1, stopBeyondTarget = 2 };
 
@@ -213,12 +210,9 @@ void addMoveEntries(ListBuilder& list, MoveRec& move, AxisView axis, FbId id)
     if (kind == MoveKind::halt)
         CopyDecelLimit(axis, move.dec_drv);
     const AxisDynamics dynamics = dynamicsFor(axis, move.vel_drv, move.acc_drv, move.dec_drv);
+    addEventStartOff(list, axis);
     if (axis.isIn(AxisState::torqueControl))
         addTorqueControlStop(list, axis, move.dec_drv);
-    // The drive ends its event start at a command that it carries out; one that it refuses would leave the start
-    // armed, to start a move that no block watches.
-    if (axis.isIn(AxisState::discreteEventMove, AxisState::continuousEventMove))
-        list.add(axis.parIds().eventStartMode, eventStartOff);
 
     const MoveEntries entries{list, move, axis, stopsAfterTrigger(id)};
     switch (kind) {

@@ -1,4 +1,5 @@
 #include "mc_library/core/cyclic/setup.h"
+#include "mc_library/core/motion/dynamics.h"
 #include "mc_library/core/torque/torque_mode.h"
 #include "shared/actions.h"
 
@@ -108,6 +109,7 @@ private:
         if (!list)
             return endCall;
         TorqueCtrlShadow& sent = axis->shadows.torque_control;
+        addEventStartOff(list, axis);
         addEndDecelerations(list, axis);
         list.addChanged(ParId::torqueControlSource, ParId::torqueControlSetTorque, sent.source);
         list.addChanged(ParId::torqueControlRamp, fb.LatchedTorqueRamp, sent.ramp);

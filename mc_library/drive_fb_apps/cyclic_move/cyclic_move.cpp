@@ -550,6 +550,7 @@ private:
             return haltOtherKind(list);
         const ParId source = fromDataPoint() ? receiveChannels[fb.entry_idx].value : fb.set_par_id;
         const McParIdTab& ids = axis.parIds();
+        addEventStartOff(list, axis);
         if (!usesArith()) {
             list.add(ids.cyclicPositionSource, source);
         } else {

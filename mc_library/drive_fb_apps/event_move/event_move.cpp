@@ -440,7 +440,7 @@ private:
         ListTransaction list{axis, fb.list_ticket};
         if (!list)
             return endCall;
-        list.add(axis.parIds().eventStartMode, u16{0});
+        list.add(axis.parIds().eventStartMode, eventStartOff);
         f32 deceleration = fb.dec_drv;
         CopyDecelLimit(axis, deceleration);
         list.add(axis.parIds().halt, deceleration);
@@ -470,7 +470,7 @@ private:
         ListTransaction list{axis, fb.list_ticket};
         if (!list)
             return endCall;
-        list.add(axis.parIds().eventStartMode, u16{0});
+        list.add(axis.parIds().eventStartMode, eventStartOff);
         if (axis.isOwnedBy(id, fb.prev_move_no) && axis.isMoving()) {
             f32 deceleration = fb.dec_drv;
             CopyDecelLimit(axis, deceleration);
@@ -541,7 +541,7 @@ private:
     {
         if (!fb.Execute)
             fb.int_done = fb.int_in_velocity = false;
-        if (kind() != EventMoveKind::velocity && axis.isMoving() && !fb.movement_seen) {
+        if (kind() != EventMoveKind::velocity && isStartMoving() && !fb.movement_seen) {
             fb.movement_seen = true;
             if (fb.mode_latched == startAfterEachMove)
                 fb.int_armed = false;
@@ -561,6 +561,8 @@ private:
                 return *ended;
         if (hasMoveFailed())
             return failedMove();
+        if (hasLostStart())
+            return loseStart();
         if (!isOnce() && !axis.hasArrived() && kind() != EventMoveKind::velocity) {
             if (fb.int_done && fb.mode_latched == startAfterEachMove)
                 fb.int_armed = false;
@@ -590,9 +592,33 @@ private:
             }
         }
         // The start has fired, though the move may have been too short to be seen; also after Execute has fallen, or a
-        // command of Mode 1 whose move is nothing would never end.
-        if (!fb.list_accepted && !fb.int_armed && !fb.int_done && !fb.int_in_velocity)
+        // command of Mode 1 whose move is nothing would never end. Once another block has claimed the axis, its list
+        // may have switched the start off instead.
+        if (!fb.list_accepted && !fb.int_armed && !fb.int_done && !fb.int_in_velocity && !isClaimedByAnother())
             fb.movement_seen = true;
+    }
+
+    bool isClaimedByAnother() const { return !axis.isClaimedBy(id, fb.move_no); }
+
+    // The axis moves, and not merely by the list of another block that takes it, which may end the start instead.
+    bool isStartMoving() const { return axis.isMoving() && axis.user().move.move_mode != MoveMode::list; }
+
+    // A block that takes the axis switches the start off first, and its list has failed since: the axis stands, and is
+    // still this block's, but no event will move it. Under lockMcObj.
+    bool hasLostStart() const
+    {
+        const bool waiting = axis.channel().cyclic.received<u8>(fb.status_offset) == waitingForEvent;
+        const bool moveSeen = kind() != EventMoveKind::velocity && fb.movement_seen;
+        return isClaimedByAnother() && !fb.list_accepted && !waiting && !moveSeen && !axis.isMoving() &&
+               !axis.isChangingHands();
+    }
+
+    // As though the other block had taken the axis: the block ends aborted, and gives the standing axis back.
+    Next loseStart()
+    {
+        axis.returnToStandstill(id, fb.move_no, motionState());
+        axis->plcopen.commanded_velocity = 0.0F;
+        return abort(Step::ended, axis->move_owner2);
     }
 
     // A move that an event started has ended. In Mode 1 the command is done.

@@ -8,6 +8,7 @@
 //   next_step        the step after the list under way, or after the way out
 #include "mc_library/core/cyclic/setup.h"
 #include "mc_library/core/module/mc_list.h"
+#include "mc_library/core/motion/dynamics.h"
 #include "mc_library/core/resources/packed_word.h"
 #include "mc_library/core/torque/torque_mode.h"
 #include "mc_library/drive_fb_apps/way_out.h"
@@ -46,7 +47,6 @@ constexpr f32 leastLimitGap = 1.1920929e-7F;
 constexpr f32 longestMaxTime = 3600.0F;
 constexpr f32 sqrt2 = 1.4142135F;
 constexpr u16 armOnce = 1;
-constexpr u16 disarmed = 0;
 
 // The word that the BIT instance packs: the torque-control status and whether the event start is armed.
 constexpr PackedField torqueStatusField{7, 0};
@@ -136,7 +136,7 @@ struct QvTorqueControl : Block<MC_QV_TorqueControl_typ, QvTorqueStep> {
         DriveShadows& shadows = axis->shadows;
         list.addChanged(ParId::enableDecelPos, ramp, shadows.enable_decel_pos);
         list.addChanged(ParId::enableDecelNeg, ramp, shadows.enable_decel_neg);
-        list.add(axis.parIds().eventStartMode, disarmed);
+        list.add(axis.parIds().eventStartMode, eventStartOff);
         list.add(ParId::torqueControlCommand, ncSWITCH_OFF);
         list.addForced(ParId::enableDecelPos, limits.decel_pos, shadows.enable_decel_pos.value);
         list.addForced(ParId::enableDecelNeg, limits.decel_neg, shadows.enable_decel_neg.value);
@@ -371,6 +371,8 @@ private:
         DriveShadows& shadows = axis->shadows;
         TorqueCtrlShadow& sent = shadows.torque_control;
         const AxisDynamics& limits = axis.user().limits.dynamics;
+        // Without Start the list takes the axis all the same, with no command that would end an armed event move.
+        addEventStartOff(list, axis);
         // Torque control from before ends first; the decelerations of the end are then written anew.
         const bool endsEarlier = axis.isIn(AxisState::torqueControl) && !fb.update_latch && !fb.start_latch;
         if (endsEarlier) {

@@ -384,6 +384,7 @@ private:
         if (latched(Input::start)) {
             if (!owned)
                 return defer(Error::automatNotInitialized);
+            addEventStartOff(list, axis);
             if (!list.start(fb.deceleration))
                 return endCall;
         }

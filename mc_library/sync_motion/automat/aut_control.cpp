@@ -532,6 +532,8 @@ private:
             fb.set_mask = fb.reset_mask = 0;
             return fail(Error::wrongState);
         }
+        if (starts())
+            addEventStartOff(list, axis);
         if (fb.par_lock_due)
             list.lock(fb.par_lock_written);
         if (fb.reset_mask != 0)

@@ -1,5 +1,6 @@
 #include "mc_library/sync_motion/automat/automat_list.h"
 
+#include "mc_library/core/motion/dynamics.h"
 #include "mc_library/core/resources/drive_fb.h"
 #include "mc_library/core/resources/pools.h"
 #include "mc_library/sync_motion/shift/mpgen.h"
@@ -29,6 +30,7 @@ AutomatList::AutomatList(AxisView slave, Ticket& ticket, ListLock lock) : ListTr
 
 bool AutomatList::beginProgram(FbId id, AutomatUse use)
 {
+    addEventStartOff(*this, axis_);
     if (!ResetPhaseAndOffsetShift(axis_, *this))
         return false;
     if (axis_->coupling.aut_data_owner != id || axis_->coupling.aut_shadow_invalid)

@@ -40,7 +40,8 @@ class AutomatList : public ListTransaction {
 public:
     AutomatList(AxisView slave, Ticket& ticket, ListLock lock = ListLock::perList);
 
-    // The head of a coupling's program: resets the shifts, and takes the automat over. False: try in the next call.
+    // The head of a coupling's program: ends an event move's start (addEventStartOff()), resets the shifts, and takes
+    // the automat over. False: try in the next call.
     bool beginProgram(FbId id, AutomatUse use);
 
     // The head of a list that only writes data. While a coupling runs on them that is an error, and while the automat

@@ -71,6 +71,7 @@ void addStates(AutomatList& list, const MC_CamIn_typ& cam)
 
 void addCamPositioning(ListBuilder& list, const MC_CamIn_typ& cam, AxisView slave)
 {
+    addEventStartOff(list, slave);
     addDynamics(list, slave, slave.user().basis_move.dynamics);
     leaveTorqueControl(list, slave);
     const ModuloRec& modulo = slave->modulo;
