@@ -36,9 +36,11 @@ void checkNoLockIsHeld(McMachine& machine, const char* name)
     promise(locks.empty(), std::string{name} + " is left with the locks " + PrintToString(locks));
 }
 
-void recover(McMachine& machine, const char* name)
+namespace {
+
+// Waits for the drive, resets and powers the axis, and stops it.
+void bringToRest(McMachine& machine, VRD7AXIS_typ& axis)
 {
-    VRD7AXIS_typ& axis = machine.axis(name);
     MC_Power_typ& power = machine.power(axis);
     promise(machine.runUntil([&axis] { return axis.network.init != 0; }, 120s), "the drive does not return");
     power.Enable = power.Enable && !power.Error;
@@ -57,6 +59,19 @@ void recover(McMachine& machine, const char* name)
     const Outcome powered = power.Status ? done : machine.execute(power);
     promise(powered == done, "MC_Power ends as " + PrintToString(powered));
     expectDone(machine, "MC_Stop", MC_Stop, {&axis});
+}
+
+} // namespace
+
+void recover(McMachine& machine, const char* name)
+{
+    VRD7AXIS_typ& axis = machine.axis(name);
+    bringToRest(machine, axis);
+    // An axis that follows another one that has not been recovered yet can be driven beyond its limits after its reset,
+    // into a drive fault, until its own stop ends the coupling: the stop then ends in ErrorStop, which a homing
+    // refuses.
+    if (stateOf(axis) == AxisState::errorStop)
+        bringToRest(machine, axis);
     expectDone(machine, "MC_Home", MC_Home, {.Axis = &axis, .HomingMode = HomingMode::direct});
 }
 

@@ -863,6 +863,31 @@ TEST(RandomProgram, KnowsThatAnEventMoveWaitsForEventsWhileItShowsItsLastMove)
     }
 }
 
+// Two axes follow each other and speed up until the drive of one falls behind its set position, a lag error, which may
+// come after the reset that begins the recovery of that axis, for as long as its coupling lasts: the recovery begins
+// again after the stop. A reset of another axis puts the end of the program off, so that it meets the runaway anywhere.
+TEST(RandomProgram, RecoversAnAxisThatAnotherOneDrivesIntoAFaultAfterItsReset)
+{
+    const PlantAxis* const linear = &plantAxes[0];
+    const PlantAxis* const virtualAxis = &plantAxes[1];
+    const PlantAxis* const rotary = &plantAxes[2];
+    for (u32 programEnd = 100; programEnd < 180; programEnd += 4) {
+        const Program program{
+            .road = ListRoad::ncTask,
+            .slowClass = 2,
+            .roles = {{&scenarioNamed("MoveVelocity"), linear, linear, 1},
+                      {&scenarioNamed("GearInPos"), virtualAxis, linear, 1},
+                      {&scenarioNamed("GearInOnTheFly"), linear, virtualAxis, 2},
+                      {&scenarioNamed("Reset"), rotary, rotary, 1}},
+            .events = {{0, Event::rise, 0}, {44, Event::rise, 1}, {95, Event::rise, 2}, {programEnd, Event::rise, 3}},
+            .encore = 0};
+        if (const std::optional<Finding> finding = perform(program)) {
+            ADD_FAILURE() << finding->what << "\n" << toString(program) << finding->situation;
+            break;
+        }
+    }
+}
+
 TEST(TwoBlocks, ASlowOneDoesNotTakeTheMoveAfterAStopForItsOwn)
 {
     McMachine machine;
