@@ -47,7 +47,8 @@ constexpr bool leadsOut(u16 mode)
 inline constexpr u16 camInLine = 0xFFFF;
 inline constexpr u16 camInCompensationOnly = 0xFFFE;
 
-inline constexpr AutomatUse camInAutomat{.states = 4, .functionMode = 2, .endsLastRun = false};
+// The program takes no axis: the start follows in a list of its own, and wants the slave at rest or cammed.
+inline constexpr AutomatUse camInAutomat{.states = 4, .functionMode = 2, .endsLastRun = false, .takesAxis = false};
 
 struct CamInCam {
     u16 index;

@@ -30,7 +30,8 @@ AutomatList::AutomatList(AxisView slave, Ticket& ticket, ListLock lock) : ListTr
 
 bool AutomatList::beginProgram(FbId id, AutomatUse use)
 {
-    addEventStartOff(*this, axis_);
+    if (use.takesAxis)
+        addEventStartOff(*this, axis_);
     if (!ResetPhaseAndOffsetShift(axis_, *this))
         return false;
     if (axis_->coupling.aut_data_owner != id || axis_->coupling.aut_shadow_invalid)

@@ -28,6 +28,9 @@ struct AutomatUse {
     u8 states; // from state 0 on
     u32 functionMode;
     bool endsLastRun = true; // a real axis that has the program already is first told to end it
+    // The program goes out with the list that takes the axis, which ends an event move's start first. A coupling that
+    // starts in a list of its own leaves the start to the event move.
+    bool takesAxis = true;
 };
 
 // When values that are written under the lock reach the running automat.
@@ -40,8 +43,8 @@ class AutomatList : public ListTransaction {
 public:
     AutomatList(AxisView slave, Ticket& ticket, ListLock lock = ListLock::perList);
 
-    // The head of a coupling's program: ends an event move's start (addEventStartOff()), resets the shifts, and takes
-    // the automat over. False: try in the next call.
+    // The head of a coupling's program: ends an event move's start (addEventStartOff()) when the list takes the axis,
+    // resets the shifts, and takes the automat over. False: try in the next call.
     bool beginProgram(FbId id, AutomatUse use);
 
     // The head of a list that only writes data. While a coupling runs on them that is an error, and while the automat

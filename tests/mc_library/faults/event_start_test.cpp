@@ -2,6 +2,7 @@
 // start, armed until a command that it carries out, must start no move at the next event that no block watches, and no
 // block shows Done for work that was not done. The axis stands in position after a move, where an event move of Mode 1
 // would take a start that has gone for the end of its own move.
+#include "tests/mc_library/faults/promises.h"
 #include "tests/mc_library/faults/random_program.h"
 #include "tests/mc_library/faults/scenario.h"
 
@@ -171,6 +172,44 @@ INSTANTIATE_TEST_SUITE_P(Blocks, EventStartTaken,
                          testing::Combine(testing::ValuesIn(takers),
                                           testing::Values(Armed::discrete, Armed::continuous),
                                           testing::ValuesIn(refusals)),
+                         nameOf);
+
+// A block that refuses an axis in an event move has no part in its event start: the drive waits armed for the event
+// move, which watches the move that the next event starts.
+class EventStartKept : public EventStartTaken {};
+
+// The refused ParID plays no part here.
+const Taker refusers[] = {
+    {"QvCamIn", ParId::none}, // it programs the automat, and its start wants the slave at rest or cammed
+};
+
+TEST_P(EventStartKept, ByABlockThatRefusesTheAxis)
+{
+    command_.prepare();
+    arm();
+    *command_.trigger = true;
+    for (int cycle = 0; cycle < 300 && command_.outcome().kind != Outcome::failed; ++cycle) {
+        command_.stimulate();
+        machine_.runCycles(1);
+        ASSERT_TRUE(isEventMoveTrue()) << "the event move shows what the drive does not do: " << situation();
+    }
+    ASSERT_EQ(command_.outcome(), Outcome{Error::wrongState}) << situation();
+    machine_.runCycles(20);
+    EXPECT_EQ(stateOf(s_.axis), isDiscrete() ? AxisState::discreteEventMove : AxisState::continuousEventMove);
+    EXPECT_TRUE(awaitsEvent(s_.model)) << situation();
+    ASSERT_TRUE(absolute_.EventArmed || velocity_.EventArmed) << situation();
+    s_.drive.setValue(eventValue, 1);
+    for (int cycle = 0; cycle < 300 && eventMove() != done; ++cycle) {
+        machine_.runCycles(1);
+        ASSERT_TRUE(isEventMoveTrue()) << "the event move shows what the drive does not do: " << situation();
+    }
+    EXPECT_EQ(eventMove(), done) << "the event has not started the event move's move: " << situation();
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, EventStartKept,
+                         testing::Combine(testing::ValuesIn(refusers),
+                                          testing::Values(Armed::discrete, Armed::continuous),
+                                          testing::Values(Error::none)),
                          nameOf);
 
 } // namespace
