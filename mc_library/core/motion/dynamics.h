@@ -34,7 +34,8 @@ inline constexpr u16 eventStartOff = 0;
 void addEventStartOff(ListBuilder& list, AxisView axis);
 
 // After a list that has failed: if it had those entries, the drive may have left torque control, or not, and the block
-// of the torque control has been taken over already. The NC cycle then sees to the state. Under lockMcObj.
+// of the torque control has been taken over already. The NC cycle then sees to the state. So it does after a list that
+// has ended torque control without taking the axis. Under lockMcObj.
 void leaveTorqueControlToCycle(AxisView axis);
 
 // Writes the override factors, 0 to 2, into the axis record, from where the NC manager sends them.

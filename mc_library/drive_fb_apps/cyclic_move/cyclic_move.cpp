@@ -478,16 +478,25 @@ private:
             return *unfinished;
         if (axis.isIn(AxisState::stopping))
             return takenOver();
+        // The list has ended torque control, but the axis is the block's only once its movement list is done, and
+        // until then another claim or an error may end the block: the NC cycle sees to the state meanwhile.
+        leaveTorqueControlToCycle(axis);
         fb.retries = 0;
         return fromDataPoint() ? Step::readStatus : Step::startMove;
     }
 
     // Nothing while the list is under way or the block fails or is aborted at its end; under the record that
-    // `record` holds. A changed Axis input fails the block at once unless the list starts the movement.
+    // `record` holds. A changed Axis input fails the block at once unless the list starts the movement. The list goes
+    // on without the block then, and one that ends torque control leaves the state to the NC cycle.
     std::optional<Next> awaitList(const LockGuard& record, bool startsMovement = false)
     {
-        if (!startsMovement && !keepsAxis())
+        if (!startsMovement && fb.Axis != fb.axis_latched) {
+            if (!record)
+                return endCall;
+            leaveTorqueControlToCycle(axis);
+            fail(Error::axisChanged);
             return endCall;
+        }
         stampTime();
         if (!record)
             return endCall;

@@ -634,6 +634,59 @@ TEST_F(CyclicMoveAfterTorque, ThatFailsToEndTorqueControlLeavesTheStateOfTheDriv
     }
 }
 
+// The set-up list ends torque control, and the block ends before its movement takes the axis: the axis is not left in
+// torque control with no block, and stands once the drive does.
+TEST_F(CyclicMoveAfterTorque, ThatEndsBeforeItsMovementLeavesTheStateOfTheDrive)
+{
+    using Fixture = CyclicMoveAfterTorque;
+    struct Case {
+        const char* name;
+        void (*disturb)(Fixture&, MC_QV_MoveCyclicVelocity_typ&);
+        vrd7::Error error;
+    };
+    const Case cases[] = {
+        {"the status read is refused",
+         [](Fixture& test, MC_QV_MoveCyclicVelocity_typ&) { test.drive.refuse(Requests{ParId::receiveError1}.once()); },
+         vrd7::Error::driveError},
+        {"the Axis input changes while the set-up list goes out",
+         [](Fixture& test, MC_QV_MoveCyclicVelocity_typ& block) {
+             ASSERT_TRUE(
+                 test.machine.runUntil([&] { return !test.drive.writesOf(ParId::torqueControlCommand).empty(); }, 1s));
+             block.Axis = nullptr;
+         },
+         vrd7::Error::axisChanged},
+        {"the Axis input changes while the status is read",
+         [](Fixture& test, MC_QV_MoveCyclicVelocity_typ& block) {
+             test.drive.delay(Requests{ParId::receiveError1}.once(), 20ms);
+             ASSERT_TRUE(test.machine.runUntil(
+                 [&] { return std::ranges::count(test.drive.reads(), ParId::receiveError1) != 0; }, 1s));
+             block.Axis = nullptr;
+         },
+         vrd7::Error::axisChanged},
+    };
+    auto& torque =
+        machine.block(MC_TorqueControl, {.Axis = &axis, .Torque = 2, .Velocity = 409.6F, .Acceleration = 4096});
+    auto& block = velocity({.CyclicVelocity = 2});
+    for (const Case& is : cases) {
+        SCOPED_TRACE(is.name);
+        machine.trigger(torque);
+        ASSERT_TRUE(machine.runUntil([&] { return torque.InTorque; }, 5s));
+        drive.clearLog();
+        machine.trigger(block);
+        is.disturb(*this, block);
+        EXPECT_EQ(machine.await(block, 2s), is.error) << drive.logText();
+        EXPECT_THAT(drive.writes(), Contains(write(ParId::torqueControlCommand, 259)));
+        machine.runFor(300ms);
+        EXPECT_FALSE(drive.channel().unit<TorqueControl>().isActive());
+        EXPECT_FALSE(driveModel().isMoving());
+        EXPECT_EQ(stateOf(axis), AxisState::standstill);
+        drive.behave();
+        block.Axis = &axis;
+        machine.release(block);
+        machine.release(torque);
+    }
+}
+
 TEST_F(CyclicMoveTest, AStopModeEndsWithAStop)
 {
     auto& block = machine.block(MC_QV_MoveCyclicVelocityExt,
