@@ -28,20 +28,6 @@ bool mayStartIn(AxisState state, FbId id)
     }
 }
 
-enum class MoveStep : u8 {
-    idle,
-    send,
-    awaitList,
-    askTarget,
-    awaitTarget,
-    haltBeforeError,
-    awaitHaltBeforeError,
-    monitor,
-    inVelocity,
-    ended,
-    error = errorStep
-};
-
 struct Move : Block<MoveRec, MoveStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::afterSteps;
 
