@@ -187,6 +187,7 @@ private:
         return fail(Error::driveError);
     }
 
+    // The calls of a move to a target that change nothing take watchQuietly() instead.
     Next monitor()
     {
         fb.Busy = true;

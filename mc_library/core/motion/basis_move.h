@@ -132,10 +132,11 @@ struct MoveMembers {
     VRD7_MEMBER_COPIES(MoveRec, VRD7_MOVE_INPUTS, VRD7_MOVE_STATE)
 };
 
-// The call of a move to a target that watches its axis and changes nothing: Execute has not risen anew, the axis is still
-// the instance's, on the network and not yet there. It does on the instance what a call through BasisMove does then,
-// under the same lock; copying the instance into a MoveRec and back is most of what that call costs, and a moving axis'
-// block makes this call in nearly every cycle. False, with nothing done, for any other call.
+// The call of a move to a target that watches its axis and changes nothing: Execute has not risen anew, and the axis is
+// still the instance's, on the network and not yet there. It does on the instance what the call through BasisMove does
+// then, under the same lock, and answers false, with nothing done, for any other call. A moving axis' block makes this
+// call in nearly every cycle, and copying the instance into a MoveRec and back was most of its cost: skipping that took
+// nearly a fifth of an axis' whole cycle away. What it checks must follow Move::monitor() and the frame around it.
 template <FbId id, typename Instance>
 bool watchQuietly(Instance& fb)
 {

@@ -187,7 +187,7 @@ TEST_P(Move, WhoseAxisChangesUnderItsListIsShownUntilTheAxisStands)
                 AxisState::continuousMotion);
 }
 
-// Every call of a move that watches its axis asks whether Axis is still the latched one, also when nothing else changes.
+// Each call of a move that watches its axis asks whether Axis is still the latched one.
 TEST_P(Move, WhoseAxisChangesWhileItMovesFailsAndTheAxisStandsStillAtTheEnd)
 {
     const auto expectFailure = [&](auto& block) {
