@@ -28,20 +28,6 @@ bool mayStartIn(AxisState state, FbId id)
     }
 }
 
-enum class MoveStep : u8 {
-    idle,
-    send,
-    awaitList,
-    askTarget,
-    awaitTarget,
-    haltBeforeError,
-    awaitHaltBeforeError,
-    monitor,
-    inVelocity,
-    ended,
-    error = errorStep
-};
-
 struct Move : Block<MoveRec, MoveStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::afterSteps;
 
@@ -201,6 +187,7 @@ private:
         return fail(Error::driveError);
     }
 
+    // The calls of a move to a target that change nothing take watchQuietly() instead.
     Next monitor()
     {
         fb.Busy = true;

@@ -38,6 +38,20 @@ struct MoveRec {
     vrd7::Error int_ErrorID;
 };
 
+enum class MoveStep : u8 {
+    idle,
+    send,
+    awaitList,
+    askTarget,
+    awaitTarget,
+    haltBeforeError,
+    awaitHaltBeforeError,
+    monitor,
+    inVelocity,
+    ended,
+    error = errorStep
+};
+
 // One call of the block with this id.
 void BasisMove(MoveRec& move, FbId id);
 
@@ -117,6 +131,32 @@ struct MoveMembers {
 
     VRD7_MEMBER_COPIES(MoveRec, VRD7_MOVE_INPUTS, VRD7_MOVE_STATE)
 };
+
+// The call of a move to a target that watches its axis and changes nothing: Execute has not risen anew, and the axis is
+// still the instance's, on the network and not yet there. It does on the instance what the call through BasisMove does
+// then, under the same lock, and answers false, with nothing done, for any other call. A moving axis' block makes this
+// call in nearly every cycle, and copying the instance into a MoveRec and back was most of its cost: skipping that took
+// nearly a fifth of an axis' whole cycle away. What it checks must follow Move::monitor() and the frame around it.
+template <FbId id, typename Instance>
+bool watchQuietly(Instance& fb)
+{
+    static_assert(MoveMembers<id>::toTarget, "a move to a target ends when the axis has arrived");
+    if (fb.step != raw(MoveStep::monitor) || fb.restart || (fb.Execute && !fb.exec_mem) ||
+        fb.int_ErrorID != Error::none || fb.Axis != fb.axis_latched)
+        return false;
+    const AxisView axis = AxisView::of(fb.axis_latched);
+    if (!axis)
+        return false;
+    const LockGuard record{axis->lockMcObj};
+    if (!record || !axis.isOwnedBy(id, fb.move_no) || axis.isIn(AxisState::errorStop) || axis.hasArrived() ||
+        axis.isLost())
+        return false;
+    fb.exec_mem = fb.Execute;
+    fb.Busy = true;
+    fb.Done = fb.CommandAborted = fb.Error = fb.int_error = false;
+    fb.ErrorID = Error::none;
+    return true;
+}
 
 // Checks the inputs that make the command, and latches them in drive units. Answers what is wrong with them.
 Error latchMoveInputs(MoveRec& move, AxisView axis, FbId id);

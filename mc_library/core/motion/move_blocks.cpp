@@ -9,6 +9,9 @@ void callMove(Instance& instance)
 {
     if (isIdleInstance(instance))
         return;
+    if constexpr (MoveMembers<id>::toTarget)
+        if (watchQuietly<id>(instance))
+            return;
     MoveRec move{};
     MoveMembers<id>::copyIn(move, instance);
     if constexpr (MoveMembers<id>::kind == MoveKind::uncouple)

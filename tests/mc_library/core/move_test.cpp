@@ -187,6 +187,26 @@ TEST_P(Move, WhoseAxisChangesUnderItsListIsShownUntilTheAxisStands)
                 AxisState::continuousMotion);
 }
 
+// Each call of a move that watches its axis asks whether Axis is still the latched one.
+TEST_P(Move, WhoseAxisChangesWhileItMovesFailsAndTheAxisStandsStillAtTheEnd)
+{
+    const auto expectFailure = [&](auto& block) {
+        EXPECT_EQ(machine.execute(block, 200ms), busy);
+        machine.runCycles(3);
+        EXPECT_EQ(outcomeOf(block), busy);
+        block.Axis = nullptr;
+        machine.runCycles(1);
+        EXPECT_EQ(outcomeOf(block), Error::axisChanged);
+        EXPECT_EQ(stateOf(axis), AxisState::discreteMotion);
+        machine.runFor(6s);
+        EXPECT_FALSE(driveAxis().isMoving());
+        EXPECT_EQ(stateOf(axis), AxisState::standstill);
+        EXPECT_EQ(machine.release(block), idle);
+    };
+    expectFailure(machine.block(MC_MoveAbsolute, moveTo(axis, 5000)));
+    expectFailure(machine.block(MC_MoveAdditive, moveBy(axis, -5000)));
+}
+
 // The move's task is so slow that the drive has taken its list, faulted, been reset and switched on again before the
 // move finds the list done: that movement is over.
 TEST_P(Move, WhoseDriveHasFaultedBeforeItSawItsListDoneIsNotTheAxisOwner)
