@@ -103,7 +103,7 @@ void queue_stop_and_polls(nc_obj& trace)
 }
 
 // Asked for both trace objects in every NC cycle, apart from the work itself, so that an idle trace costs no call.
-bool has_trace_work(nc_obj& trace)
+bool has_trace_work(const nc_obj& trace)
 {
     return observe(trace.cmd.queued) || observe(trace_work_of(trace).polling);
 }
