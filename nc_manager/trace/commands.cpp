@@ -102,11 +102,15 @@ void queue_stop_and_polls(nc_obj& trace)
         work.poll_countdown = poll_interval(trace.list());
 }
 
+// Asked for both trace objects in every NC cycle, apart from the work itself, so that an idle trace costs no call.
+bool has_trace_work(const nc_obj& trace)
+{
+    return observe(trace.cmd.queued) || observe(trace_work_of(trace).polling);
+}
+
 void mutrc_obj_command_execute(nc_obj& trace)
 {
     mutrc_work& work = trace_work_of(trace);
-    if (!observe(trace.cmd.queued) && !observe(work.polling)) [[likely]]
-        return;
     const critical_section guard{trace.list().cs_glvar};
     serve_network_command(work);
     if (trace.cmd.queued)
@@ -156,8 +160,10 @@ std::optional<u32> save_data(nc_obj& trace, err_rec& err)
 
 void mutrc_command_execute(nc_list& list)
 {
-    mutrc_obj_command_execute(list.trace_object());
-    if (nc_obj* const second = observe(list.mutrc.diagnostics_object))
+    if (nc_obj& trace = list.trace_object(); has_trace_work(trace)) [[unlikely]]
+        mutrc_obj_command_execute(trace);
+    if (nc_obj* const second = observe(list.mutrc.diagnostics_object); second != nullptr && has_trace_work(*second))
+        [[unlikely]]
         mutrc_obj_command_execute(*second);
 }
 
