@@ -118,13 +118,13 @@ void ModuloMT(EndlessPosition& endless, u32 period);
 // Brings a valid record up to the present position. A modelled axis, virtual or simulated, has no encoder.
 void updateEndlessRecord(EndlessPosition& endless, const ModuloRec& modulo, i32 position, bool modelled);
 
-// The endless position of an external encoder, whose raw value comes with the channel's cyclic data.
+// The endless position of an external encoder, whose raw value comes with the channel's cyclic data. Whether the cycle
+// follows it is McMod::ext_active.
 struct ExtEncoder {
     static constexpr i32 inverse = 255;
 
     ExtEndlessRecord* record = nullptr;
     bool ext_valid = false;
-    bool ext_active = false;
     i64 ext_range = 0;
     i32 ext_range_rem = 0;
     u16 buf_off = 0; // of the raw value in the channel's receive buffer

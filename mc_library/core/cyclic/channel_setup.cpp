@@ -6,6 +6,8 @@
 #include "shared/hardware_type.h"
 #include "shared/text.h"
 
+#include <algorithm>
+
 namespace vrd7::mc {
 namespace {
 
@@ -55,8 +57,7 @@ void forgetDriveContents(McMod& channel)
     channel.cam_table = {};
     channel.cyclic = {};
     // Their raw values went with the read slots, and the permanent records must not follow what is left there.
-    for (ExtEncoder& encoder : channel.ext_encoders)
-        encoder.ext_active = false;
+    std::ranges::fill(channel.ext_active, false);
     channel.telegram = {};
     channel.real_obj->load_limit_mask = 0;
     for (KeyedLock* lock :

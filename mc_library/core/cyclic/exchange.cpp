@@ -104,10 +104,12 @@ void followExternalEncoder(ExtEncoder& encoder, i32 rawPosition, bool simulated)
 void exchange(McNode& node, McMod& channel, const CycDataChan& frames)
 {
     ProcessCyclicPlkData(channel.cyclic, *node.profile, frames);
-    for (ExtEncoder& encoder : channel.ext_encoders)
-        if (encoder.ext_active && encoder.record != nullptr)
+    for (u8 index = 0; index < McMod::extEncoderCount; ++index) {
+        ExtEncoder& encoder = channel.ext_encoders[index];
+        if (channel.ext_active[index] && encoder.record != nullptr)
             followExternalEncoder(encoder, channel.cyclic.received<i32>(encoder.buf_off),
                                   channel.real_obj->nc_obj->axis().simulation.mode != 0);
+    }
 }
 
 // Programs of a class that is faster than the NC task class get the position of their own cycle.

@@ -136,7 +136,7 @@ private:
             return fail(error);
         fb.read_offset_latched = fb.ReadHomingOffset;
         fb.home_cnt = ++encoder().enc_home_cnt;
-        publish(encoder().ext_active, false);
+        publish(encoderActive(), false);
         return Step::createGatherer;
     }
 
@@ -279,7 +279,7 @@ private:
     {
         if (encoder().enc_home_cnt != fb.home_cnt)
             return abort(Step::ended, id);
-        publish(encoder().ext_active, fb.reads_position);
+        publish(encoderActive(), fb.reads_position);
         return finish(Step::ended);
     }
 
@@ -302,6 +302,7 @@ private:
     bool isSimulated() const { return axis.user().simulation.mode != 0; }
     bool hasRecord() const { return encoder().record != nullptr; }
     ExtEncoder& encoder() const { return axis.channel().ext_encoders[fb.encoder_idx]; }
+    bool& encoderActive() const { return axis.channel().ext_active[fb.encoder_idx]; }
     const EncoderParIds& parIds() const { return encoderParIds[fb.encoder_idx]; }
     const CyclicData& cyclic() const { return axis.channel().cyclic; }
     DriveFb gatherer() const { return {axis, ZknType::bit, fb.bit_slot}; }

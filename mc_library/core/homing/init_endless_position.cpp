@@ -95,7 +95,7 @@ private:
         auto* const data = fb.DataAddress.as<ExtEndlessRecord>();
         // Another record follows the encoder only from its own homing on.
         if (data != encoder.record)
-            publish(encoder.ext_active, false);
+            publish(axis.channel().ext_active[fb.encoder_idx], false);
         publish(encoder.record, data);
         ValidateChecksumEndlessPosExtEnc(encoder);
         fb.int_data_valid = encoder.ext_valid;

@@ -58,6 +58,8 @@ enum class RealAxisSeen : u8 {
 
 // Shared by the real and the virtual axis of the channel.
 struct McMod {
+    static constexpr u8 extEncoderCount = 4;
+
     std::span<McObj, 2> axes() const;
 
     McObj* real_obj = nullptr; // the virtual axis follows it
@@ -80,8 +82,11 @@ struct McMod {
     PosReceiveEntry pos_receive[receiveChannelCount];
     ZknPools zkn;
     TriggerSlots triggers;
-    ExtEncoder ext_encoders[4];
+    ExtEncoder ext_encoders[extEncoderCount];
     CamTable cam_table;
+    // Of each external encoder, whether the exchange keeps its record up to date. The flags sit beside the cyclic data,
+    // which the exchange reads in every cycle, and not in the encoders, whose lines it would fetch only to find them off.
+    bool ext_active[extEncoderCount] = {};
     CyclicData cyclic;
     TelegramRequests telegram;
 

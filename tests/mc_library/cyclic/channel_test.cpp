@@ -280,7 +280,8 @@ TEST(Channel, FollowsAnExternalEncoderInAnyTaskClassUntilTheDriveRestarts)
         machine.drive().setValue(ParId::actualPosition, 900);
         ASSERT_EQ(engines.read(ParId::actualPosition, 4), done);
         engines.axis.channel().ext_encoders[1] = {
-            .record = &record, .ext_active = true, .ext_range = 1000, .buf_off = engines.place, .ext_den = 1};
+            .record = &record, .ext_range = 1000, .buf_off = engines.place, .ext_den = 1};
+        engines.axis.channel().ext_active[1] = true;
         machine.runFor(50ms);
         machine.drive().setValue(ParId::actualPosition, 1200);
         machine.runFor(50ms);
