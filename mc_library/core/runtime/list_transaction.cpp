@@ -24,14 +24,13 @@ void endWithoutSending(ParListHeader& header, bool failed)
     header.refused = 0;
 }
 
-// The stop has ended the movement that the state still shows, which may be another block's that this list was to
-// replace: nobody else would bring the state to rest.
-void endHaltedMovement(AxisView axis)
+// The movement that the state still shows, which may be another block's that this list was to replace: the stop
+// ends it.
+bool showsHaltedMovement(AxisView axis)
 {
     using enum AxisState;
-    if (isAnyOf(plcopenState(axis->state_word), discreteMotion, continuousMotion, synchronizedMotion) &&
-        !axis.isIn(velocityControl))
-        axis.enter(axis.restState());
+    return isAnyOf(plcopenState(axis->state_word), discreteMotion, continuousMotion, synchronizedMotion) &&
+           !axis.isIn(velocityControl);
 }
 
 // A movement list that failed where the drive gave no answer may have started its movement all the same: the answer
@@ -44,8 +43,12 @@ bool hasHaltedUnanswered(AxisView axis)
     case UnansweredHalt::none: {
         f32 deceleration = 0.0F;
         CopyDecelLimit(axis, deceleration);
-        if (submitStopWithDeceleration(axis, axis->movement_sender, deceleration))
-            axis->unanswered_halt = UnansweredHalt::stopSent;
+        if (!submitStopWithDeceleration(axis, axis->movement_sender, deceleration))
+            return false;
+        axis->unanswered_halt = UnansweredHalt::stopSent;
+        // Its block has lost the axis, as to any stop, and must not go on showing its work in force.
+        if (showsHaltedMovement(axis))
+            axis.disown();
         return false;
     }
     case UnansweredHalt::stopSent:
@@ -55,7 +58,9 @@ bool hasHaltedUnanswered(AxisView axis)
             return false;
         }
         axis->unanswered_halt = UnansweredHalt::stands;
-        endHaltedMovement(axis);
+        // Nobody else would bring the state to rest.
+        if (showsHaltedMovement(axis))
+            axis.enter(axis.restState());
         return true;
     case UnansweredHalt::stands: break;
     }

@@ -280,6 +280,27 @@ TEST_P(Move, WhoseStartWentUnansweredHaltsTheAxisBeforeItFails)
     EXPECT_EQ(driveAxis().position(), 10000);
 }
 
+// The stop after the unanswered start ends the velocity that another block holds: that block has lost the axis at
+// once, and does not go on showing InVelocity while the axis slows down and stands.
+TEST_P(Move, WhoseStartWentUnansweredAbortsTheMovementThatItWasToReplace)
+{
+    auto& run = machine.block(MC_MoveVelocity, moveAt(axis, 500));
+    ASSERT_EQ(machine.execute(run), done);
+    auto& move = machine.block(MC_MoveAbsolute, moveTo(axis, 100000));
+    drive.dropAnswer(Requests{ParId::startAbsolute}.once());
+    machine.trigger(move);
+    ASSERT_TRUE(machine.runUntil([&] { return !drive.writesOf(ParId::stopWithDecel).empty(); }));
+    machine.runCycles(2);
+    EXPECT_TRUE(driveAxis().isMoving());
+    EXPECT_EQ(outcomeOf(run), aborted);
+    ASSERT_TRUE(machine.runUntil([&] { return !move.Busy; }));
+    EXPECT_EQ(outcomeOf(move), Error::invalidInput);
+    EXPECT_FALSE(driveAxis().isMoving());
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+    EXPECT_EQ(outcomeOf(run), aborted);
+    EXPECT_EQ(machine.release(run), idle);
+}
+
 TEST_P(Move, TakesZeroesFromTheLimitsOrTheBasisMovementWhenToldTo)
 {
     axis.limits.dynamics.accel_neg = 7e5F;
