@@ -85,7 +85,8 @@ struct McMod {
     ExtEncoder ext_encoders[extEncoderCount];
     CamTable cam_table;
     // Of each external encoder, whether the exchange keeps its record up to date. The flags sit beside the cyclic data,
-    // which the exchange reads in every cycle, and not in the encoders, whose lines it would fetch only to find them off.
+    // which the exchange reads in every cycle, and not in the encoders, whose lines it would fetch only to find them
+    // off.
     bool ext_active[extEncoderCount] = {};
     CyclicData cyclic;
     TelegramRequests telegram;
