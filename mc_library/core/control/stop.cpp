@@ -109,10 +109,12 @@ private:
     {
         if (hasLostAxis())
             return giveUp();
-        if (axis.hasStopped())
-            return finish(Step::hold);
         fb.Busy = true;
-        return wasStopRefused(axis) ? Step::send : endCall;
+        // A refused stop has left the drive as it was, also when the axis stands: an armed event start would still
+        // start it.
+        if (wasStopRefused(axis))
+            return Step::send;
+        return axis.hasStopped() ? finish(Step::hold) : endCall;
     }
 
     Next hold()

@@ -29,6 +29,13 @@ Command unstartedTorqueControl(Stage& s)
     return {&block.Enable, [&block] { return outcomeOf(block); }, [] { return false; }};
 }
 
+// MC_Stop of an axis that stands, armed for the event: only a stop that the drive carries out ends the event start.
+Command stopAtRest(Stage& s)
+{
+    auto& block = s.block(MC_Stop, {.Deceleration = 5000});
+    return {&block.Execute, [&block] { return outcomeOf(block); }, [&s] { return !s.model.isMoving(); }};
+}
+
 struct Taker {
     const char* scenario;               // of the fault table: the block, its inputs and its machine
     ParId command;                      // the block's own, which the drive refuses once
@@ -38,6 +45,8 @@ struct Taker {
 const Taker takers[] = {
     {"MoveAbsolute", ParId::startAbsolute},
     {"Halt", ParId::halt},
+    {"Stop", ParId::stopWithDecel, stopAtRest},
+    {"StopVirtual", ParId::stopWithDecelVirtual, stopAtRest},
     {"JogVelocity", ParId::startPositive},
     {"JogLimitPosition", ParId::startAbsolute},
     {"TorqueControl", ParId::torqueControlCommand},
