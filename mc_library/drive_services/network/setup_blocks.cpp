@@ -53,7 +53,7 @@ private:
         fb.Busy = true;
         if (!require(PairCheck::sameMaster | PairCheck::sameSlave | PairCheck::masterInitialised |
                      PairCheck::slaveInitialised))
-            return endCall;
+            return waitInLink(*this);
         // The choice of the channel must not change under a request that waits for the drive.
         if (fb.step == firstLinkStep)
             fb.channel_latched = fb.Channel;

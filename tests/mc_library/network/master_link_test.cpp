@@ -4,6 +4,7 @@
 
 #include <vrd7/cam_switch.h>
 #include <vrd7/coupling.h>
+#include <vrd7/network_coupling.h>
 
 namespace vrd7::host {
 namespace {
@@ -137,6 +138,13 @@ TEST_F(WaitingLinkTest, AGearLeavesTheMastersListFreeWhileItsSlaveIsAway)
                                                         .Acceleration = 1000,
                                                         .Deceleration = 1000});
     expectTheMastersListFreeWhileTheSlaveIsAway(gear.Execute, [&] { return gear.InGear; });
+}
+
+TEST_F(WaitingLinkTest, ATransferOfAParameterLeavesTheMastersListFreeWhileItsSlaveIsAway)
+{
+    auto& transfer = machine.block(MC_QV_InitMasterParIDTransfer,
+                                   MC_QV_InitMasterParIDTransfer_typ{.Master = &master, .Slave = &slave});
+    expectTheMastersListFreeWhileTheSlaveIsAway(transfer.Execute, [&] { return transfer.Done; });
 }
 
 } // namespace
