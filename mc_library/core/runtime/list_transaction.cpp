@@ -24,13 +24,14 @@ void endWithoutSending(ParListHeader& header, bool failed)
     header.refused = 0;
 }
 
-// The movement that the state still shows, which may be another block's that this list was to replace: the stop
-// ends it.
+// The movement that the state still shows, which may be another block's that this list was to replace, or a homing
+// that has begun before the holder of the list looked again: the stop ends it.
 bool showsHaltedMovement(AxisView axis)
 {
     using enum AxisState;
-    return isAnyOf(plcopenState(axis->state_word), discreteMotion, continuousMotion, synchronizedMotion) &&
-           !axis.isIn(velocityControl);
+    return (isAnyOf(plcopenState(axis->state_word), discreteMotion, continuousMotion, synchronizedMotion) &&
+            !axis.isIn(velocityControl)) ||
+           axis.isIn(homing);
 }
 
 // A movement list that failed where the drive gave no answer may have started its movement all the same: the answer
@@ -58,9 +59,12 @@ bool hasHaltedUnanswered(AxisView axis)
             return false;
         }
         axis->unanswered_halt = UnansweredHalt::stands;
-        // Nobody else would bring the state to rest.
-        if (showsHaltedMovement(axis))
+        // Nobody else would bring the state to rest, nor set going the position that a homing holds.
+        if (showsHaltedMovement(axis)) {
+            if (axis.isIn(AxisState::homing))
+                axis->pos_hold = false;
             axis.enter(axis.restState());
+        }
         return true;
     case UnansweredHalt::stands: break;
     }

@@ -192,6 +192,32 @@ TEST_F(Homing, IsAbortedByAStop)
     EXPECT_EQ(machine.execute(block), done);
 }
 
+// A movement list whose answer was lost is halted when its block looks again, and a homing may have begun by then: that
+// stop ends the homing on the drive as any stop does, so the homing block loses the axis and waits for no results.
+TEST_F(Homing, IsAbortedByTheStopAfterAnUnansweredMovementList)
+{
+    auto& move = machine.controller().make(moveTo(axis, 10));
+    move.Execute = true;
+    const auto callMove = [&] { machine.controller().callAs(machine.ncTaskClass(), [&] { MC_MoveAbsolute(&move); }); };
+    drive.dropAnswer(Requests{ParId::startAbsolute}.once());
+    callMove();
+    ASSERT_TRUE(machine.runUntil([&] {
+        return observe(recordOf(axis)->par_list.header.unanswered) != 0 && axis.move.move_mode == MoveMode::none;
+    }));
+    ASSERT_EQ(machine.reset(axis), done); // the lost answer's error record, which would fail the homing
+    MC_Home_typ& block = longHoming();
+    ASSERT_TRUE(machine.runUntil([&] {
+        callMove();
+        return !move.Busy;
+    }));
+    EXPECT_EQ(drive.writes().back(), write(ParId::stopWithDecel, axis.limits.dynamics.decel_pos));
+    EXPECT_EQ(machine.await(block, 2s), aborted);
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+    EXPECT_EQ(recordOf(axis)->move_owner, FbId::none);
+    EXPECT_FALSE(recordOf(axis)->pos_hold);
+    EXPECT_EQ(machine.execute(block), done);
+}
+
 TEST_F(Homing, FailsIntoErrorStop)
 {
     MC_Home_typ& block = longHoming();
