@@ -134,10 +134,10 @@ struct Coupling : Block<Record, Steps> {
         return this->require(readyToLink) ? linkMaster(*this, next, Step::ended) : waitInLink(*this);
     }
 
-    Next setUpReads(std::initializer_list<CyclicReadItem> items, Step next)
+    Next setUpReads(std::initializer_list<CyclicReadItem> items, Step next, PairCheck checks = samePair)
     {
         fb.Busy = true;
-        if (!this->require(samePair))
+        if (!this->require(checks))
             return endCall;
         const SetupResult setup = CyclicReadInit(*this, items, {.movement_list = true});
         return setup.outcome == SetupOutcome::aborted ? loseSlave() : afterSetup(*this, setup, next);
@@ -161,10 +161,11 @@ struct Coupling : Block<Record, Steps> {
     }
 
     // The head of a step between the claim and the list's answer. If there is a result, the step returns it.
-    std::optional<Next> obstacleToStart(Error inErrorStop = Error::syncMoveNotPossible)
+    std::optional<Next> obstacleToStart(Error inErrorStop = Error::syncMoveNotPossible,
+                                        PairCheck checks = readyToCouple)
     {
         fb.Busy = true;
-        if (!this->require(readyToCouple))
+        if (!this->require(checks))
             return endCall;
         if (axis.isIn(AxisState::errorStop))
             return failInErrorStop(inErrorStop);
@@ -174,9 +175,9 @@ struct Coupling : Block<Record, Steps> {
     }
 
     // The same for a change on the fly, where the slave is coupled already.
-    std::optional<Next> obstacleToChange()
+    std::optional<Next> obstacleToChange(PairCheck checks = readyToCouple | stillLinked)
     {
-        const Error error = checkCoupled(readyToCouple | stillLinked);
+        const Error error = checkCoupled(checks);
         return error != Error::none ? failAfterStop(error) : obstacleToStart();
     }
 
@@ -198,7 +199,7 @@ struct Coupling : Block<Record, Steps> {
     Next awaitList(const CouplingAnswer& answer, OnFailure onFailure, Step next)
     {
         fb.Busy = true;
-        fb.deferred_error = deferredErrorOr(checkCoupled(answer.checks));
+        deferFailedCheck(answer.checks);
         const LockGuard record{axis->lockMcObj};
         if (!record)
             return endCall;
@@ -266,10 +267,11 @@ struct Coupling : Block<Record, Steps> {
         return std::nullopt;
     }
 
-    // The same while the automat runs, where it also takes the inputs and the master's position to hold.
-    std::optional<Next> endOfCoupling()
+    // The same while the automat runs, where it also takes the inputs and the master's position to hold, and whatever
+    // else the block's `checks` name.
+    std::optional<Next> endOfCoupling(PairCheck checks = stillLinked)
     {
-        const Error error = checkCoupled(stillLinked);
+        const Error error = checkCoupled(checks);
         return error != Error::none ? failAfterStop(error) : endOfOwnership();
     }
 
@@ -279,6 +281,10 @@ struct Coupling : Block<Record, Steps> {
         haltsOnError_ = true;
         return master.isLost() && !axis.isLost() ? Error::communicationLost : this->check(checks).error;
     }
+
+    // For the steps that go on to their end whatever fails meanwhile, such as those of a stop: the first error found
+    // is the one shown at the end.
+    void deferFailedCheck(PairCheck checks) { fb.deferred_error = deferredErrorOr(checkCoupled(checks)); }
 
     Next failAfterStop(Error error)
     {

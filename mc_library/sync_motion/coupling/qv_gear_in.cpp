@@ -15,6 +15,12 @@ constexpr u8 allOptions = engageAtOnce | changeAtOnce | endThroughSignal;
 
 constexpr f32 longestJoltTime = 10; // s
 
+// From the link to the standstill after the gear, what the start asked of the pair must hold: the same axes and
+// master parameter, both initialised, the slave's controller on and the slave homed. In gear the master's position
+// must also still come.
+constexpr PairCheck fitPair = readyToLink;
+constexpr PairCheck fitGear = fitPair | stillLinked;
+
 constexpr u8 gearLeaving = 3;
 constexpr AutomatUse qvGearAutomat{.states = 4, .functionMode = 2};
 
@@ -62,7 +68,8 @@ struct QvGearIn : Gear<MC_QV_GearIn_typ, QvGearInStep> {
         case Step::idle: return begin();
         case Step::claim: return claimSlave();
         case Step::setUpReads:
-            return setUpReads({{axis.parIds().autActualState, 1, &fb.state_off, &fb.state_group}}, Step::program);
+            return setUpReads({{axis.parIds().autActualState, 1, &fb.state_off, &fb.state_group}}, Step::program,
+                              fitPair);
         case Step::program: return fb.Execute ? program() : Next{Step::idle};
         case Step::awaitList: return awaitAnswer();
         case Step::engaged: return engaged();
@@ -133,7 +140,7 @@ private:
 
     Next program()
     {
-        if (const auto obstacle = obstacleToStart())
+        if (const auto obstacle = obstacleToStart(Error::syncMoveNotPossible, fitPair))
             return *obstacle;
         AutomatList list{axis, fb.list_ticket};
         if (!list || !list.beginProgram(id, qvGearAutomat))
@@ -191,7 +198,7 @@ private:
                 return failAfterStop(deferredErrorOr(Error::invalidInput));
             return fail(deferredErrorOr(explainFailedStart()));
         };
-        return awaitList({samePair, AxisState::geared, Error::syncMoveNotPossible}, onFailure, Step::engaged);
+        return awaitList({fitPair, AxisState::geared, Error::syncMoveNotPossible}, onFailure, Step::engaged);
     }
 
     // A change may have given the automat another master speed.
@@ -215,7 +222,7 @@ private:
         fb.Busy = true;
         if (!fb.Execute)
             return Step::stop;
-        if (const auto end = endOfGear())
+        if (const auto end = endOfGear(fitGear))
             return *end;
         // Until then the state that was read may be from before the list.
         fb.settling = fb.settling && !axis.channel().cyclic.isRenewed(fb.settle_mark);
@@ -237,7 +244,7 @@ private:
 
     Next update()
     {
-        if (const auto end = endOfGear())
+        if (const auto end = endOfGear(fitGear))
             return *end;
         const Error error = latchInputs();
         return error != Error::none ? failAfterStop(error) : Next{Step::change};
@@ -245,7 +252,7 @@ private:
 
     Next change()
     {
-        if (const auto obstacle = obstacleToChange())
+        if (const auto obstacle = obstacleToChange(fitGear))
             return *obstacle;
         AutomatList list{axis, fb.list_ticket};
         if (!list)
@@ -268,12 +275,13 @@ private:
         return next;
     }
 
-    // Leaving the gear, when Execute has fallen or an error waits to be shown. Nothing is checked any more.
+    // Leaving the gear, when Execute has fallen or an error waits to be shown. The pair is still checked, but whatever
+    // fails no longer keeps the slave from its standstill: it is shown once the slave stands.
     Next sendLeave()
     {
         fb.Busy = true;
         fb.InGear = false;
-        stopsFirst();
+        deferFailedCheck(fitPair);
         ListTransaction list{axis, fb.list_ticket};
         if (!list)
             return endCall;
@@ -294,7 +302,7 @@ private:
     Next awaitLeave()
     {
         fb.Busy = true;
-        stopsFirst();
+        deferFailedCheck(fitPair);
         switch (pollList(axis, fb.list_ticket)) {
         case ListOutcome::pending: return endCall;
         case ListOutcome::refused: return hasDeferredError() ? fail(fb.deferred_error) : loseSlave();
@@ -309,7 +317,7 @@ private:
     Next awaitStandstill()
     {
         fb.Busy = true;
-        stopsFirst();
+        deferFailedCheck(fitPair);
         const LockGuard record{axis->lockMcObj};
         if (!record)
             return endCall;

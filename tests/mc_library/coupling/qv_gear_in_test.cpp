@@ -329,6 +329,43 @@ TEST(QvGearedSlave, StopsBeforeItShowsAnError)
     }
 }
 
+// What the start asks of the slave must go on holding while it is in gear, and while it leaves the gear: the block
+// then ends the gear, and shows why once the slave stands.
+TEST(QvGearedSlave, EndsTheGearWhenTheSlaveIsNoLongerFitForIt)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Rig&, MC_QV_GearIn_typ&)> disturb;
+        Error error;
+    };
+    const Case cases[] = {
+        {"the controller switched off",
+         [](Rig& rig, MC_QV_GearIn_typ&) { rig.machine.action(&rig.slave, ncCONTROLLER, ncSWITCH_OFF); },
+         Error::controllerOff},
+        {"the reference lost", [](Rig& rig, MC_QV_GearIn_typ&) { rig.drive.overrideStatus(StatusBit::homed, false); },
+         Error::notHomed},
+    };
+    for (const bool leaving : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string{c.name} + (leaving ? " while leaving" : " in gear"));
+            Rig rig;
+            MC_QV_GearIn_typ inputs = qvGear(rig, 1, 1);
+            inputs.Deceleration = 2000; // half a second from the slave's speed of 10000 drive units
+            auto& gear = coupled(rig, inputs);
+            if (leaving) {
+                gear.Execute = false;
+                rig.machine.runCycles(5);
+                ASSERT_TRUE(gear.Busy && rig.slaveModel.isMoving());
+            }
+            c.disturb(rig, gear);
+            EXPECT_TRUE(stoodBeforeError(rig, gear));
+            EXPECT_EQ(gear.ErrorID, c.error);
+            EXPECT_FALSE(gear.Active || gear.InGear);
+            EXPECT_THAT(rig.machine.takeErrors(rig.slave), Contains(c.error));
+        }
+    }
+}
+
 TEST_F(QvGearIn, EndsAFailedStartWhetherTheSlaveMovesOrNot)
 {
     for (const f32 slaveSpeed : {0.0F, 100.0F}) {
