@@ -26,4 +26,16 @@ inline void enterErrorStop(AxisView axis)
     publish(axis->state_word, AxisState::errorStop);
 }
 
+// For the owner of a movement that it has not halted, in each call that watches it. The NC cycle enters ErrorStop when
+// the drive shows its stop after a fault, but a stop that has come and gone while the drive was away leaves only a
+// drive at rest and an error record. The owner, which alone knows that nothing of its own has ended the movement, then
+// enters ErrorStop itself. True when it has.
+inline bool enterErrorStopIfDropped(AxisView axis)
+{
+    if (!axis.hasDroppedMovement())
+        return false;
+    enterErrorStop(axis);
+    return true;
+}
+
 } // namespace vrd7::mc

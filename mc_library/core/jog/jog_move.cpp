@@ -1,5 +1,6 @@
 #include "mc_library/core/jog/jog_move.h"
 
+#include "mc_library/core/axis/axis_machine.h"
 #include "mc_library/core/motion/dynamics.h"
 #include "mc_library/core/motion/target.h"
 #include "mc_library/core/runtime/block.h"
@@ -259,6 +260,8 @@ private:
             return fail(Error::driveError);
         if (!axis.isOwnedBy(id, fb.move_no))
             return abort(Step::aborted);
+        if (runsUnhalted() && enterErrorStopIfDropped(axis))
+            return fail(Error::driveError);
         fb.ActiveFlag = fb.Enable;
         if (!fb.Enable)
             return Step::halt;
@@ -378,6 +381,8 @@ private:
     bool mayHalt() const { return axis->move_owner == id && isAnyOf(fb.move_no, axis->abort_cnt, axis->abort_cnt2); }
 
     bool isJogWanted() const { return fb.Enable && fb.JogPositive != fb.JogNegative; }
+    // A halt forgets the command, so that a jog input held again starts anew.
+    bool runsUnhalted() const { return fb.LatchedJogPositive != fb.LatchedJogNegative; }
     bool hasLimits() const { return id == FbId::qvJogLimitPosition; }
     bool isPositioning() const { return hasLimits() || fb.LatchedGoToTarget; }
     AxisState motionState() const { return isPositioning() ? discreteMotion : continuousMotion; }

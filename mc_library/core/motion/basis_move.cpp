@@ -1,5 +1,6 @@
 #include "mc_library/core/motion/basis_move.h"
 
+#include "mc_library/core/axis/axis_machine.h"
 #include "mc_library/core/motion/dynamics.h"
 #include "mc_library/core/motion/target.h"
 #include "mc_library/core/runtime/block.h"
@@ -196,7 +197,7 @@ private:
             return endCall;
         if (!axis.isOwnedBy(id, fb.move_no))
             return loseAxis();
-        if (axis.isIn(errorStop))
+        if (axis.isIn(errorStop) || (endsOnlyWhenStopped() && enterErrorStopIfDropped(axis)))
             return failInErrorStop();
 
         if (id == FbId::moveVelocity) {
@@ -215,7 +216,7 @@ private:
         fb.Busy = true;
         if (!axis.isOwnedBy(id, fb.move_no))
             return loseAxis();
-        if (axis.isIn(errorStop))
+        if (axis.isIn(errorStop) || enterErrorStopIfDropped(axis))
             return failInErrorStop();
         fb.InVelocity = fb.Execute;
         return endCall;
@@ -242,6 +243,9 @@ private:
         axis.disown();
         return finish(Step::ended);
     }
+
+    // A halt, or an end of a coupling, stands as the drive drops it: only a movement of its own shows a fault thus.
+    bool endsOnlyWhenStopped() const { return !isAnyOf(kind(), MoveKind::halt, MoveKind::uncouple); }
 
     // The blocks that end a coupling have no CommandAborted.
     Next loseAxis() { return kind() == MoveKind::uncouple ? fail(Error::abortedByOtherBlock) : abort(Step::ended); }

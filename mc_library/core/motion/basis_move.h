@@ -149,7 +149,7 @@ bool watchQuietly(Instance& fb)
         return false;
     const LockGuard record{axis->lockMcObj};
     if (!record || !axis.isOwnedBy(id, fb.move_no) || axis.isIn(AxisState::errorStop) || axis.hasArrived() ||
-        axis.isLost())
+        axis.hasDroppedMovement() || axis.isLost())
         return false;
     fb.exec_mem = fb.Execute;
     fb.Busy = true;

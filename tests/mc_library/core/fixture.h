@@ -50,6 +50,16 @@ inline MC_MoveVelocity_typ moveAt(VRD7AXIS_typ& axis, f32 velocity, MoveDirectio
     return {&axis, velocity, 20000, 30000, direction};
 }
 
+// The drive faults while it is away, and is back only once it has shown all of the stop that followed: the manager then
+// sees a drive at rest with an error to read, and no stop.
+inline void faultWhileAway(McMachine& machine, Drive& drive, DriveAxis& axis)
+{
+    drive.unplug();
+    axis.raiseFault();
+    EXPECT_TRUE(machine.runUntil([&axis] { return !axis.isActive(); }, 50ms));
+    drive.plugIn();
+}
+
 // A ready linear axis.
 struct AxisTest : testing::Test {
     explicit AxisTest(MachineDescription description = linearAxis()) : machine{std::move(description)} {}

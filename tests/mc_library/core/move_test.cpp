@@ -420,6 +420,26 @@ TEST_P(VirtualMove, UsesTheVirtualAxisParameters)
     EXPECT_EQ(machine.execute(MC_QV_MoveAbsoluteTriggStop, {.Axis = &axis}), Error::wrongAxisType);
 }
 
+// A virtual axis has no controller whose loss would tell of the fault: the move sees that its drive has ended it.
+TEST_P(VirtualMove, SeesAFaultWhoseStopCameAndWentWhileTheDriveWasAway)
+{
+    McMachine machine{onRoad(GetParam(), virtualAxis())};
+    auto& axis = machine.readyAxis();
+    const auto faultUnder = [&](auto& move, Outcome running, Error expected) {
+        EXPECT_EQ(machine.execute(move, 200ms), running);
+        faultWhileAway(machine, machine.drive(), machine.drive().virtualAxis());
+        EXPECT_TRUE(machine.runUntil([&move] { return move.Error; }, 1s));
+        EXPECT_EQ(move.ErrorID, expected);
+        EXPECT_EQ(stateOf(axis), AxisState::errorStop);
+        EXPECT_EQ(machine.reset(axis), done);
+        EXPECT_EQ(stateOf(axis), AxisState::standstill);
+        machine.release(move);
+    };
+    faultUnder(machine.block(MC_MoveAbsolute, MC_MoveAbsolute_typ{&axis, 1000, 100, 20000, 30000}), busy,
+               Error::discreteMoveNotPossible);
+    faultUnder(machine.block(MC_MoveVelocity, moveAt(axis, 100)), done, Error::continuousMoveNotPossible);
+}
+
 struct Turn {
     f32 position;
     MoveDirection direction;

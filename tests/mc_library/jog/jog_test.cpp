@@ -208,6 +208,30 @@ TEST_F(JogTest, ReportsAFault)
     EXPECT_EQ(outcomeOf(waiting), Error::wrongState);
 }
 
+struct VirtualJogTest : JogTest {
+    VirtualJogTest() : JogTest{virtualAxis()} {}
+
+    // A virtual axis has no controller whose loss would tell of the fault.
+    template <typename Instance>
+    void seeFaultWhileAway(Instance& jog)
+    {
+        hold(jog.JogPositive, jog.Jogging);
+        faultWhileAway(machine, drive, driveAxis());
+        EXPECT_EQ(machine.await(jog, 1s), Error::driveError);
+        EXPECT_FALSE(jog.Jogging);
+        EXPECT_EQ(stateOf(axis), AxisState::errorStop);
+        EXPECT_EQ(machine.reset(axis), done);
+        EXPECT_EQ(stateOf(axis), AxisState::standstill);
+        EXPECT_EQ(machine.release(jog), idle);
+    }
+};
+
+TEST_F(VirtualJogTest, SeesAFaultWhoseStopCameAndWentWhileTheDriveWasAway)
+{
+    seeFaultWhileAway(enabled(MC_QV_JogVelocity));
+    seeFaultWhileAway(enabled(MC_QV_JogLimitPosition, {.FirstPosition = -1000, .LastPosition = 1000}));
+}
+
 TEST_F(JogTest, ReportsALostDrive)
 {
     auto& jog = enabled(MC_QV_JogVelocity);
