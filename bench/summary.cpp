@@ -58,9 +58,9 @@ void SummaryReporter::Finalize()
     const double moving = perAxis("NcCycle/moving/64");
     const Line lines[] = {
         {"A moving axis of 64, ns a cycle", moving, 1},
-        {"... over the floor", moving / perAxis("Floor/64"), 1, 45},
+        {"... over the floor", moving / perAxis("Floor/64"), 1, 40},
         {"A standing axis over a moving one", perAxis("NcCycle/standing/64") / moving, 2, 1},
-        {"An axis of 253 over an axis of 16", perAxis("NcCycle/moving/253") / perAxis("NcCycle/moving/16"), 2, 1.5},
+        {"An axis of 253 over an axis of 16", perAxis("NcCycle/moving/253") / perAxis("NcCycle/moving/16"), 2, 1.15},
         {"An idle block, ns", figure("IdleBlock", "ns"), 1, 3},
         {"253 axes start at once: median cycle, us", figure("StartAll/253", "median_us"), 0},
         {"... 99.9th percentile, us", figure("StartAll/253", "p999_us"), 0},

@@ -63,8 +63,9 @@ struct ncMULTI_AX_TRACE {
     UserRecordHeader header;
     u8 reserved0[16];
     u8 status; // see `traceStatus`; once started, the highest that a drive reports
-    // Counts, and wraps, the stops that the manager has taken for a trace that ran on this record, from whichever
-    // client and trace object they came. A trace that one of them cut short ends finished, with no data saved.
+    // Counts, and wraps, the stops that cancelled the save at the end of a trace that ran on this record, from
+    // whichever client and trace object they came. Such a trace ends finished, with no data saved; a stop that comes
+    // once the save has begun is not counted, and the save ends with its done or error byte.
     u8 stops;
     u8 reserved1[2];
     TraceConfiguration config;

@@ -3,6 +3,8 @@
 #include "nc_manager/trace/objects.h"
 #include "shared/hand_over.h"
 
+#include <utility>
+
 namespace vrd7::man {
 namespace {
 
@@ -38,7 +40,8 @@ Status accept_start(const action_request& request)
     return ncOK;
 }
 
-// Also a stop through the other trace object stops the trace that runs.
+// Also a stop through the other trace object stops the trace that runs. It is counted only when it cancels the save at
+// the end: once the save has begun, the trace ends with its done or error byte all the same.
 Status accept_stop(const action_request& request)
 {
     nc_list& list = request.object.list();
@@ -46,8 +49,8 @@ Status accept_stop(const action_request& request)
     if (traces.active == active_trace::none)
         return ncOK;
     traces.stopping = true;
-    traces.upload_at_end = false;
-    if (nc_obj* const active = active_trace_object(list)) {
+    const bool cuts_save_short = std::exchange(traces.upload_at_end, false);
+    if (nc_obj* const active = active_trace_object(list); active != nullptr && cuts_save_short) {
         u8& stops = trace_record_of(*active).stops;
         publish(stops, static_cast<u8>(stops + 1));
     }

@@ -58,7 +58,8 @@ struct ParTrace : TraceCommand<MC_QV_ParTrace_typ, ParTraceStep> {
 private:
     ncMULTI_AX_TRACE& record() const { return *trace().object().record().as<ncMULTI_AX_TRACE>(); }
     u8 status() const { return observe(record().status); }
-    // A stop that this block, another or another client of the manager gave the trace that ran.
+    // The stops, by this block, another or another client of the manager, that cancelled the save at the end of the
+    // trace that ran.
     u8 stopsTaken() const { return observe(record().stops); }
 
     Next begin()

@@ -409,6 +409,50 @@ TEST_F(QvTorqueTest, TakenOverItEndsWithoutAList)
     EXPECT_EQ(machine.await(block), idle);
 }
 
+// Until the axis learns that its drive has restarted, the shadows say that the drive has the block's values, and the
+// set-up list is empty: the block shows the axis in its torque control at once. The drive is off or in its boot loader
+// meanwhile, so neither that nor the start that follows reaches it; the axis learns when the network initialisation
+// begins, and once the drive is back it has forgotten the shadows: the next enabling writes every value anew.
+TEST_F(QvTorqueTest, EnabledWhileItsDriveRestartsItStartsNothingAndLaterWritesEveryValue)
+{
+    auto& block = control({.Acceleration = 409.6F});
+    const std::vector<Write> setUp = {
+        write(ParId::torqueControlSource, 1382),    write(ParId::torqueControlSetTorque, 2.0),
+        write(ParId::torqueControlRamp, 1e37),      write(ParId::torqueControlLowerSpeed, -3.0),
+        write(ParId::torqueControlUpperSpeed, 3.0), write(ParId::torqueControlAccel, 3.0),
+        write(ParId::enableDecelPos, 500000.0),     write(ParId::enableDecelNeg, 700000.0)};
+    enableUntil(block, &MC_QV_TorqueControl_typ::StartReady);
+    EXPECT_THAT(torqueWrites(), ElementsAreArray(setUp));
+    machine.release(block);
+    ASSERT_EQ(machine.await(block), idle);
+
+    drive.powerCycle();
+    drive.clearLog();
+    block.Enable = true;
+    ASSERT_TRUE(machine.runUntil([&] { return block.StartReady; }, 1s));
+    EXPECT_NE(axis.network.init, 0) << "the axis has not learnt of the restart";
+    EXPECT_EQ(stateOf(axis), AxisState::torqueControl);
+    block.Start = true;
+    EXPECT_EQ(machine.await(block), Error::communicationLost);
+    EXPECT_EQ(stateOf(axis), AxisState::errorStop);
+    machine.release(block);
+    ASSERT_TRUE(machine.runUntil([this] { return axis.network.init != 0; }, 120s));
+    machine.power(axis).Enable = false;
+    machine.runCycles(2);
+    ASSERT_EQ(machine.reset(axis), done);
+    machine.readyAxis();
+    EXPECT_THAT(drive.writesOf(ParId::torqueControlCommand), IsEmpty());
+    EXPECT_FALSE(model().isActive());
+
+    drive.clearLog();
+    block.Start = false;
+    enableUntil(block, &MC_QV_TorqueControl_typ::StartReady);
+    EXPECT_THAT(torqueWrites(), ElementsAreArray(setUp));
+    machine.release(block);
+    EXPECT_EQ(machine.await(block), idle);
+    expectEnded();
+}
+
 TEST_F(InverseQvTorqueTest, TurnsTheTorqueAndSwapsTheLimits)
 {
     auto& block = control({.VelocityUpperLimit = 409.6F, .VelocityLowerLimit = -136.533F, .Start = true});

@@ -262,6 +262,20 @@ TEST_F(TraceBlocks, AStopFromOutsideTheLibraryEndsAStartAndSaveAndFreesTheTrace)
     EXPECT_EQ(machine.release(first), idle);
 }
 
+// A trace that has ended by itself shows 1 while its data go out. A stop through the other trace object, whose command
+// slot is free meanwhile, comes too late to cut the save short: the block sees the save done.
+TEST_F(TraceBlocks, AStopThatComesWhileTheDataAreSavedDoesNotEndTheStartAndSave)
+{
+    auto& block = parTrace(ParTraceCommand::startAndSave, traceConfig("late"));
+    machine.trigger(block);
+    ASSERT_TRUE(machine.runUntil([&] { return trace.status == traceStatus::finished; }, 2s));
+    ASSERT_EQ(trace.data_object.done, 0) << "the save has not ended yet";
+    ncMULTI_AX_TRACE& diagnostics = *allocate(alloc::diagnosticsTrace).as<ncMULTI_AX_TRACE>();
+    ASSERT_EQ(machine.submit(&diagnostics, ncPARAMETER_TRACE, ncSTOP), ncOK);
+    EXPECT_EQ(machine.await(block, 2s), done);
+    EXPECT_TRUE(exists("late.bin"));
+}
+
 // Two starts wait while a configuration is saved. The second does not take the first one's trace for its own.
 TEST_F(TraceBlocks, AStartThatHasWaitedFindsTheTraceRecording)
 {
