@@ -54,11 +54,19 @@ double SummaryReporter::figure(const std::string& benchmark, const std::string& 
 
 void SummaryReporter::Finalize()
 {
-    const auto perAxis = [this](const char* benchmark) { return figure(benchmark, "ns_per_axis"); };
+    const auto perAxis = [this](const std::string& benchmark) { return figure(benchmark, "ns_per_axis"); };
     const double moving = perAxis("NcCycle/moving/64");
+    // The cost of an axis stays within 40 times a plain copy of its data at every size of machine.
+    constexpr double floorLimit = 40;
+    const auto overFloor = [&perAxis](const std::string& drives) {
+        return perAxis("NcCycle/moving/" + drives) / perAxis("Floor/" + drives);
+    };
     const Line lines[] = {
         {"A moving axis of 64, ns a cycle", moving, 1},
-        {"... over the floor", moving / perAxis("Floor/64"), 1, 40},
+        {"... over the floor", moving / perAxis("Floor/64"), 1, floorLimit},
+        {"A moving axis of 1 over the floor", overFloor("1"), 1, floorLimit},
+        {"A moving axis of 16 over the floor", overFloor("16"), 1, floorLimit},
+        {"A moving axis of 253 over the floor", overFloor("253"), 1, floorLimit},
         {"A standing axis over a moving one", perAxis("NcCycle/standing/64") / moving, 2, 1},
         {"An axis of 253 over an axis of 16", perAxis("NcCycle/moving/253") / perAxis("NcCycle/moving/16"), 2, 1.15},
         {"An idle block, ns", figure("IdleBlock", "ns"), 1, 3},
