@@ -23,7 +23,8 @@ struct StopConfig {
 };
 
 // Where a homing start and the reading of its results stand. `notStarted`: the drive has refused the start, or a stop
-// has overtaken it, so no results will come.
+// has overtaken it, so no results will come. `unanswered`: the start went out and its answer did not come, so the drive
+// may be homing all the same, and no results will be read.
 enum class HomingStatusRequest : u8 {
     none = 0,
     due = 1,
@@ -31,6 +32,7 @@ enum class HomingStatusRequest : u8 {
     unreadable = 3,
     accepted = 10,
     notStarted = 11,
+    unanswered = 12,
     started = 20
 };
 

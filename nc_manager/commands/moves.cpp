@@ -74,9 +74,15 @@ progress init_before_start(nc_obj& axis)
     return cmd_init(axis, par_group_of(group_of_start(cmd.state)), on_drive_error::end);
 }
 
+// Past the parameters that an init start sends first.
+bool is_sending_start(const nc_command& cmd)
+{
+    return (cmd.value & ncINIT) == 0 || cmd.phase == request_phase;
+}
+
 progress send_start(nc_obj& axis)
 {
-    if ((axis.cmd.value & ncINIT) != 0 && axis.cmd.phase != request_phase) {
+    if (!is_sending_start(axis.cmd)) {
         if (const progress init = init_before_start(axis); init != progress::done)
             return init;
         axis.cmd.phase = request_phase;
@@ -94,6 +100,14 @@ void homing_started(nc_obj& axis)
     if (!movement_slot{axis}.stop_pending())
         axis.axis().move.move_mode = MoveMode::none;
     publish(axis.axis().homing.homed, 1);
+}
+
+// A start that went out and whose answer did not come may have been taken by the drive all the same: a homing may be
+// under way then, with nobody to wait for its results. The library stops the axis before it shows the failure.
+HomingStatusRequest homing_not_started(nc_obj& axis, progress start, bool start_was_out)
+{
+    const bool unanswered = start == progress::failed && start_was_out && !cyc_drive_answered(port_of(axis));
+    return unanswered ? HomingStatusRequest::unanswered : HomingStatusRequest::notStarted;
 }
 
 bool is_quickstop(const StopConfig& config)
@@ -150,6 +164,7 @@ step_result cmd_move(nc_obj& axis)
 {
     if (axis.cmd.withdraws)
         return as_step(end_start(axis));
+    const bool start_was_out = axis.cmd.placed && is_sending_start(axis.cmd);
     const progress start = send_start(axis);
     if (start == progress::done) {
         if (axis.cmd.state == command_state::start_homing)
@@ -158,7 +173,7 @@ step_result cmd_move(nc_obj& axis)
     }
     if (!under_way(start)) {
         if (axis.cmd.state == command_state::start_homing)
-            publish(axis.cfg().homing_status_request, HomingStatusRequest::notStarted);
+            publish(axis.cfg().homing_status_request, homing_not_started(axis, start, start_was_out));
         movement_slot{axis}.not_started();
     }
     return as_step(start);

@@ -52,6 +52,7 @@ bool worksWithoutController(u8 driveMode)
 
 // A homing:  choose, startHoming, awaitHoming, and with an endless position readEncoder, awaitEncoder.
 // A restore: choose, readEncoder, awaitEncoder, startRestore, awaitRestore.
+// A start whose answer was lost: haltLostStart, awaitLostStart, then the error.
 enum class HomeStep : u8 {
     idle,
     awaitAxis,
@@ -65,6 +66,8 @@ enum class HomeStep : u8 {
     shiftPeriod,
     awaitShift,
     ended,
+    haltLostStart,
+    awaitLostStart,
     error = errorStep,
 };
 
@@ -91,6 +94,8 @@ struct Home : Block<MC_Home_typ, HomeStep> {
         case Step::shiftPeriod: return shiftPeriod();
         case Step::awaitShift: return awaitShift();
         case Step::ended: return holdResult();
+        case Step::haltLostStart:
+        case Step::awaitLostStart: return haltLostStart();
         case Step::error: return fb.has_axis || (fb.Execute && !newEdge()) ? endCall : Step::idle;
         }
         return endCall;
@@ -196,6 +201,8 @@ private:
             return Step::idle;
         if (axis.isHomed())
             return homed();
+        if (observe(axis.config().homing_status_request) == HomingStatusRequest::unanswered)
+            return Step::haltLostStart;
         if (hasDriveGivenUp()) {
             enterErrorStop(axis);
             return fail(Error::homingNotPossible);
@@ -204,6 +211,16 @@ private:
         if (observe(axis.config().homing_status_request) == HomingStatusRequest::notStarted)
             return fail(Error::homingNotPossible);
         return endCall;
+    }
+
+    // The drive may have taken the start and be homing: the block keeps the axis in Homing until a stop has brought it
+    // to rest, and shows the failure only then. Which of the two steps it is in says whether the stop is out.
+    Next haltLostStart()
+    {
+        UnansweredHalt halt = Step{fb.step} == Step::awaitLostStart ? UnansweredHalt::stopSent : UnansweredHalt::none;
+        if (haltAfterLostAnswer(axis, halt, id))
+            return fail(Error::homingNotPossible);
+        return nextCall(halt == UnansweredHalt::stopSent ? Step::awaitLostStart : Step::haltLostStart);
     }
 
     // Between the drive's homing and `homed`, the manager reads the results: an older error record is no failure then.

@@ -116,7 +116,7 @@ struct CouplingState {
 };
 
 // What is touched in every cycle comes first.
-// The stop that follows a movement list that the drive has not answered: see listOutcome().
+// The stop that follows a start that the drive has not answered: see haltAfterLostAnswer().
 enum class UnansweredHalt : u8 { none, stopSent, stands };
 
 struct McObj {

@@ -24,51 +24,39 @@ void endWithoutSending(ParListHeader& header, bool failed)
     header.refused = 0;
 }
 
-// The movement that the state still shows, which may be another block's that this list was to replace, or a homing
-// that has begun before the holder of the list looked again: the stop ends it.
+// The movement that the state still shows, which may be another block's that this list was to replace, or a homing or
+// a setup run that has begun before the holder of the list looked again: the stop ends it.
 bool showsHaltedMovement(AxisView axis)
 {
     using enum AxisState;
     return (isAnyOf(plcopenState(axis->state_word), discreteMotion, continuousMotion, synchronizedMotion) &&
             !axis.isIn(velocityControl)) ||
-           axis.isIn(homing);
+           axis.isIn(homing, setupRun);
 }
 
-// A movement list that failed where the drive gave no answer may have started its movement all the same: the answer
-// was lost, or came too late. The axis must not move on with no block in charge, so a stop with the axis' deceleration
-// goes out, again while the drive does not take it, and the axis comes to a standstill before the holder of the list
-// learns that it has failed. True once it stands.
+// A movement list that failed where the drive gave no answer may have started its movement all the same. The stop
+// takes the axis from the block whose movement the state shows, and brings the state to rest once the axis stands.
 bool hasHaltedUnanswered(AxisView axis)
 {
-    switch (axis->unanswered_halt) {
-    case UnansweredHalt::none: {
-        f32 deceleration = 0.0F;
-        CopyDecelLimit(axis, deceleration);
-        if (!submitStopWithDeceleration(axis, axis->movement_sender, deceleration))
-            return false;
-        axis->unanswered_halt = UnansweredHalt::stopSent;
+    const UnansweredHalt before = axis->unanswered_halt;
+    const bool stands = haltAfterLostAnswer(axis, axis->unanswered_halt, axis->movement_sender);
+    if (before == UnansweredHalt::none && axis->unanswered_halt == UnansweredHalt::stopSent) {
         // Its block has lost the axis, as to any stop, and must not go on showing its work in force.
-        if (showsHaltedMovement(axis))
+        if (showsHaltedMovement(axis)) {
             axis.disown();
-        return false;
-    }
-    case UnansweredHalt::stopSent:
-        if (axis.isMoving()) {
-            if (wasStopRefused(axis))
-                axis->unanswered_halt = UnansweredHalt::none;
-            return false;
+            if (axis.isIn(AxisState::setupRun))
+                axis.withdrawClaim();
         }
-        axis->unanswered_halt = UnansweredHalt::stands;
+    }
+    if (stands && before != UnansweredHalt::stands) {
         // Nobody else would bring the state to rest, nor set going the position that a homing holds.
         if (showsHaltedMovement(axis)) {
             if (axis.isIn(AxisState::homing))
                 axis->pos_hold = false;
             axis.enter(axis.restState());
         }
-        return true;
-    case UnansweredHalt::stands: break;
     }
-    return true;
+    return stands;
 }
 
 bool mayHaveMoved(AxisView axis)
@@ -216,6 +204,35 @@ ListOutcome listOutcome(AxisView axis)
     if (done)
         return ListOutcome::done;
     return observe(header.refused) != 0 ? ListOutcome::refused : ListOutcome::pending;
+}
+
+bool haltAfterLostAnswer(AxisView axis, UnansweredHalt& halt, FbId sender)
+{
+    switch (halt) {
+    case UnansweredHalt::none: {
+        f32 deceleration = 0.0F;
+        CopyDecelLimit(axis, deceleration);
+        if (submitStopWithDeceleration(axis, sender, deceleration))
+            halt = UnansweredHalt::stopSent;
+        return false;
+    }
+    case UnansweredHalt::stopSent:
+        if (axis.isMoving()) {
+            if (wasStopRefused(axis))
+                halt = UnansweredHalt::none;
+            return false;
+        }
+        halt = UnansweredHalt::stands;
+        return true;
+    case UnansweredHalt::stands: break;
+    }
+    return true;
+}
+
+bool wasAnswerLost(AxisView axis)
+{
+    const ParListHeader& header = axis->par_list.header;
+    return observe(header.error) != 0 && observe(header.unanswered) != 0;
 }
 
 bool wasHaltedUnanswered(AxisView axis)

@@ -174,4 +174,15 @@ ListOutcome pollList(AxisView axis, Ticket& ticket);
 // The list has failed, and the axis was stopped for it, since the drive may have started its movement all the same.
 bool wasHaltedUnanswered(AxisView axis);
 
+// The list has failed where an entry went out and its answer did not come: the drive may have taken that entry, and
+// the ones before it, all the same. A block whose list sets the drive to work on its own (a test, a homing) learns from
+// the drive whether that work runs before it shows the error. Asked before the list is released.
+bool wasAnswerLost(AxisView axis);
+
+// A start whose answer was lost may have been carried out, and the axis may be moving or homing with no block in
+// charge. A stop with the axis' deceleration goes out, again while the drive does not take it, and the axis comes to
+// rest before the block that sent the start shows its error. `halt` keeps how far that has come between calls, from
+// `none`; true once the axis stands. The lists of movements do this in listOutcome(); MC_Home for its homing start.
+bool haltAfterLostAnswer(AxisView axis, UnansweredHalt& halt, FbId sender);
+
 } // namespace vrd7::mc

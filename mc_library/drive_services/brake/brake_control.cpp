@@ -51,6 +51,8 @@ enum class BrakeControlStep : u8 {
     start,
     readModeWord,
     awaitModeWord,
+    readLostStart,
+    awaitLostStart,
     error = errorStep
 };
 
@@ -66,8 +68,10 @@ struct BrakeControl : Block<MC_QV_BrakeControl_typ, BrakeControlStep> {
         case Step::awaitModeWord: return awaitModeWord();
         case Step::write: return write();
         case Step::awaitWrite: return awaitWrite();
-        case Step::readStatus: return readStatus();
+        case Step::readStatus: return readStatus(Step::awaitStatus);
         case Step::awaitStatus: return awaitStatus();
+        case Step::readLostStart: return readStatus(Step::awaitLostStart);
+        case Step::awaitLostStart: return awaitLostStart();
         case Step::pause: return pause();
         case Step::done: return holdResult();
         case Step::error: return newEdge() ? Step::idle : holdError();
@@ -185,7 +189,7 @@ private:
         return list.send(id, {.reserved = true}) ? nextCall(Step::awaitModeWord) : endCall;
     }
 
-    Next readStatus()
+    Next readStatus(Step awaiting)
     {
         fb.Busy = true;
         ListTransaction list{axis, fb.list_ticket};
@@ -194,7 +198,7 @@ private:
         list.addRead(ParId::brakeStatus, &fb.brake_status);
         if (fb.mode_latched != BrakeMode::status)
             list.addRead(ParId::brakeTestPositionError, &fb.drive_position_error);
-        return list.send(id, {.reserved = true}) ? nextCall(Step::awaitStatus) : endCall;
+        return list.send(id, {.reserved = true}) ? nextCall(awaiting) : endCall;
     }
 
     Next awaitModeWord()
@@ -275,21 +279,51 @@ private:
         const LockGuard record{axis->lockMcObj};
         if (!record)
             return endCall;
-        const ListOutcome outcome = pollList(axis, fb.list_ticket);
+        const ListOutcome outcome = listOutcome(axis);
         if (outcome == ListOutcome::pending)
             return endCall;
+        const bool mayTest = outcome == ListOutcome::failed && has(modeBit::test) && wasAnswerLost(axis);
+        releaseParList(axis, fb.list_ticket);
+        // The start of the test is the last entry, so a test that runs now has the whole list.
+        if (mayTest && !axis.isIn(AxisState::errorStop))
+            return Step::readLostStart;
         if (outcome != ListOutcome::done || axis.isIn(AxisState::errorStop))
             return fail(Error::driveError);
         if (axis.isIn(AxisState::stopping))
             return fail(Error::abortedByOtherBlock);
         if (!has(modeBit::test))
             return finish(Step::done);
-        // The drive has started the test, which holds the standing axis until the drive ends it.
+        return holdAxisForTest() ? Next{Step::readStatus} : fail(Error::abortedByOtherBlock);
+    }
+
+    // The drive has started the test, which holds the standing axis until the drive ends it. Under lockMcObj.
+    bool holdAxisForTest()
+    {
         if (!axis.confirm(id, fb.move_no, AxisState::brakeTest))
-            return fail(Error::abortedByOtherBlock);
+            return false;
         axis->pending_state = AxisState::standstill;
         fb.holds_axis = true;
-        return Step::readStatus;
+        return true;
+    }
+
+    // The answer to the start was lost: the drive's status says whether the test runs. One that runs holds the axis
+    // and is followed to its end as any other; otherwise the list's error shows.
+    Next awaitLostStart()
+    {
+        fb.Busy = true;
+        const LockGuard record{axis->lockMcObj};
+        if (!record)
+            return endCall;
+        switch (pollList(axis, fb.list_ticket)) {
+        case ListOutcome::pending: return endCall;
+        case ListOutcome::done: break;
+        case ListOutcome::failed:
+        case ListOutcome::refused: return fail(Error::driveError);
+        }
+        if ((fb.brake_status & brakeStatus::testRuns) == 0 || !holdAxisForTest())
+            return fail(Error::driveError);
+        fb.poll_tick = library.p_nc_list->tick_cnt;
+        return nextCall(Step::pause);
     }
 
     Next awaitStatus()

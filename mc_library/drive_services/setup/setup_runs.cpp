@@ -441,9 +441,10 @@ private:
         if (shown == setupKind::stopping || (!active && done == 0 && error == 0))
             return this->abort(Step::ended);
         // The run takes the state only from a disabled axis: one that has been switched on since the start has cut the
-        // run short, and may already be another block's.
+        // run short, and may already be another block's. So is one that a stop has taken.
         if (shown == kind().shownAs) {
-            if (axis.isIn(AxisState::setupRun) || axis.replace(AxisState::disabled, AxisState::setupRun))
+            if (!isTaken() &&
+                (axis.isIn(AxisState::setupRun) || axis.replace(AxisState::disabled, AxisState::setupRun)))
                 axis->move_owner = id;
             return endCall;
         }
@@ -457,9 +458,13 @@ private:
             return endRun();
         }
         if (error != 0)
-            return this->fail(Error::setupFailed);
+            return isTaken() ? this->abort(Step::ended) : this->fail(Error::setupFailed);
         return endCall;
     }
+
+    // A stop of the axis has taken it from the run, which the drive then reports as failed: the run has been cut short
+    // by another block, which is no error of this one. A fault is: it leaves the claim, and ErrorStop.
+    bool isTaken() const { return axis->move_owner2 != id && !axis.isIn(AxisState::errorStop); }
 
     void latchResults(const AxisSetup& setup)
     {

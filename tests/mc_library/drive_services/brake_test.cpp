@@ -150,6 +150,36 @@ TEST_F(Brake, ATestThatTheDriveFailsEndsInItsErrorAndGivesTheAxisBack)
     EXPECT_EQ(stateOf(axis), AxisState::standstill);
 }
 
+// The answer to the start of the test is lost. The drive's status says whether the test runs: one that runs has had the
+// whole list, holds the axis as any test does, and is followed to its end; one that does not shows the list's error.
+TEST_F(Brake, ATestWhoseStartWentUnansweredFollowsWhatTheDriveDoes)
+{
+    auto& block = test(0.5F);
+    drive.dropAnswer(Requests{ParId::brakeCommand}.once());
+    EXPECT_EQ(machine.trigger(block), busy);
+    ASSERT_TRUE(machine.runUntil([this] { return model().isTestRunning(); }));
+    ASSERT_TRUE(machine.runUntil([&] { return stateOf(axis) == AxisState::brakeTest || !block.Busy; }));
+    ASSERT_TRUE(model().isTestRunning());
+    EXPECT_EQ(recordOf(axis)->move_owner, FbId::qvBrakeControl);
+    while (model().isTestRunning()) {
+        machine.runCycles(1);
+        ASSERT_EQ(outcomeOf(block), busy);
+        ASSERT_EQ(stateOf(axis), AxisState::brakeTest);
+    }
+    EXPECT_EQ(machine.await(block), done);
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+    EXPECT_EQ(model().passedTests(), 1U);
+
+    // Lost before the start went out: no test runs.
+    drive.dropAnswer(Requests{ParId::brakeTestDuration}.once());
+    EXPECT_EQ(machine.execute(block), Error::driveError);
+    EXPECT_EQ(model().passedTests(), 1U);
+    EXPECT_FALSE(model().isTestRunning());
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+    EXPECT_EQ(recordOf(axis)->move_owner, FbId::none);
+    EXPECT_THAT(drive.writesOf(ParId::brakeCommand), ElementsAre(write(ParId::brakeCommand, 1)));
+}
+
 TEST_F(Brake, AFailedStatusReadGivesTheAxisBackToo)
 {
     auto& block = test();

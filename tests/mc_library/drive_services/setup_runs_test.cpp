@@ -275,12 +275,13 @@ TEST_F(SetupBlocks, FailuresEndWithoutALockAndWithoutDone)
     EXPECT_EQ(stateOf(axis), AxisState::disabled);
     model.errorBits = 0;
 
-    // A stop of the axis cuts the run short, and the drive reports that as a failure.
+    // A stop of the axis cuts the run short, and the drive reports that as a failure: the stop's block has taken the
+    // axis, and the run is aborted.
     auto& stop = machine.block(MC_Stop, {.Axis = &axis, .Deceleration = 1000});
     EXPECT_EQ(machine.trigger(run), busy);
     ASSERT_TRUE(machine.runUntil([&] { return model.isRunning(); }));
     machine.trigger(stop);
-    EXPECT_EQ(machine.await(run), Error::setupFailed);
+    EXPECT_EQ(machine.await(run), aborted);
     EXPECT_FALSE(model.isRunning());
     machine.release(stop);
 
@@ -296,6 +297,37 @@ TEST_F(SetupBlocks, FailuresEndWithoutALockAndWithoutDone)
     // A failed save.
     auto& table = setupBlock(MC_QV_SetupFromParTabObj, setupSave);
     EXPECT_EQ(machine.execute(table), Error::setupFailed);
+}
+
+// A movement list whose answer was lost is halted when its block looks again, and a setup run may have begun by then:
+// that stop cuts the run short, which the drive reports as a failure, and the run is aborted by it.
+TEST_F(SetupBlocks, ARunIsAbortedByTheStopAfterAnUnansweredMovementList)
+{
+    VRD7AXIS_typ& ready = machine.readyAxis();
+    auto& move = machine.controller().make<MC_MoveAdditive_typ>(
+        {.Axis = &ready, .Distance = 1, .Velocity = 100, .Acceleration = 1e4, .Deceleration = 1e4, .Execute = true});
+    const auto callMove = [&] { machine.controller().callAs(machine.ncTaskClass(), [&] { MC_MoveAdditive(&move); }); };
+    drive.dropAnswer(Requests{ParId::startAbsolute}.once());
+    callMove();
+    ASSERT_TRUE(machine.runUntil([&] {
+        return observe(recordOf(axis)->par_list.header.unanswered) != 0 && axis.move.move_mode == MoveMode::none;
+    }));
+    ASSERT_EQ(machine.reset(axis), done);
+    machine.power(axis).Enable = false;
+    ASSERT_TRUE(machine.runUntil([&] { return stateOf(axis) == AxisState::disabled; }));
+    auto& run = setupBlock(MC_QV_SetupMotorPhasing);
+    ASSERT_EQ(machine.trigger(run), busy);
+    ASSERT_TRUE(machine.runUntil([&] { return model.isRunning() && stateOf(axis) == AxisState::setupRun; }));
+
+    ASSERT_TRUE(machine.runUntil([&] {
+        callMove();
+        return !move.Busy;
+    }));
+    EXPECT_EQ(machine.await(run), aborted);
+    EXPECT_FALSE(model.isRunning());
+    EXPECT_EQ(model.completed, 0U);
+    EXPECT_EQ(stateOf(axis), AxisState::disabled);
+    EXPECT_FALSE(recordOf(axis)->setup_sema.isHeld());
 }
 
 TEST_F(SetupBlocks, ARunGoesOnWhenExecuteFallsAndEndsWhenItsDriveIsLost)

@@ -218,6 +218,34 @@ TEST_F(Homing, IsAbortedByTheStopAfterAnUnansweredMovementList)
     EXPECT_EQ(machine.execute(block), done);
 }
 
+// The drive takes the start and homes, but its answer is lost: the block keeps the axis in Homing until a stop has
+// ended the homing, and shows its error only once the axis stands. No homing completes behind it.
+TEST_F(Homing, WhoseStartWentUnansweredHaltsTheDriveBeforeItFails)
+{
+    drive.options().homingTime = 1s;
+    drive.dropAnswer(Requests{ParId::startHoming}.once());
+    MC_Home_typ& block = home(referenceSwitch, 1);
+    ASSERT_EQ(machine.trigger(block), busy);
+    ASSERT_TRUE(machine.runUntil([&] { return driveAxis().isMoving(); })) << "the drive homes";
+    while (block.Busy) {
+        ASSERT_EQ(stateOf(axis), AxisState::homing);
+        machine.runCycles(1);
+    }
+    EXPECT_EQ(outcomeOf(block), Error::homingNotPossible);
+    EXPECT_FALSE(driveAxis().isMoving());
+    EXPECT_EQ(drive.writes().back(), write(ParId::stopWithDecel, axis.limits.dynamics.decel_pos));
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+    EXPECT_EQ(recordOf(axis)->move_owner, FbId::none);
+    EXPECT_FALSE(recordOf(axis)->pos_hold);
+    machine.runFor(2s);
+    EXPECT_EQ(axis.homing.homed, 0);
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+
+    ASSERT_EQ(machine.reset(axis), done); // the lost answer's error record
+    EXPECT_EQ(machine.execute(block, 3s), done);
+    EXPECT_EQ(userPosition(axis), 1);
+}
+
 TEST_F(Homing, FailsIntoErrorStop)
 {
     MC_Home_typ& block = longHoming();
