@@ -9,23 +9,24 @@
 
 namespace vrd7::host {
 
-// The model's own error numbers, for refusals that the controller only passes on.
+// The model's own error numbers, for refusals that the controller only passes on. Like the errors of a real drive they
+// are rows of errors.def, so that the manager's texts, built in or from an error-text module, explain them.
 namespace driveError {
-constexpr Error invalidValue{40};
-constexpr Error noBlockOpen{41};
-constexpr Error blockIncomplete{42};
-constexpr Error notReady{4001};
-constexpr Error controllerOff{5001};
-constexpr Error stoppingAfterFault{5002};
-constexpr Error invalidDynamics{5003};
-constexpr Error targetBeyondSoftwareEnd{5004};
-constexpr Error noPeriod{5005};
+constexpr Error invalidValue = Error::parValueInvalid;
+constexpr Error noBlockOpen = Error::blockAccessNotOpen;
+constexpr Error blockIncomplete = Error::blockIncomplete;
+constexpr Error notReady = Error::driveNotReadyForCommand;
+constexpr Error controllerOff = Error::startWithControllerOff;
+constexpr Error stoppingAfterFault = Error::startWhileStoppingAfterError;
+constexpr Error invalidDynamics = Error::movementLimitsViolated;
+constexpr Error targetBeyondSoftwareEnd = Error::targetBeyondSoftwareEnd;
+constexpr Error noPeriod = Error::periodicMoveWithoutPeriod;
 // The axis lags behind its set position by more than the limit for a stop.
-constexpr Error lagErrorStop{4007};
+constexpr Error lagErrorStop = Error::lagErrorStopExceeded;
 // The set speed lies beyond the speed limit by more than the limit for a stop.
-constexpr Error speedErrorStop{6054};
-constexpr Error invalidCamState{5100}; // its cam is missing, or has no length; the info is its index
-// What tests raise and queue when the number does not matter.
+constexpr Error speedErrorStop = Error::speedErrorStopExceeded;
+constexpr Error invalidCamState = Error::camStateInvalid; // its cam is missing, or has no length; the info is its index
+// What tests raise and queue when the number does not matter; they have no text.
 constexpr Error fault{9000};
 constexpr Error warning{0x8000 + 9000};
 } // namespace driveError

@@ -3,6 +3,8 @@
 #include "host/append.h"
 #include "host/project/drive_parameters.h"
 
+#include <stdexcept>
+
 namespace vrd7::host {
 
 ByteVector camBytes(const CamDescription& cam)
@@ -16,6 +18,9 @@ ByteVector camBytes(const CamDescription& cam)
 
 ByteVector buildCamModule(const std::string& name, const CamDescription& cam)
 {
+    if (kx::PackedName packed; conv_asc2qvstr(name.c_str(), &packed) != kx::ok)
+        throw std::invalid_argument{"a cam data module's name is 1 to " + std::to_string(kx::maxModuleNameLength) +
+                                    " letters, digits, '_' or '$', not \"" + name + "\""};
     return buildNcDataModule(name, camModule, camBytes(cam));
 }
 

@@ -24,6 +24,8 @@ struct CamDescription {
 // The profile as a module holds it, and as a drive receives it.
 ByteVector camBytes(const CamDescription& cam);
 
+// Throws std::invalid_argument for a name that no module can have: one of more than 10 characters, the most that a cam
+// table entry holds too, or with others than letters, digits, "_" and "$".
 ByteVector buildCamModule(const std::string& name, const CamDescription& cam);
 
 } // namespace vrd7::host

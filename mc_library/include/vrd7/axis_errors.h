@@ -1,5 +1,13 @@
 // The blocks that watch, explain and acknowledge the error records of axes and of the manager object, and the one that
 // has a drive react as for an error of a command.
+//
+// Texts. The manager explains a record, the drive's own numbers too, with the texts of an error-text module or with its
+// built-in English ones, which go by the name "$$XtvEtxEn". MC_QV_ReadAxisError takes the built-in texts when its name
+// is empty; MC_QV_GetErrorText needs a name, and so does MC_ReadAxisError (axis_status.h), which takes the axis' own
+// when its input is empty: the one in the axis record's `message.text_module` when the library set the axis up. The
+// manager reads the error-text modules when it starts. A program on the host installs one before that:
+// `controller.install(buildModuleImage(errorTextModuleOf({.name = "Texts"})))` (host/project/error_text_module.h)
+// makes one with the English texts and the translations that it is given.
 #pragma once
 
 #include <vrd7/block.h>

@@ -234,9 +234,10 @@ extern "C" void MC_QV_SaveAxisPar(MC_QV_SaveAxisPar_typ* instance);
 // Errors: libraryInitFailed   the manager offers no data-module requests
 //         invalidDataAddress  no profile
 //         invalidInput        a version of 10000 or more, or a profile without 1 to 64 sections
-//         seeErrorRecord      the manager could not store the module; ErrorRecord says why
+//         seeErrorRecord      the manager could not store the module; ErrorRecord says why, such as
+//                             dataModuleNameInvalid for a name that no module can have
 struct MC_QV_SaveCamProfileObj_typ {
-    In<char[16]> DataObjectName;
+    In<char[16]> DataObjectName; // at most 10 characters, letters, digits, "_" or "$"
     In<Addr32<const CamProfileData>> DataAddress;
     In<u16> Version;
     Out<vrd7::Error> ErrorID;

@@ -36,7 +36,7 @@ extern "C" void MC_ReadStatus(MC_ReadStatus_typ* instance);
 //
 // Errors: invalidInput        a buffer without a length, or a length without a buffer
 //         invalidDataAddress  a module name without a buffer
-//         noDataObjectName    a buffer, and neither the block nor the axis names a text module
+//         noDataObjectName    a buffer, and neither the block nor the axis names a text module (see axis_errors.h)
 //         dataLengthTooSmall  the buffer is too small
 //         errorTextFailed     the text cannot be had; the buffer says why
 struct MC_ReadAxisError_typ {

@@ -1,6 +1,10 @@
 // Blocks that calculate a cam profile from sections or from points, and that take one apart again. They need no axis
-// and do all their work in one call. Positions are in the profile's own units; slopes and curvatures are the first and
-// second derivative of the slave position by the master position.
+// and do all their work in one call. Positions are drive units of master and slave, as in a profile (cam_profile.h):
+// multiply positions in user units by each axis' units factor first, as nothing here knows the axes. Slopes and
+// curvatures are the first and second derivative of the slave position by the master position, in those units.
+//
+// A cam data object's name has at most 10 characters, letters, digits, "_" or "$": no module has a longer one, and a
+// cam table entry holds no more.
 #pragma once
 
 #include "shared/errors.h"
@@ -120,9 +124,10 @@ extern "C" void MC_QV_CalcCamFromPoints(MC_QV_CalcCamFromPoints_typ* instance);
 //   invalidDataAddress          SlavePositions is null
 //   invalidInput                fewer than three points, a position outside the period, or a damaged profile
 //   invalidBoundary             the first master position is not 0, or the last is not whole
-//   masterNotMonotonic, noCamName, invalidPolynomialCount
+//   noCamName                   there is no cam data object of that name, as for any longer than 10 characters
+//   masterNotMonotonic, invalidPolynomialCount
 struct MC_QV_CalcPointsFromCam_typ {
-    In<char[13]> DataObjectName;           // at most 12 characters
+    In<char[13]> DataObjectName;           // at most 10 characters
     In<Addr32<const f32>> MasterPositions; // null spreads the points evenly over the period
     In<Addr32<f32>> SlavePositions;        // receives one position for each point
     In<u16> NumberOfPoints;                // at least 3
@@ -150,9 +155,10 @@ extern "C" void MC_QV_CalcPointsFromCam(MC_QV_CalcPointsFromCam_typ* instance);
 // the slave period as its position. MC_QV_CalcCamFromSections may refuse the derivatives at the ends of a line.
 //   invalidDataAddress          Sections is null
 //   invalidInput                a value of the profile is not finite
-//   noCamName, invalidPolynomialCount
+//   noCamName                   as for MC_QV_CalcPointsFromCam
+//   invalidPolynomialCount
 struct MC_QV_CalcSectionsFromCam_typ {
-    In<char[13]> DataObjectName;          // at most 12 characters
+    In<char[13]> DataObjectName;          // at most 10 characters
     In<Addr32<CamSectionPoint>> Sections; // needs room for one point more than there are polynomials: at most 65
     Out<vrd7::Error> ErrorID;
     Private<bool> int_done;

@@ -2,10 +2,10 @@
 // Done or Error still shows in the first call after Execute has fallen; the position is 0 by then.
 //
 // Both take the profile from the cam data object DataObjectName or, when that is empty, from DataAddress. The factors
-// stretch it as they do in a coupling. Master and Slave only lend their user units: without one, that side's positions
-// are in drive units.
+// stretch it as they do in a coupling. The profile is in drive units (cam_profile.h); Master and Slave only lend their
+// user units: without one, that side's positions are in drive units.
 //
-// Errors: noCamName               there is no such cam data object
+// Errors: noCamName               there is no such cam data object, as for any name longer than 10 characters
 //         invalidDataAddress      neither a name nor an address
 //         invalidPolynomialCount  the profile does not have 1 to 64 polynomials, or the object is too short for them
 //         invalidInput            MasterFactor is 0, the master position lies outside the period, or the profile does
@@ -21,7 +21,7 @@ namespace vrd7 {
 struct MC_QV_GetCamSlavePosition_typ {
     In<AxisRef> Master;
     In<AxisRef> Slave;
-    In<char[13]> DataObjectName; // at most 12 characters; empty for DataAddress
+    In<char[13]> DataObjectName; // at most 10 characters; empty for DataAddress
     In<Addr32<const CamProfileData>> DataAddress;
     In<f32> MasterPosition; // units of Master, from 0 to MasterFactor times the cam's period
     In<u32> MasterFactor;   // stretches the cam's master positions; not 0
@@ -58,7 +58,7 @@ extern "C" void MC_QV_GetCamSlavePosition(MC_QV_GetCamSlavePosition_typ* instanc
 struct MC_QV_GetCamMasterPosition_typ {
     In<AxisRef> Master;
     In<AxisRef> Slave;
-    In<char[13]> DataObjectName; // at most 12 characters; empty for DataAddress
+    In<char[13]> DataObjectName; // at most 10 characters; empty for DataAddress
     In<Addr32<const CamProfileData>> DataAddress;
     In<f32> MasterStartPosition; // units of Master, from 0 to MasterFactor times the cam's period
     In<f32> SlavePosition;       // units of Slave

@@ -1,5 +1,10 @@
 // A cam profile: a piecewise polynomial that gives the slave position for each master position of one master period.
 // The same bytes are the content of a cam data object, the result of a cam calculation and what the drive receives.
+//
+// Its positions are drive units of master and slave, as the drive that runs the cam counts them, whatever the axes'
+// user units are: a position in user units times the axis' units factor (drive units per user unit, the `.units` of
+// the host's axis description) is one in drive units. A cam over 360 degrees of a master with 10 units a degree that
+// lifts a slave with 100 units a millimetre by 40 mm has a master period of 3600 and a slave period of 4000.
 #pragma once
 
 #include "shared/types.h"

@@ -15,7 +15,7 @@ namespace vrd7 {
 struct MC_CamTableSelect_typ {
     In<AxisRef> Master; // not used
     In<AxisRef> Slave;
-    In<char[13]> CamTable; // the name of the cam data object
+    In<char[13]> CamTable; // the name of the cam data object, at most 10 characters
     Out<vrd7::Error> ErrorID;
     Out<u8> CamTableID; // the entry, while Done is set
     Private<AxisRef> master_copy;
@@ -42,8 +42,8 @@ extern "C" void MC_CamTableSelect(MC_CamTableSelect_typ* instance);
 //         camDownloadFailed       the transfer failed; the axis' error records say why
 struct MC_QV_DownloadCamProfileObj_typ {
     In<AxisRef> Axis;
-    In<char[13]> DataObjectName;
-    In<u16> CamTableID; // 1 to 20
+    In<char[13]> DataObjectName; // at most 10 characters
+    In<u16> CamTableID;          // 1 to 20
     Out<vrd7::Error> ErrorID;
     Private<AxisRef> axis_latched;
     Private<char[13]> name;

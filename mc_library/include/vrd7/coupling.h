@@ -3,6 +3,11 @@
 // `Master` or, with a `MasterParID`, that parameter of the master's drive; master values are then in the parameter's
 // units, and a `Master` of null stands for the slave's own drive.
 //
+// Gear ratios, cams (cam_profile.h) and the cam's scaling factors are in drive units of both axes: a position in user
+// units times the axis' units factor (drive units per user unit) is one in drive units. A slave with 100 units a
+// millimetre that is to move 0.5 mm for each degree of a master with 10 units a degree needs 50 for 10, a ratio of 5:1.
+// Offsets, positions, speeds and accelerations are in user units, as elsewhere.
+//
 // A coupling does not end when Execute falls, and Busy stays. It ends when another block takes the slave, such as
 // MC_GearOut, MC_CamOut, MC_Stop or a move, and the block then reports CommandAborted.
 //
@@ -32,7 +37,7 @@ struct MC_GearIn_typ {
     In<AxisRef> Master;
     In<AxisRef> Slave;
     In<i16> RatioNumerator;   // the slave's part, in drive units; negative to reverse it
-    In<u16> RatioDenominator; // the master's part
+    In<u16> RatioDenominator; // the master's part, in drive units
     In<f32> Acceleration;     // units/s^2, with which the slave reaches the ratio; for 0 see PLCopen parameter 1012
     In<f32> Deceleration;     // units/s^2, with which it leaves torque control
     In<ParId> MasterParID;
@@ -136,7 +141,7 @@ struct MC_CamIn_typ {
     In<AxisRef> Slave;
     In<f32> MasterOffset;  // master units
     In<f32> SlaveOffset;   // units
-    In<f32> MasterScaling; // factors on the cam's two axes, rounded to whole numbers
+    In<f32> MasterScaling; // factors on the cam's drive-unit positions, rounded to whole numbers
     In<f32> SlaveScaling;
     In<CamStartMode> StartMode;
     In<u8> CamTableID; // 1 to 14, as from MC_CamTableSelect, or one of the two above
@@ -225,8 +230,8 @@ extern "C" void MC_Phasing(MC_Phasing_typ* instance);
 struct MC_QV_GearIn_typ {
     In<AxisRef> Master; // may be null with a MasterParID: the slave's drive then has it
     In<AxisRef> Slave;
-    In<i32> RatioNumerator;   // the slave's part; negative to reverse it
-    In<i32> RatioDenominator; // the master's part, at least 1
+    In<i32> RatioNumerator;   // the slave's part, in drive units; negative to reverse it
+    In<i32> RatioDenominator; // the master's part, in drive units, at least 1
     In<f32> Acceleration;     // units/s^2, at most, while the slave reaches the ratio; 0 for its limit
     In<f32> Deceleration;     // units/s^2, with which it leaves the gear; 0 for its limit
     In<f32> JoltTime;         // s, 0 to 10, of those ramps; 0 for the slave's own

@@ -81,9 +81,9 @@ struct MC_QV_MechPosDeviationComp_typ {
     In<f32> InertiaInBacklash;        // in Mode 2
     In<f32> Backlash;                 // units; 0: the tables
     In<u8> Periodic;                  // 1: the cams repeat over the axis period
-    In<char> DataObjectNamePos[13];   // of the positive or single cam; empty: downloaded from memory
-    In<char> DataObjectNameNeg[13];
-    In<f32> MasterStartPosition; // units, where a cam data object that exists already begins
+    In<char> DataObjectNamePos[13];   // of the positive or single cam, at most 10 characters; empty: from memory
+    In<char> DataObjectNameNeg[13];   // likewise
+    In<f32> MasterStartPosition;      // units, where a cam data object that exists already begins
     In<u8> CalculateOnly;
     Out<vrd7::Error> ErrorID;
     Out<MechPosCompensationInfo> CompensationInfo;

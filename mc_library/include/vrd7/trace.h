@@ -14,7 +14,16 @@
 
 namespace vrd7 {
 
-// Where a trace or a configuration is saved to, or loaded from.
+// Where a trace or a configuration is saved to, or loaded from. A file lies on the file device that Device names, which
+// the controller must have (on the host, Controller::addFileDevice makes one). The manager adds the extension to Name,
+// for a trace ".bin", ".csv" or ".txt" by Format and for a configuration ".mtc": "positions" becomes "positions.csv",
+// and "positions.csv" becomes "positions.csv.csv"; a datedFile has the date and time before the extension.
+//
+// A text file begins with a line for each traced ParID of each drive, which starts with "%" and names the drive (by its
+// first traced axis) and the ParID. Then comes a row for each sample, ended by CR LF, that holds a time in seconds
+// from the trigger and a value for each of those ParIDs in that order, separated by commas (".csv") or tabs (".txt").
+// The values are the drive's: a position is in drive units, and runs on over the axis' period instead of starting
+// again at 0.
 struct TraceSaveCfg {
     char Name[34];      // of the data module or the file; only the first 31 characters are passed on
     TraceTarget Type;   // moduleWithGeneratedName is for the multi-axis trace only

@@ -4,8 +4,12 @@
 #include "shared/text.h"
 #include "tests/support/mc_machine.h"
 
+#include <vrd7/axis_parameters.h>
+#include <vrd7/cam_calculation.h>
 #include <vrd7/cam_position.h>
 #include <vrd7/cam_table.h>
+
+#include <stdexcept>
 
 namespace vrd7::host {
 namespace {
@@ -104,6 +108,34 @@ TEST_F(CamBlocks, EvaluateNothingThatIsMissingOrCutShort)
     };
     for (const auto& [inputs, error] : cases)
         EXPECT_EQ(machine.execute(MC_QV_GetCamSlavePosition, inputs), error) << inputs.DataObjectName;
+}
+
+// Ten characters are the most that a module's name has and a cam table entry holds, though the blocks' fields are
+// longer: no block may find, make or download an object by a longer name, least of all one cut to ten characters.
+TEST_F(CamBlocks, ACamDataObjectsNameHasAtMostTenCharactersInEveryBlock)
+{
+    EXPECT_EQ(machine.execute(MC_QV_SaveCamProfileObj, {.DataObjectName = "Saved10Chr", .DataAddress = &profile}),
+              done);
+    EXPECT_EQ(select("Saved10Chr"), 1);
+    EXPECT_EQ(machine.execute(MC_QV_GetCamSlavePosition, {.DataObjectName = "Saved10Chr", .MasterFactor = 1}), done);
+
+    auto& save = machine.block(MC_QV_SaveCamProfileObj, {.DataObjectName = "TenLetters12", .DataAddress = &profile});
+    EXPECT_EQ(machine.execute(save), Error::seeErrorRecord);
+    EXPECT_EQ(save.ErrorRecord.record.number, Error::dataModuleNameInvalid);
+    const Bytes kept = machine.controller().moduleData("TenLetters");
+    EXPECT_EQ(ByteVector(kept.begin(), kept.end()), camBytes(line));
+
+    static f32 slavePositions[3];
+    EXPECT_EQ(select("TenLetters1"), 0);
+    EXPECT_EQ(outcomeOf(selector), Error::noCamName);
+    EXPECT_EQ(machine.execute(MC_QV_GetCamSlavePosition, {.DataObjectName = "TenLetters12", .MasterFactor = 1}),
+              Error::noCamName);
+    EXPECT_EQ(machine.execute(MC_QV_CalcPointsFromCam,
+                              {.DataObjectName = "TenLetters1", .SlavePositions = slavePositions, .NumberOfPoints = 3}),
+              Error::noCamName);
+
+    EXPECT_THAT([] { buildCamModule("ElevenChars", lift); },
+                testing::ThrowsMessage<std::invalid_argument>(testing::HasSubstr("1 to 10 letters")));
 }
 
 TEST_F(CamBlocks, SelectReusesAnEntryOnlyForTheSameObjectAndKind)

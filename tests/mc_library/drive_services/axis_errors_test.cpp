@@ -4,6 +4,7 @@
 #include "tests/support/mc_machine.h"
 
 #include <vrd7/axis_errors.h>
+#include <vrd7/axis_status.h>
 #include <vrd7/drive_state.h>
 #include <vrd7/move.h>
 
@@ -25,6 +26,13 @@ struct GuardedBuffer {
 
     char* data() { return bytes.data(); }
     std::string text() const { return std::string{textOf(bytes)}; }
+    // All lines, each ended by a line feed.
+    std::string lines() const
+    {
+        std::string all{bytes.begin(), std::find(bytes.begin(), bytes.end(), '#')};
+        std::replace(all.begin(), all.end(), '\0', '\n');
+        return all;
+    }
     bool isGuardIntact(std::size_t length) const
     {
         return std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(length), bytes.end(),
@@ -130,6 +138,48 @@ TEST_F(AxisErrors, ReadAxisErrorExplainsTheRecordsOfTheManagerObject)
     machine.runCycles(3);
     EXPECT_EQ(machine.netGlobal().message.library_count, 0);
     EXPECT_EQ(text.text(), "");
+}
+
+// A drive's own numbers have texts, built in and in the error-text modules, as the manager's own numbers do. Every
+// block that explains records finds them: the built-in texts go by an empty name in one block and by their own in the
+// others.
+TEST_F(AxisErrors, TheDrivesRefusalOfANegativeSpeedIsExplainedByEveryBlock)
+{
+    const std::string expected = "Movement not possible: speed, acceleration or deceleration out of range";
+    VRD7AXIS_typ& moving = machine.readyAxis("Other");
+    machine.execute(MC_MoveAbsolute,
+                    {.Axis = &moving, .Position = 10, .Velocity = -100, .Acceleration = 1000, .Deceleration = 1000});
+    machine.runFor(50ms);
+    ASSERT_EQ(moving.message.shown.number, driveError::invalidDynamics);
+    const ErrorRecord refusal{moving.message.shown, ErrorClass::error};
+
+    for (const char* name : {"", "texts"}) {
+        SCOPED_TRACE(name);
+        GuardedBuffer& text = buffer();
+        TextConfig config{wrapped, 80, 400, 0, text.data()};
+        copyText(config.DataObjectName, name);
+        auto& read =
+            machine.block(MC_QV_ReadAxisError, {.Axis = &moving, .Mode = ReadErrorMode::text, .TextConfig = config});
+        machine.trigger(read);
+        EXPECT_EQ(machine.await(read), done);
+        EXPECT_THAT(text.lines(), HasSubstr(expected + "\n"));
+    }
+    for (const char* name : {"$$XtvEtxEn", "texts"}) {
+        SCOPED_TRACE(name);
+        GuardedBuffer& text = buffer();
+        auto& read = machine.block(MC_ReadAxisError, {&moving, text.data(), 400});
+        copyText(read.DataObjectName, name);
+        EXPECT_EQ(machine.trigger(read), busy);
+        EXPECT_TRUE(machine.runUntil([&] { return read.Valid || read.Error; }));
+        EXPECT_THAT(text.lines(), HasSubstr(expected + "\n"));
+
+        GuardedBuffer& other = buffer();
+        auto& explain = machine.block(MC_QV_GetErrorText, {wrapped, 80, 400, 0, other.data(), "", refusal});
+        copyText(explain.DataObjectName, name);
+        machine.trigger(explain);
+        EXPECT_EQ(machine.await(explain), done);
+        EXPECT_THAT(other.lines(), HasSubstr(expected + "\n"));
+    }
 }
 
 // Other blocks share the axis' message record, and the program may give another buffer: the manager writes into the

@@ -4,10 +4,12 @@
 #include "tests/support/manager_access.h"
 #include "tests/support/mc_machine.h"
 
+#include <vrd7/move.h>
 #include <vrd7/trace.h>
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace vrd7::host {
 namespace {
@@ -319,6 +321,72 @@ TEST_F(TraceBlocks, ADataObjectNameIsCutToItsField)
     EXPECT_EQ(machine.execute(net), done);
     EXPECT_EQ(textOf(global.net_trace.save.name), longName.substr(0, 31));
     EXPECT_TRUE(exists(longName.substr(0, 31) + ".bin"));
+}
+
+// What a program that traces into a text file finds there: the file named with its extension, a line of "%" for each
+// point, and rows of time and value for each point, with the values as the drives have them.
+TEST(TraceFile, HoldsTheDrivesValuesUnderTheNameWithItsExtension)
+{
+    McMachine machine{drivesWithAxes({{.name = "Table", .period = 3600, .units = 10}, {.name = "Belt", .units = 100}})};
+    VRD7AXIS_typ& table = machine.readyAxis("Table");
+    VRD7AXIS_typ& belt = machine.readyAxis("Belt");
+    const std::filesystem::path directory = machine.controller().addFileDevice("Disk");
+    constexpr f32 tableSpeed = 720; // degrees/s: 72 drive units in each sample
+    EXPECT_EQ(machine.execute(MC_MoveAbsolute, {.Axis = &belt,
+                                                .Position = 20,
+                                                .Velocity = 1000,
+                                                .Acceleration = 1e4F,
+                                                .Deceleration = 1e4F,
+                                                .Execute = true}),
+              done);
+    EXPECT_EQ(
+        machine.execute(
+            MC_MoveVelocity,
+            {.Axis = &table, .Velocity = tableSpeed, .Acceleration = 1e5F, .Deceleration = 1e5F, .Execute = true}),
+        done);
+    machine.runFor(std::chrono::seconds{1}); // two turns
+
+    ParTraceCfg config{.SaveConfig = target("positions")};
+    config.SaveConfig.Format = TraceFormat::commaSeparated;
+    config.TraceConfiguration = {.recording_time = 0.2F, .sampling_time = 0.01F};
+    config.TraceConfiguration.points[0] = {&table, ParId::actualPosition};
+    config.TraceConfiguration.points[1] = {&belt, ParId::actualPosition};
+    auto& trace = machine.block(MC_QV_ParTrace, {.Command = ParTraceCommand::startAndSave, .Configuration = config});
+    ASSERT_EQ(machine.execute(trace), done);
+
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator{directory})
+        files.push_back(entry.path().filename());
+    ASSERT_THAT(files, testing::ElementsAre("positions.csv"));
+    std::ifstream file{directory / "positions.csv", std::ios::binary};
+    std::stringstream content;
+    content << file.rdbuf();
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(content, line);) {
+        EXPECT_TRUE(line.ends_with('\r')) << line;
+        line.pop_back();
+        lines.push_back(line);
+    }
+    ASSERT_GT(lines.size(), 12U);
+    const std::string title = "% TYPE=CHART-DATA-ASCII V=2.0 TITLE=\"";
+    EXPECT_TRUE(lines[0].starts_with(title + "Table: ParID=111, ")) << lines[0];
+    EXPECT_TRUE(lines[1].starts_with(title + "Belt: ParID=111, ")) << lines[1];
+
+    std::vector<std::vector<f64>> rows;
+    for (auto line = lines.begin() + 2; line != lines.end(); ++line) {
+        ASSERT_TRUE(line->ends_with(',')) << *line;
+        std::istringstream fields{*line};
+        std::vector<f64>& row = rows.emplace_back();
+        for (std::string field; std::getline(fields, field, ',');)
+            row.push_back(std::stod(field));
+        ASSERT_EQ(row.size(), 4U) << *line;
+    }
+    for (std::size_t index = 1; index < rows.size(); ++index) {
+        EXPECT_NEAR(rows[index][0] - rows[index - 1][0], 0.01, 1e-6);
+        EXPECT_NEAR(rows[index][1] - rows[index - 1][1], tableSpeed * 10 * 0.01, 1) << "not wrapped into 0 to 3600";
+        EXPECT_EQ(rows[index][3], 20 * 100);
+    }
+    EXPECT_GT(rows.front()[1], 2 * 3600);
 }
 
 TEST(TraceBlocksWithoutManager, FailWithoutTheirRecord)
