@@ -2,6 +2,7 @@
 
 #include "nc_manager/boot/boot_state.h"
 #include "nc_manager/boot/drives.h"
+#include "nc_manager/channels/acyclic.h"
 #include "nc_manager/coupling/records.h"
 #include "nc_manager/powerlink/exchange.h"
 #include "nc_manager/powerlink/interface.h"
@@ -36,12 +37,25 @@ void add_for_channel(boot_par_list& list, const par_request& request, u8 channel
     list.add({.request = request, .channel = channel, .traced = ncMODULE, .destination = destination});
 }
 
+// The boot list asks each channel for itself.
 void add_trace_length_reads(nc_mod& mod, boot_par_list& list)
 {
     for (nc_obj& object : mod.channel_objects())
         if (object.chan().enabled)
             add_for_channel(list, par_read(ParId::traceMaxLength), object.chan().channel,
                             mutableBytesOf(object.channel_record().trace_max_length));
+}
+
+// The initialisation of one drive asks channel 0, and its answer serves every channel.
+bool read_trace_length(nc_mod& mod)
+{
+    u32 length = 0;
+    if (!acyc_read({mod, mod.net_err, 0, ncMODULE}, ParId::traceMaxLength, length))
+        return false;
+    for (nc_obj& object : mod.channel_objects())
+        if (object.chan().enabled)
+            object.channel_record().trace_max_length = length;
+    return true;
 }
 
 void add_stop_bit_times(const nc_mod& mod, boot_par_list& list)
@@ -118,9 +132,10 @@ void NetworkInit_InitNcManDefaultValues(nc_mod& mod)
 
 bool NetworkInit_InitVordanDefaultValues(nc_mod& mod)
 {
+    if (!read_trace_length(mod))
+        return false;
     boot_par_list& list = mod.net.work.list;
     list.clear();
-    add_trace_length_reads(mod, list);
     add_stop_bit_times(mod, list);
     add_network_values(mod, list);
     for (const nc_chan_blk& chan : mod.channels) {

@@ -23,14 +23,16 @@ public:
     explicit CyclicData(Channel& channel) : channel_{channel}, parameters_{channel.parameters}
     {
         parameters_.onWrite(ParId::cyclicWriteParId,
-                            [this](const Value& id) { return assign(writeSlots_, ParId::cyclicWriteSlot, id); });
+                            [this](const Value& id) { return assign(writeSlots_, ParId::cyclicWriteSlot, id, true); });
         parameters_.onWrite(ParId::cyclicReadParId, [this](const Value& id) {
-            return assign(readGroups_[parameters_.get<u8>(ParId::cyclicReadGroup)], ParId::cyclicReadSlot, id);
+            return assign(readGroups_[parameters_.get<u8>(ParId::cyclicReadGroup)], ParId::cyclicReadSlot, id, false);
         });
     }
 
 private:
-    Refusal assign(Slots& slots, ParId slotIndex, const Value& idValue)
+    // ParID 0 empties a slot. An emptied write slot keeps its bytes in the frame, so that the values behind it stay in
+    // their places, but they go nowhere.
+    Refusal assign(Slots& slots, ParId slotIndex, const Value& idValue, bool keepsPlace)
     {
         const auto id = idValue.as<ParId>();
         const ParForm form = formOf(id);
@@ -39,7 +41,8 @@ private:
         const std::size_t index = parameters_.get<u8>(slotIndex);
         if (index >= slots.size())
             slots.resize(index + 1);
-        slots[index] = {id, form.length};
+        const bool emptied = id == ParId::none && keepsPlace;
+        slots[index] = {id, emptied ? slots[index].length : form.length};
 
         if (!std::exchange(exchanging_, true)) {
             channel_.onOutputs([this](const ChannelFrames& frames) { applyWriteSlots(frames.userOutput); });
@@ -57,7 +60,7 @@ private:
         for (std::size_t index = 0; index < writeSlots_.size(); ++index) {
             const Slot slot = writeSlots_[index];
             const Value value{reader.take(slot.length)};
-            if (!reader.ok() || slot.length == 0)
+            if (!reader.ok() || slot.id == ParId::none)
                 continue;
             // This one selects the group to send. The parameter of that number selects the group to set up.
             if (slot.id == ParId::cyclicReadGroup)

@@ -3,6 +3,7 @@
 // a frame counter, which the drive echoes, so that an answer can be matched to the group that was asked for.
 #pragma once
 
+#include "shared/hand_over.h"
 #include "shared/par_ids.h"
 
 #include <cstring>
@@ -31,14 +32,19 @@ struct ReadGroupCounts {
 
 // A slot that has been freed keeps its place in the frame, since the drive still reads it there. All users of a ParID
 // share its slot, which is free again only when the last of them has let it go.
+//
+// The drive takes the slot's bytes for its ParID from the frame in which it learns of it on. So a slot that the drive
+// takes for another ParID is emptied first, and one that it takes for none is given the value of its new ParID, which
+// the drive learns of only once a frame has carried that value.
 struct CyclWriteSlot {
     ParId par_id = ParId::none;         // none: free
-    ParId configured_for = ParId::none; // what the drive was last told to make of it
+    ParId configured_for = ParId::none; // what the drive was last told to make of it; none: nothing, or not told yet
     bool valid = false;                 // that is `par_id`
     bool kept = false;                  // a user holds it for good
     u8 leases = 0;                      // the users that will give it back
     u8 pos = 0;                         // among the data bytes of the frame
     u8 size = 0;
+    u8 value_mark = 0; // the frame counter when its new ParID's first value was given
     alignas(4) u8 value[4] = {};
     const void* src = nullptr; // null: `value` is sent
 };
@@ -90,6 +96,10 @@ struct CyclicData {
     // carries it.
     u8 sendMark() const { return tx_counter; }
     bool hasTaken(u8 mark) const { return tx_counter != mark && isRenewed(static_cast<u8>(mark + 1)); }
+
+    // The same without an answer: a whole frame has been built since the mark, as the exchange may have been in the
+    // middle of one when it was taken.
+    bool hasSent(u8 mark) const { return static_cast<u8>(observe(tx_counter) - mark) >= 2; }
 
     u8 divider = 1; // the exchange runs in every so many cycles of its task class
     u8 divider_cnt = 1;

@@ -53,14 +53,17 @@ void receive(CyclicData& data, u8 groupSlots, const u8* frame)
         publish(data.awaits_target, false);
 }
 
-// While a freed slot is set up anew, the drive still takes it for the old ParID. A block that writes the slot's value
-// in its calls goes before a source for as long as it holds its lease: the source is that of a write configured once.
+// While a freed slot is set up anew, the drive still takes it for the old ParID until it has been emptied, and the old
+// value stays. A block that writes the slot's value in its calls goes before a source for as long as it holds its
+// lease: the source is that of a write configured once.
 const void* sourceOf(const CyclWriteSlot& slot)
 {
     const void* const source = observe(slot.src);
     if (slot.valid)
         return source != nullptr && observe(slot.leases) == 0 ? source : slot.value;
-    return slot.configured_for == ParId::none ? source : nullptr;
+    if (slot.configured_for != ParId::none)
+        return nullptr;
+    return source != nullptr ? source : slot.value;
 }
 
 void transmit(CyclicData& data, u8* frame)

@@ -79,14 +79,25 @@ Error reserve(const CyclicReadReq& request, const CyclicReadItem& item, u16 size
     return Error::none;
 }
 
-Error reserve(const CyclicWriteReq& request, const CyclicWriteItem& item, u16 size, ListBuilder& list)
+// Into a slot that the drive takes for nothing: the exchange sends it from now on.
+void giveFirstValue(AxisView axis, CyclWriteSlot& slot, const CyclicWriteItem& item)
+{
+    std::memset(slot.value, 0, sizeof slot.value);
+    if (item.first != nullptr)
+        std::memcpy(slot.value, item.first, slot.size);
+    slot.value_mark = axis.channel().cyclic.sendMark();
+}
+
+// The drive is told of the slot in tellDrive().
+Error reserve(const CyclicWriteReq& request, const CyclicWriteItem& item, u16 size, ListBuilder&)
 {
     const WritePlace place = CyclicWriteAlloc(request.axis, item.par_id, size, item.src);
     if (place.error != Error::none)
         return place.error;
     *item.slot_out = place.slot;
-    if (!place.valid)
-        addWriteSlot(list, item.par_id, place.slot);
+    CyclWriteSlot& slot = request.axis.channel().cyclic.write_slots[place.slot];
+    if (!place.valid && slot.configured_for == ParId::none)
+        giveFirstValue(request.axis, slot, item);
     return Error::none;
 }
 
@@ -108,6 +119,64 @@ SetupResult conclude(const CyclicReq<Item>& request)
             return giveUp(request, SetupOutcome::failed, error);
     request.axis.channel().lockCyclData.release(request.data_ticket);
     return {SetupOutcome::done};
+}
+
+// Not pipelined: behind a slot number that is refused or lost, the ParID would replace that of a slot in use.
+template <typename Item>
+SetupResult sendEntries(const CyclicReq<Item>& request, FbId id, ListBuilder& list)
+{
+    if (list.size() == 0)
+        return conclude(request);
+    const ListOptions options{.movement = request.options.movement_list, .heldBack = list.size()};
+    return list.send(id, options) ? pending : giveUp(request, SetupOutcome::pending);
+}
+
+SetupResult tellDrive(const CyclicReadReq& request, FbId id, ListBuilder& list)
+{
+    return sendEntries(request, id, list);
+}
+
+// The slots that the drive takes for other ParIDs are emptied first, in a list of their own. Until the frame carries
+// the first value of each slot that it takes for nothing, no list goes; the data lock stays held.
+SetupResult tellDrive(const CyclicWriteReq& request, FbId id, ListBuilder& list)
+{
+    CyclicData& data = request.axis.channel().cyclic;
+    bool emptying = false;
+    for (const CyclicWriteItem& item : itemsOf(request)) {
+        CyclWriteSlot* const slot = findWriteSlot(request.axis, item.par_id);
+        if (slot == nullptr) // the channel has been set up anew
+            return giveUp(request, SetupOutcome::pending);
+        if (isTakenForAnother(*slot)) {
+            addEmptiedSlot(list, static_cast<u8>(slot - data.write_slots));
+            emptying = true;
+        }
+    }
+    if (emptying)
+        return sendEntries(request, id, list);
+    for (const CyclicWriteItem& item : itemsOf(request)) {
+        const CyclWriteSlot& slot = *findWriteSlot(request.axis, item.par_id);
+        if (slot.valid)
+            continue;
+        if (slot.configured_for == ParId::none && !request.axis.isOnCan() && !data.hasSent(slot.value_mark))
+            return pending;
+        addWriteSlot(list, item.par_id, static_cast<u8>(&slot - data.write_slots));
+    }
+    return sendEntries(request, id, list);
+}
+
+// After a list that has emptied slots: true when there were such, which now get their first values.
+bool takeEmptiedSlots(const CyclicWriteReq& request)
+{
+    bool emptied = false;
+    for (const CyclicWriteItem& item : itemsOf(request)) {
+        CyclWriteSlot* const slot = findWriteSlot(request.axis, item.par_id);
+        if (slot == nullptr || !isTakenForAnother(*slot))
+            continue;
+        slot->configured_for = ParId::none;
+        giveFirstValue(request.axis, *slot, item);
+        emptied = true;
+    }
+    return emptied;
 }
 
 template <typename Item>
@@ -133,11 +202,7 @@ SetupResult reserveAndSend(const CyclicReq<Item>& request, FbId id)
         if (const Error error = reserve(request, item, size, list); error != Error::none)
             return giveUp(request, SetupOutcome::failed, error);
     }
-    if (list.size() == 0)
-        return conclude(request);
-    // Not pipelined: behind a slot number that is refused or lost, the ParID would replace that of a slot in use.
-    const ListOptions options{.movement = request.options.movement_list, .heldBack = list.size()};
-    return list.send(id, options) ? pending : giveUp(request, SetupOutcome::pending);
+    return tellDrive(request, id, list);
 }
 
 // Done when the drive has the list.
@@ -191,12 +256,20 @@ SetupResult CyclicReadInit(const CyclicReadReq& request, FbId id)
     return observe(request.axis.channel().cyclic.awaits_target) ? pending : conclude(request);
 }
 
+// The list lock is held until the drive has a list, and the data lock until the slots are valid. In between, the
+// engine waits for the frame to carry the first values of the slots that the drive takes for nothing.
 SetupResult CyclicWriteInit(const CyclicWriteReq& request, FbId id)
 {
-    if (request.list_ticket == Ticket::none)
+    if (request.list_ticket != Ticket::none) {
+        const SetupResult list = awaitList(request, id);
+        if (!list.done())
+            return list;
+        return takeEmptiedSlots(request) ? pending : conclude(request);
+    }
+    if (request.data_ticket == Ticket::none)
         return reserveAndSend(request, id);
-    const SetupResult list = awaitList(request, id);
-    return list.done() ? conclude(request) : list;
+    ListTransaction list{request.axis, request.list_ticket};
+    return list ? tellDrive(request, id, list) : pending;
 }
 
 } // namespace vrd7::mc

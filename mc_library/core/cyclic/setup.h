@@ -35,8 +35,9 @@ struct CyclicReadItem {
 struct CyclicWriteItem {
     ParId par_id;
     u8 size;
-    u8* slot_out;              // receives the slot, for CyclicData::send()
-    const void* src = nullptr; // the value is fetched from here for every frame instead
+    u8* slot_out;                // receives the slot, for CyclicData::send()
+    const void* src = nullptr;   // the value is fetched from here for every frame instead
+    const void* first = nullptr; // without a source: the value that the drive takes first; none: 0
 };
 
 struct SetupOptions {

@@ -137,12 +137,16 @@ bool allWriteSlotsInUse(AxisView axis)
            firstWriteSlot(axis, [](const CyclWriteSlot& slot) { return slot.par_id == ParId::none; }) == nullptr;
 }
 
+// Its own one first, then one that the drive takes for nothing, which needs not be emptied.
 CyclWriteSlot* findFreedSlot(AxisView axis, ParId parId, u8 size)
 {
     const auto fits = [size](const CyclWriteSlot& slot) { return slot.par_id == ParId::none && slot.size == size; };
-    CyclWriteSlot* const own =
-        firstWriteSlot(axis, [&](const CyclWriteSlot& slot) { return fits(slot) && slot.configured_for == parId; });
-    return own != nullptr ? own : firstWriteSlot(axis, fits);
+    for (const ParId takenFor : {parId, ParId::none}) {
+        const auto wanted = [&](const CyclWriteSlot& slot) { return fits(slot) && slot.configured_for == takenFor; };
+        if (CyclWriteSlot* const found = firstWriteSlot(axis, wanted))
+            return found;
+    }
+    return firstWriteSlot(axis, fits);
 }
 
 // For each data byte of the output frame, the size of the value that starts there.
@@ -348,13 +352,12 @@ Error CyclicWriteDealloc(AxisView axis, ParId parId)
         return allWriteSlotsInUse(axis) ? Error::none : Error::cyclicConfigFailed;
     if (slot->valid)
         return Error::none;
+    // A freed slot that was taken again has its place among the others, and keeps it.
     const std::span<CyclWriteSlot> slots = placedWriteSlots(axis);
-    if (slot->configured_for != ParId::none) {
+    if (slot->configured_for != ParId::none || slot != &slots.back()) {
         freeWriteSlot(axis, static_cast<u8>(slot - slots.data()));
         return Error::none;
     }
-    if (slot != &slots.back())
-        return Error::cyclicConfigFailed;
     --axis.channel().cyclic.write_cnt;
     outputMapOf(axis)[slot->pos] = 0;
     *slot = {};
@@ -389,6 +392,16 @@ void addWriteSlot(ListBuilder& list, ParId parId, u8 slot)
 {
     list.add(ParId::cyclicWriteSlot, slot);
     list.add(ParId::cyclicWriteParId, parId);
+}
+
+bool isTakenForAnother(const CyclWriteSlot& slot)
+{
+    return !slot.valid && slot.configured_for != ParId::none && slot.configured_for != slot.par_id;
+}
+
+void addEmptiedSlot(ListBuilder& list, u8 slot)
+{
+    addWriteSlot(list, ParId::none, slot);
 }
 
 } // namespace vrd7::mc

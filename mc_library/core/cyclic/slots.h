@@ -73,7 +73,8 @@ enum class WriteHold : u8 {
 
 // Marks the slot valid, for one more user.
 Error CyclicWriteValid(AxisView axis, ParId parId, WriteHold hold = WriteHold::forGood);
-// A valid slot stays. Of the new ones only the last can go.
+// A valid slot stays. One that the drive knows of, or that has others behind it, is freed in its place; the last new
+// one gives its place up.
 Error CyclicWriteDealloc(AxisView axis, ParId parId);
 
 // Gives a lease back, under lockCyclData. The slot is freed when nobody holds it any more. Nothing happens when the
@@ -86,5 +87,10 @@ void freeWriteSlot(AxisView axis, u8 slot);
 
 // The two entries that tell the drive of a write slot.
 void addWriteSlot(ListBuilder& list, ParId parId, u8 slot);
+
+// A freed slot taken for a new ParID, which the drive still takes for the old one: it has to be emptied, with the two
+// entries of addEmptiedSlot(), before its bytes may change. The drive then takes it for nothing.
+bool isTakenForAnother(const CyclWriteSlot& slot);
+void addEmptiedSlot(ListBuilder& list, u8 slot);
 
 } // namespace vrd7::mc

@@ -245,13 +245,14 @@ private:
     Next setUp()
     {
         fb.Busy = true;
-        // Before the list has gone, nothing is held.
+        // Before the list has gone, the set-up can be dropped: what it has reserved, the next one releases.
         if (!fb.Enable && fb.list_ticket == Ticket::none)
             return Step::idle;
         if (!require(Check::sameAxis | Check::initialised))
             return endCall;
-        const SetupResult setup = CyclicWriteInit(*this, {{fb.par_id_latched, sizeAsked, &fb.write_slot}},
-                                                  {.type_expected = fb.type_latched, .write_hold = WriteHold::lease});
+        const CyclicWriteItem item{fb.par_id_latched, sizeAsked, &fb.write_slot, nullptr, fb.address_latched.get()};
+        const SetupResult setup =
+            CyclicWriteInit(*this, {item}, {.type_expected = fb.type_latched, .write_hold = WriteHold::lease});
         if (!setup.done())
             return afterSetup(*this, setup, Step::awaitFrame);
         CyclicData& data = axis.channel().cyclic;

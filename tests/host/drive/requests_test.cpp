@@ -171,6 +171,42 @@ TEST_F(DriveRequests, UserFramesCarryWriteSlotsAndTheGroupTheyName)
     EXPECT_THAT(Bytes{input}.subspan(userInput, 6), ElementsAre(201, 0, 1, 0, 0, 0));
 }
 
+// A write slot's bytes go to its ParID from the first frame after the drive has learnt of it. ParID 0 empties a slot,
+// whose bytes then go nowhere while the values behind it keep their places.
+TEST_F(DriveRequests, AWriteSlotTakesTheFrameAtOnceAndAnEmptiedOneKeepsItsPlace)
+{
+    boot();
+    const ParId first = offsetParId(ParId::dioInputs, 0);
+    const ParId second = offsetParId(ParId::dioInputs, 1);
+    const ParId other = offsetParId(ParId::dioInputs, 2);
+    const auto writeSlot = [this](int slot, ParId id) {
+        send(ParId::cyclicWriteSlot, slot);
+        EXPECT_EQ(send(ParId::cyclicWriteParId, toNumber(id)), 0);
+    };
+    const auto frame = [this](u8 firstValue, u8 secondValue) {
+        copyBytes(MutableBytes{output}.subspan(userOutput), Buffer{0, 0, 0, firstValue, 0, secondValue, 0});
+        run();
+    };
+    writeSlot(0, ParId::cyclicReadGroup);
+    writeSlot(1, first);
+    writeSlot(2, second);
+    frame(5, 7);
+    EXPECT_EQ(drive.number(first), 5);
+    EXPECT_EQ(drive.number(second), 7);
+
+    writeSlot(1, ParId::none);
+    frame(6, 8);
+    EXPECT_EQ(drive.number(first), 5) << "emptied";
+    EXPECT_EQ(drive.number(second), 8) << "in its place";
+    drive.setValue(other, 99);
+    writeSlot(1, other);
+    run();
+    EXPECT_EQ(drive.number(other), 6) << "the bytes that the frame had";
+    frame(9, 8);
+    EXPECT_EQ(drive.number(other), 9);
+    EXPECT_EQ(drive.number(first), 5);
+}
+
 TEST(DriveWrite, TakesTheFormOfItsParameter)
 {
     EXPECT_THAT(write(ParId::startAbsolute, -2).data, ElementsAre(0xFE, 0xFF, 0xFF, 0xFF, 0));

@@ -268,6 +268,54 @@ TEST(CyclicBlocks, ADisabledWriterGivesItsSlotBackWithoutCuttingOffAnotherUser)
     EXPECT_THAT(heldLocks(axis), IsEmpty());
 }
 
+// The drive takes the frame's bytes for a slot's ParID from the moment that it learns of it: neither what the last
+// writer left there may reach the next ParID, nor the next value the last one, nor any the value behind them.
+TEST(CyclicBlocks, AFreedSlotCarriesNoValueFromOneParIdToAnother)
+{
+    McMachine machine;
+    VRD7AXIS_typ& axis = machine.initialisedAxis();
+    const ParId first = realPars[0];
+    const ParId next = realPars[1];
+    const ParId behind = realPars[2];
+    machine.drive().setValue(first, 1);
+    machine.drive().setValue(next, 99);
+    std::map<ParId, std::vector<f64>> seen;
+    for (const ParId id : {first, next, behind}) {
+        machine.drive().channel().parameters.onWrite(id, [&seen, id](const Value& value) {
+            if (seen[id].empty() || seen[id].back() != value.toNumber(id))
+                seen[id].push_back(value.toNumber(id));
+            return accepted;
+        });
+    }
+
+    f32 values[] = {5, 6};
+    f32 configured = 7;
+    auto& writer = machine.block(MC_QV_CyclicWrite,
+                                 {.Axis = &axis, .ParID = first, .DataAddress = &values[0], .DataType = realType});
+    ASSERT_EQ(machine.execute(writer), done);
+    ASSERT_EQ(machine.execute(MC_QV_InitCyclicWrite,
+                              {.Axis = &axis, .ParID = behind, .DataAddress = &configured, .DataType = realType}),
+              done);
+    EXPECT_EQ(machine.release(writer), idle);
+    EXPECT_THAT(seen[first], ElementsAre(5)) << "a new slot has its value before the drive learns of it";
+    seen.clear();
+    machine.drive().clearLog();
+    auto& successor = machine.block(MC_QV_CyclicWrite,
+                                    {.Axis = &axis, .ParID = next, .DataAddress = &values[1], .DataType = realType});
+    ASSERT_EQ(machine.execute(successor), done);
+    ASSERT_EQ(successor.write_slot, writer.write_slot);
+    machine.runCycles(5);
+    EXPECT_THAT(seen[next], ElementsAre(6));
+    EXPECT_THAT(seen[first], testing::Each(5));
+    EXPECT_THAT(seen[behind], testing::Each(7));
+    EXPECT_THAT(machine.drive().writesOf(ParId::cyclicWriteParId),
+                ElementsAre(write(ParId::cyclicWriteParId, 0), write(ParId::cyclicWriteParId, toNumber(next))))
+        << "emptied first";
+    EXPECT_EQ(machine.drive().number(first), 5);
+    EXPECT_EQ(machine.drive().number(next), 6);
+    EXPECT_THAT(heldLocks(axis), IsEmpty());
+}
+
 // The channel's tables are set up anew when the drive restarts, and a slot may then carry another ParID.
 TEST(CyclicBlocks, AnEnabledReaderReadsOnlyFromASlotThatStillCarriesItsParId)
 {

@@ -37,6 +37,33 @@ TEST_P(OnEitherRoad, EveryChannelGetsItsDefaultValues)
     EXPECT_EQ(ncList().p_mod->prescale, 3);
 }
 
+// The boot list asks each channel for its trace length; the initialisation of one drive asks channel 0 and gives its
+// answer to every channel.
+TEST_P(OnEitherRoad, TheTraceLengthIsReadOnEveryChannelOrOnChannel0ForAll)
+{
+    const char* const names[] = {"First", "Second", "Third"};
+    MachineDescription description = oneDrive();
+    for (u8 channel = 0; channel < 3; ++channel)
+        description.drives[0].axes.push_back({.name = names[channel], .type = ncMODULE, .channel = channel});
+    TestMachine machine{description};
+    constexpr u32 own[] = {65536, 8192, 4096};
+    for (u8 channel = 0; channel < 3; ++channel)
+        machine.drive().misreport(Requests(ParId::traceMaxLength).onChannel(channel),
+                                  Value::fromNumber(ParId::traceMaxLength, own[channel]));
+    ASSERT_TRUE(comesUp(machine, axisOf(machine, 1)));
+
+    const bool perChannel = GetParam();
+    std::vector<u8> asked;
+    for (const LoggedRequest& request : machine.drive().log())
+        if (request.parId == ParId::traceMaxLength)
+            asked.push_back(request.channel);
+    const std::vector<u8> expected = perChannel ? std::vector<u8>{0, 1, 2} : std::vector<u8>{0};
+    EXPECT_EQ(asked, expected);
+    for (u8 channel = 0; channel < 3; ++channel)
+        EXPECT_EQ(accessByName(names[channel]).as<mod_obj_user>()->trace_max_length, perChannel ? own[channel] : own[0])
+            << names[channel];
+}
+
 TEST_P(OnEitherRoad, TheStopBitTimeIsCappedAndTheLiveSignCanStayOn)
 {
     MachineDescription description = oneDrive();
