@@ -20,6 +20,9 @@ struct ModuloRec {
 
     static constexpr u32 largestPeriod = 8388607; // the last that single precision holds with its halves
 
+    // Positions within a period and distances of up to one period are signed 32-bit values: a period must be one too.
+    static constexpr bool admitsPeriod(u32 length) { return length <= u32{std::numeric_limits<i32>::max()}; }
+
     bool isPeriodic() const { return period != 0; }
 
     // A factor of 0 counts as 1.
@@ -38,6 +41,8 @@ struct ModuloRec {
     f32 toUser(f32 value) const { return value * inv_units; }
     f32 toUser(i32 value) const { return static_cast<f32>(value) * inv_units; }
 };
+
+static_assert(ModuloRec::admitsPeriod(ModuloRec::largestPeriod));
 
 // The remainder from 0 up, also of a negative position.
 constexpr i32 withinPeriod(i64 position, u32 period)

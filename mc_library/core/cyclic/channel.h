@@ -30,8 +30,10 @@ void ClearMasterInInformation(const McMod& sender);
 // Asks the NC manager to link the send entries of the CAN interfaces.
 void requestCanSendEntries(McList& list);
 
-// Gives the monitor data, the set-current filter 3 and the speed and position controllers back their own settings:
-// the restore of a velocity control, by the block or by the channel's set-up after a lost drive.
+// The restore of a velocity control, by the block or by the channel's set-up after a lost drive, in two parts whose
+// order is the caller's. The monitor data get their standard sources back: the set position and the set speed.
+void addMonitorRestore(ListBuilder& list);
+// The set-current filter 3 is switched off, and the speed and position controllers get their own settings back.
 void addControllerRestore(ListBuilder& list, const TelegramRequests& requests);
 
 } // namespace vrd7::mc

@@ -122,8 +122,10 @@ private:
         if (axis->init_req_busy)
             return ChannelState::sendTelegram;
         ListBuilder list{axis};
-        if (channel.telegram.vc_request)
+        if (channel.telegram.vc_request) {
+            addMonitorRestore(list);
             addControllerRestore(list, channel.telegram);
+        }
         if (channel.telegram.lim_request)
             addLimiterRestore(list);
         return send(list, ChannelState::awaitTelegram);
@@ -250,12 +252,16 @@ void ClearMasterInInformation(const McMod& sender)
     }
 }
 
-void addControllerRestore(ListBuilder& list, const TelegramRequests& requests)
+void addMonitorRestore(ListBuilder& list)
 {
     list.add(ParId::monitorSlot, u8{0});
     list.add(ParId::monitorParId, ParId::setPosition);
     list.add(ParId::monitorSlot, u8{1});
     list.add(ParId::monitorParId, ParId::setSpeed);
+}
+
+void addControllerRestore(ListBuilder& list, const TelegramRequests& requests)
+{
     list.add(ParId::currentFilter3Type, u16{0});
     list.add(ParId::currentFilter3C0Source, ParId::none);
     list.add(ParId::currentFilter3C1Source, ParId::none);

@@ -29,7 +29,7 @@ private:
     {
         if (axis->state_word > AxisState::standstill)
             return fail(Error::wrongState);
-        if (fb.Period > u32{std::numeric_limits<i32>::max()})
+        if (!ModuloRec::admitsPeriod(fb.Period))
             return fail(Error::invalidInput);
         fb.period_latched = fb.Period;
         fb.factor_latched = fb.Factor;

@@ -184,9 +184,10 @@ private:
         fb.tracking = window && (mode & ProbeMode::trackInterval) != 0;
         fb.period_mode = window && (mode & ProbeMode::axisPeriod) != 0;
         if (fb.period_mode) {
-            if (!isPositionOfAxis(fb.latch_par_id))
+            const std::optional<i32> period = axisPeriod();
+            if (!isPositionOfAxis(fb.latch_par_id) || !period)
                 return fail(Error::invalidInput);
-            fb.interval = static_cast<i32>(axis->modulo.period);
+            fb.interval = *period;
         }
         if (!intervalEntry())
             return fail(Error::invalidInput);
@@ -225,6 +226,13 @@ private:
         if (axis.isReal())
             return isAnyOf(latched, ParId::actualPosition, ParId::setPosition, ParId::inputSetPosition);
         return true;
+    }
+
+    // The axis' period as the interval; nothing for one that is no distance in 32 bits.
+    std::optional<i32> axisPeriod() const
+    {
+        const u32 period = axis->modulo.period;
+        return ModuloRec::admitsPeriod(period) ? std::optional{static_cast<i32>(period)} : std::nullopt;
     }
 
     // "Interval of window position", with the elongation.
@@ -401,13 +409,16 @@ private:
     {
         if (!fb.tracking)
             return endCall;
+        // A period or an interval that is refused leaves the LATCH with the one in force.
         if (fb.period_mode) {
-            const u32 period = axis->modulo.period;
-            if (period == static_cast<u32>(fb.interval))
+            const std::optional<i32> period = axisPeriod();
+            if (!period)
+                return fail(Error::invalidInput);
+            if (*period == fb.interval)
                 return endCall;
-            if (period == 0)
+            if (*period == 0)
                 return fail(Error::noPeriod);
-            fb.interval = static_cast<i32>(period);
+            fb.interval = *period;
             fb.base = axis->modulo.period_offset;
         } else {
             const std::optional<i32> interval = halfUp(fb.Interval);
@@ -415,6 +426,9 @@ private:
                 return fail(Error::invalidInput);
             if (*interval == fb.interval)
                 return endCall;
+            // The window needs an interval, as at the start.
+            if (*interval == 0)
+                return fail(Error::noPeriod);
             fb.interval = *interval;
         }
         return intervalEntry() ? Next{Step::newInterval} : fail(Error::invalidInput);

@@ -162,10 +162,13 @@ struct VelocityControl : Block<MC_QV_VelocityControl_typ, VelocityStep> {
         return Step::configure;
     }
 
+    // The controllers have their own settings, their own position source among them, before the monitor data go back
+    // to the standard sources.
     void addWayOut(ListBuilder& list)
     {
         sendToSlot(setSpeedSlot, 0.0F);
         addControllerRestore(list, savedSettings());
+        addMonitorRestore(list);
     }
 
     void leftDrive()

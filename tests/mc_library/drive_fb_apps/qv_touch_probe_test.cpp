@@ -426,6 +426,31 @@ TEST_F(QvProbeTest, FollowsANewIntervalWithOneListAndKeepsTheGrid)
     EXPECT_THAT(instanceWrites(), IsEmpty());
 }
 
+// An interval that rounds to 0 is none, which a probe with window cannot have: while it is followed it is refused as
+// at the start, and the LATCH keeps the interval and the window that it has.
+TEST_F(QvProbeTest, AFollowedIntervalThatRoundsTo0IsRefusedAndTheLatchKeepsItsOwn)
+{
+    MC_QV_TouchProbe_typ inputs = byInterval;
+    inputs.Interval = 100;
+    inputs.IntervalElongation = 1;
+    inputs.Mode = Mode::trackInterval | Mode::latching;
+    auto& block = probe(inputs);
+    for (const f32 none : {0.3F, -0.6F}) {
+        SCOPED_TRACE(none);
+        block.Interval = 100;
+        enable(block);
+        drive.clearLog();
+        block.Interval = none;
+        machine.runCycles(2);
+        EXPECT_EQ(outcomeOf(block), Error::noPeriod);
+        EXPECT_THAT(instanceWrites(), IsEmpty());
+        EXPECT_EQ(drive.value(firstInstance(ParId::latchInterval)).as<i32>(), 101);
+        EXPECT_THAT(heldLocks(axis), IsEmpty());
+        machine.release(block);
+        expectIdleWithoutLocks(block);
+    }
+}
+
 TEST_F(QvProbeTest, EnableFallingWhileMeasuringEndsAtOnceAndLeavesTheLatchLatching)
 {
     auto& block = enabled();
@@ -693,6 +718,55 @@ TEST_P(QvProbePeriodTest, FollowsANewPeriodOfTheAxis)
     machine.runCycles(2);
     EXPECT_EQ(outcomeOf(block), Error::noPeriod);
     EXPECT_THAT(heldLocks(axis), IsEmpty());
+}
+
+// A period that the probe is shown within its own calls, in place of the axis' own: the axis' bookkeeping never holds
+// one from 2^31 on, since the configuration and MC_QV_InitModPos refuse it.
+struct ShownPeriod {
+    u32* own = nullptr;
+    std::optional<u32> shown;
+};
+ShownPeriod shownPeriod;
+
+void probeShownPeriod(MC_QV_TouchProbe_typ* instance)
+{
+    if (!shownPeriod.shown)
+        return MC_QV_TouchProbe(instance);
+    const u32 own = std::exchange(*shownPeriod.own, *shownPeriod.shown);
+    MC_QV_TouchProbe(instance);
+    *shownPeriod.own = own;
+}
+
+// A period from 2^31 on is negative as a distance in 32 bits: the probe refuses it at the start and while it follows
+// the period, and the LATCH keeps the interval in force.
+TEST_P(QvProbePeriodTest, RefusesAPeriodBeyondThe32BitDistances)
+{
+    shownPeriod = {&recordOf(axis)->modulo.period};
+    MC_QV_TouchProbe_typ inputs = byPeriod(Mode::axisPeriod | Mode::trackInterval);
+    inputs.Axis = &axis;
+    auto& block = machine.block(probeShownPeriod, inputs);
+    for (const u32 beyond : {0x80000000U, 0xFFFFF1F0U}) {
+        SCOPED_TRACE(beyond);
+        shownPeriod.shown = beyond;
+        drive.clearLog();
+        EXPECT_EQ(machine.trigger(block), Error::invalidInput);
+        EXPECT_THAT(drive.writes(), IsEmpty());
+        EXPECT_THAT(heldLocks(axis), IsEmpty());
+        machine.release(block);
+        expectIdleWithoutLocks(block);
+
+        shownPeriod.shown.reset();
+        enable(block);
+        drive.clearLog();
+        shownPeriod.shown = beyond;
+        machine.runCycles(2);
+        EXPECT_EQ(outcomeOf(block), Error::invalidInput);
+        EXPECT_THAT(instanceWrites(), IsEmpty());
+        EXPECT_EQ(drive.value(firstInstance(ParId::latchInterval)).as<i32>(), 3600);
+        shownPeriod.shown.reset();
+        machine.release(block);
+        expectIdleWithoutLocks(block);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Axes, QvProbePeriodTest, testing::Values(ncAXIS, ncV_AXIS),

@@ -14,7 +14,7 @@ constexpr f64 ownIntegralTime = 0.004;
 constexpr f64 ownPredictionTime = 0.0008;
 
 struct VelocityControlTest : LimiterTest {
-    VelocityControlTest()
+    explicit VelocityControlTest(bool inverse = false) : LimiterTest{inverse}
     {
         drive.setValue(ParId::speedGain, ownGain);
         drive.setValue(ParId::speedIntegralTime, ownIntegralTime);
@@ -219,6 +219,52 @@ TEST_F(VelocityControlTest, TheSpeedControllerIsWrittenOnceForEachRisingEdge)
     expectOwnSettings();
     for (const Write& written : drive.writesOf(ParId::speedIntegralTime))
         EXPECT_TRUE(std::isfinite(written.number()));
+}
+
+// The block gives the set-current filter 3 and the controllers their settings back first, and only then the monitor
+// data their standard sources, however it ends; the channel's set-up after a lost drive has its own order.
+struct InverseVelocityControlTest : VelocityControlTest {
+    InverseVelocityControlTest() : VelocityControlTest{true} {}
+};
+
+TEST_F(InverseVelocityControlTest, RestoresTheControllerBeforeTheMonitorData)
+{
+    const std::vector<Write> restore = {write(ParId::currentFilter3Type, 0),
+                                        write(ParId::currentFilter3C0Source, Value::of(ParId::none)),
+                                        write(ParId::currentFilter3C1Source, Value::of(ParId::none)),
+                                        write(ParId::speedGain, ownGain),
+                                        write(ParId::speedIntegralTime, ownIntegralTime),
+                                        write(ParId::predictionTime, ownPredictionTime),
+                                        write(ParId::actualPositionSource, Value::of(ParId::encoder1Position)),
+                                        write(ParId::monitorSlot, 0),
+                                        write(ParId::monitorParId, Value::of(ParId::setPosition)),
+                                        write(ParId::monitorSlot, 1),
+                                        write(ParId::monitorParId, Value::of(ParId::setSpeed))};
+    struct Case {
+        const char* what;
+        void (*end)(MC_QV_VelocityControl_typ&);
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"Enable FALSE", [](MC_QV_VelocityControl_typ& block) { block.Enable = false; }, idle},
+        {"Mode changed", [](MC_QV_VelocityControl_typ& block) { block.Mode = 32; }, Error::inputChangedWhileEnabled}};
+    for (const Case& given : cases) {
+        SCOPED_TRACE(given.what);
+        auto& block = control({.Velocity = 20, .TorqueLimit = 2, .Mode = 40});
+        enable(block);
+        machine.runFor(100ms);
+        drive.clearLog();
+        given.end(block);
+        EXPECT_EQ(machine.await(block, 2s), given.outcome);
+        EXPECT_FALSE(driveAxis().isMoving());
+        std::vector<Write> restored;
+        for (const Write& written : drive.writes())
+            if (std::ranges::find(restore, written.parId, &Write::parId) != restore.end())
+                restored.push_back(written);
+        EXPECT_EQ(restored, restore);
+        machine.release(block);
+        EXPECT_EQ(machine.await(block), idle);
+    }
 }
 
 TEST_F(VelocityControlTest, AModeChangedWhileActiveEndsThroughTheRestore)
