@@ -192,6 +192,7 @@ void setAxisStateAfterUpdateError(AxisView axis)
         stillPending = axis->move_owner == FbId::qvMoveVelocityTriggStop && !comeToRest(axis, !moving);
         break;
     case AxisState::halting:
+    case AxisState::geared:
     case AxisState::torqueControl: stillPending = !comeToRest(axis, !moving); break;
     case AxisState::stopping:
         stillPending = axis->move_owner == FbId::none && !comeToRest(axis, axis.hasStopped());

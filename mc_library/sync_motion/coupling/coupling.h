@@ -216,19 +216,21 @@ struct Coupling : Block<Record, Steps> {
         return axis.isIn(AxisState::errorStop) ? failInErrorStop(answer.inErrorStop) : nextCall(next);
     }
 
-    // The usual `onFailure`. A slave that moves goes on with what it did before. One that was stopped since the drive
-    // may have taken the start fails as one that moved.
+    // The usual `onFailure`. A slave that moves goes on with what it did before, or halts. One that was stopped since
+    // the drive may have taken the start fails as one that moved.
     Error explainFailedStart()
     {
-        if (axis.isMoving())
+        if (axis.isMoving()) {
+            leaveCouplingToCycle();
             return Error::invalidInput;
+        }
         giveUpSlave();
         return wasHaltedUnanswered(axis) ? Error::invalidInput : Error::syncMoveNotPossible;
     }
 
     // A start that the drive did not take leaves another block's movement to that block, which sees its end itself;
-    // another instance of this block is such another block. Without an owner the NC cycle turns the state into
-    // Standstill when the drive stands.
+    // another instance of this block is such another block. Without an owner, or with a coupling that may have ended,
+    // the NC cycle turns the state into Standstill when the drive stands.
     void giveUpSlave()
     {
         const bool owns = ownsSlave();
@@ -236,6 +238,7 @@ struct Coupling : Block<Record, Steps> {
             endCoupling(axis);
         if (owns || (axis.isClaimedBy(id, fb.move_no) && axis->move_owner == FbId::none))
             axis->state_fix_pending = true;
+        leaveCouplingToCycle();
     }
 
     // The list may have ended the automat's last run before the drive refused one of its entries. When the drive has
@@ -245,6 +248,15 @@ struct Coupling : Block<Record, Steps> {
     {
         return !axis.isMoving() && axis.isClaimedBy(id, fb.move_no) &&
                plcopenState(axis->state_word) == AxisState::synchronizedMotion;
+    }
+
+    // The same while the drive moves the slave: the list's head may have ended the run, which the drive then halts, or
+    // the run goes on. Its state is left to the NC cycle, which gives it back once the drive stands; the instance that
+    // ran it may be this one, which no longer watches it. Under lockMcObj.
+    void leaveCouplingToCycle() const
+    {
+        if (axis.isClaimedBy(id, fb.move_no) && plcopenState(axis->state_word) == AxisState::synchronizedMotion)
+            axis->state_fix_pending = true;
     }
 
     // By the number of this instance's movement, or of its coupling before a change on the fly.

@@ -123,6 +123,26 @@ TYPED_TEST(ChangeableCoupling, StartsAgainBehindAMoveThatIsOnItsWayToTheSlave)
     }
 }
 
+// A move that the drive refused has claimed the slave since, so a new edge starts the coupling anew, and the head of
+// its program ends the run that the block had. When the drive then refuses the start, the slave halts: once it stands,
+// nothing couples it.
+TYPED_TEST(ChangeableCoupling, WhoseNewStartTheDriveRefusesGivesTheSlaveBackWhenItStands)
+{
+    auto& block = this->coupled();
+    this->drive.refuse(Requests{ParId::startPositive}.once());
+    EXPECT_EQ(this->machine.execute(MC_MoveVelocity, moveAt(this->slave, 500)).kind, Outcome::failed);
+    this->machine.release(block);
+    this->drive.clearLog();
+    this->drive.refuse(Requests{ParId::autCommand}.after(1).once());
+    this->machine.trigger(block);
+    EXPECT_EQ(this->awaitError(block), Error::invalidInput);
+    EXPECT_EQ(this->drive.writesOf(ParId::autCommand), writes({{502, 261}, {502, 260}}));
+    this->machine.runFor(300ms);
+    EXPECT_FALSE(this->slaveModel.isMoving());
+    EXPECT_EQ(stateOf(this->slave), AxisState::standstill);
+    this->coupled();
+}
+
 // Whether the move that it was to take over had ended or not when the drive refused the list.
 TYPED_TEST(AnyCoupling, AFailedStartLeavesTheSlaveInTheStateOfItsDrive)
 {
