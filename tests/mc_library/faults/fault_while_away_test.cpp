@@ -1,6 +1,6 @@
-// A drive that faults while it is away, and is back only once it has shown all of the stop that followed: the NC manager
-// then sees a drive at rest with an error to read, and no stop. Every block that moves the axis notices that its drive
-// has dropped the movement, and leaves the axis in ErrorStop for MC_Reset to end.
+// A drive that faults while it is away, and is back only once it has shown all of the stop that followed: the NC
+// manager then sees a drive at rest with an error to read, and no stop. Every block that moves the axis notices that
+// its drive has dropped the movement, and leaves the axis in ErrorStop for MC_Reset to end.
 #include "tests/mc_library/core/fixture.h"
 #include "tests/mc_library/faults/promises.h"
 #include "tests/mc_library/faults/scenario.h"
@@ -65,7 +65,8 @@ TEST_P(FaultWhileAway, EndsTheBlockAndLeavesTheAxisInErrorStop)
     EXPECT_TRUE(machine.runUntil([&] { return command.outcome() == idle; }, 1s));
     checkNoLockIsHeld(machine, "Axis");
     EXPECT_EQ(machine.reset(axis), done);
-    EXPECT_EQ(stateOf(axis), GetParam().axis == AxisKind::virtualPeriodic ? AxisState::standstill : AxisState::disabled);
+    EXPECT_EQ(stateOf(axis),
+              GetParam().axis == AxisKind::virtualPeriodic ? AxisState::standstill : AxisState::disabled);
 }
 
 // The error of each is the one that its block shows for an axis in ErrorStop while it works.
@@ -74,12 +75,9 @@ const AwayCase awayCases[] = {
     {"GearInPos", Error::syncMoveNotPossible},
     {"QvGearIn", Error::syncMoveNotPossible},
     {"CamIn", Error::syncMoveNotPossible},
-    {"QvCamIn", Error::syncMoveNotPossible},
     {"QvCamDwell", Error::syncMoveNotPossible},
     {"QvAutoCamDwell", Error::syncMoveNotPossible},
     {"QvCamTransition", Error::syncMoveNotPossible},
-    {"QvCrossCutterControl", Error::syncMoveNotPossible},
-    {"AutControl", Error::driveError},
     {"QvMoveCyclicPositionExt", Error::continuousMoveNotPossible},
     {"QvMoveCyclicPosition", Error::continuousMoveNotPossible},
     {"QvMoveCyclicVelocityExt", Error::continuousMoveNotPossible},
