@@ -38,4 +38,11 @@ inline bool enterErrorStopIfDropped(AxisView axis)
     return true;
 }
 
+// The same for an owner whose claim is still the latest. A later claim's list may have ended the movement in the drive
+// before the drive refused one of its entries, and then the movement is that block's to account for.
+inline bool enterErrorStopIfDropped(AxisView axis, FbId id, u8 moveNo)
+{
+    return axis.isClaimedBy(id, moveNo) && enterErrorStopIfDropped(axis);
+}
+
 } // namespace vrd7::mc

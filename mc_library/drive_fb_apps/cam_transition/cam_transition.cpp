@@ -344,7 +344,7 @@ private:
             fb.int_active = fb.update_mem = fb.UpdateDone = false;
             return Step::stop;
         }
-        if (const auto end = endOfCoupling())
+        if (const auto end = endOfCoupling(stillLinked, Dwell::runsUntilHalted))
             return *end;
         fb.int_active = true;
         std::optional<Step> chosen;

@@ -16,6 +16,7 @@
 //   overrides_held  the claim has set the axis' overrides to 100 %; every end gives them back, once
 #include "mc_library/drive_fb_apps/cyclic_move/cyclic_move.h"
 
+#include "mc_library/core/axis/axis_machine.h"
 #include "mc_library/core/motion/dynamics.h"
 #include "mc_library/core/resources/drive_fb.h"
 #include "mc_library/core/runtime/nc_action.h"
@@ -603,7 +604,8 @@ private:
             return endCall;
         if (!axis.isOwnedBy(id, fb.move_no))
             return takenOver();
-        if (axis.isIn(AxisState::errorStop)) {
+        // The drive follows the set values until the block halts it, also while they stand still.
+        if (axis.isIn(AxisState::errorStop) || enterErrorStopIfDropped(axis, id, fb.move_no)) {
             axis.disown();
             return fail(Error::continuousMoveNotPossible);
         }

@@ -136,6 +136,9 @@ struct DwellCoupling : Coupling<Record, Steps> {
 protected:
     // What must hold while a list of the running coupling is under way, and what it leaves.
     static constexpr CouplingAnswer coupled{stillLinked, AxisState::synchronizedMotion, Error::driveError};
+    // The program leads the slave back to its waiting state after each exit: the automat runs until the block halts
+    // it, also while the slave dwells.
+    static constexpr bool runsUntilHalted = true;
 
     Derived& self() { return static_cast<Derived&>(*this); }
 
@@ -316,7 +319,7 @@ protected:
             fb.int_active = fb.update_mem = fb.UpdateDone = false;
             return Step::stop;
         }
-        if (const auto end = this->endOfCoupling())
+        if (const auto end = this->endOfCoupling(stillLinked, runsUntilHalted))
             return *end;
         fb.int_active = true;
         std::optional<Step> chosen;
@@ -348,7 +351,7 @@ protected:
     Next signal()
     {
         fb.int_active = true;
-        if (const auto end = this->endOfCoupling())
+        if (const auto end = this->endOfCoupling(stillLinked, runsUntilHalted))
             return *end;
         ListTransaction list{axis, fb.list_ticket};
         if (!list)

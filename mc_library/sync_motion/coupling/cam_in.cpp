@@ -162,7 +162,7 @@ private:
 
     Next awaitPosition()
     {
-        if (const auto end = endOfOwnership())
+        if (const auto end = endOfOwnership(true))
             return *end;
         if (!axis.hasArrived())
             return endCall;
@@ -238,7 +238,7 @@ private:
 
     Next holdSync()
     {
-        if (const auto end = endOfCoupling())
+        if (const auto end = endOfCoupling(stillLinked, movesUntilHalted()))
             return *end;
         noteEndOfProfile();
         fb.InSync = fb.Execute;
@@ -274,6 +274,10 @@ private:
         if (axis && (axis.isOwnedBy(id, fb.move_no) || axis.isOwnedBy(id, fb.prev_move_no)))
             axis->state_fix_pending = true;
     }
+
+    // A single pass ends by itself; a periodic cam only by the command of a block, once the drive runs it. Until the
+    // block is in sync, the automat may still run the single pass that a periodic cam has come too late to replace.
+    bool movesUntilHalted() const { return fb.periodic; }
 
     bool runsCam() const { return isAnyOf(automatState(), camRepeating, camLastPass, camBeforeLastPass); }
 

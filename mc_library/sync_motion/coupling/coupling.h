@@ -7,6 +7,7 @@
 // A block needs the members and steps only of the functions that it calls.
 #pragma once
 
+#include "mc_library/core/axis/axis_machine.h"
 #include "mc_library/core/cyclic/setup.h"
 #include "mc_library/core/motion/dynamics.h"
 #include "mc_library/drive_services/network/master_link.h"
@@ -268,23 +269,26 @@ struct Coupling : Block<Record, Steps> {
         return axis.isOwnedBy(id, fb.move_no);
     }
 
-    // The head of a step in which the block owns the slave. If there is a result, the step returns it.
-    std::optional<Next> endOfOwnership()
+    // The head of a step in which the block owns the slave. If there is a result, the step returns it. With
+    // `movesUntilHalted`, the slave's drive is meant to be moving under the block until the block ends it, as an
+    // automat whose program has no end of its own does also while its master stands: a drive found at rest has
+    // dropped the movement with its stop after a fault.
+    std::optional<Next> endOfOwnership(bool movesUntilHalted = false)
     {
         fb.Busy = true;
         if (!axis.isOwnedBy(id, fb.move_no))
             return loseSlave();
-        if (axis.isIn(AxisState::errorStop))
+        if (axis.isIn(AxisState::errorStop) || (movesUntilHalted && enterErrorStopIfDropped(axis, id, fb.move_no)))
             return failInErrorStop(Error::syncMoveNotPossible);
         return std::nullopt;
     }
 
     // The same while the automat runs, where it also takes the inputs and the master's position to hold, and whatever
     // else the block's `checks` name.
-    std::optional<Next> endOfCoupling(PairCheck checks = stillLinked)
+    std::optional<Next> endOfCoupling(PairCheck checks = stillLinked, bool movesUntilHalted = false)
     {
         const Error error = checkCoupled(checks);
-        return error != Error::none ? failAfterStop(error) : endOfOwnership();
+        return error != Error::none ? failAfterStop(error) : endOfOwnership(movesUntilHalted);
     }
 
     // For the steps that answer an error with the deferred stop.

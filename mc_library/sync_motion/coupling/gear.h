@@ -41,13 +41,13 @@ struct Gear : Coupling<Record, Steps> {
         return Error::none;
     }
 
-    // The watch of a running gear, which has no end of its own. An automat that has ended on a drive without movement,
-    // while another block has claimed the slave, was ended at the head of that block's list; should the drive refuse a
-    // later entry, that block never takes the slave, and the gear must give it up itself. `checks` as for
-    // endOfCoupling().
+    // The watch of a running gear, which has no end of its own: the slave's drive is moving until the gear is ended,
+    // also while the master stands. An automat that has ended on a drive without movement, while another block has
+    // claimed the slave, was ended at the head of that block's list; should the drive refuse a later entry, that block
+    // never takes the slave, and the gear must give it up itself. `checks` as for endOfCoupling().
     std::optional<Next> endOfGear(PairCheck checks = stillLinked)
     {
-        if (const auto end = this->endOfCoupling(checks))
+        if (const auto end = this->endOfCoupling(checks, true))
             return end;
         if (this->automatState() != autEnd || axis.isMoving() || axis.isClaimedBy(this->id, fb.move_no))
             return std::nullopt;
