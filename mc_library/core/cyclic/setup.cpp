@@ -207,15 +207,32 @@ SetupResult reserveAndSend(const CyclicReq<Item>& request, FbId id)
 
 // Done when the drive has the list.
 template <typename Item>
-SetupResult awaitList(const CyclicReq<Item>& request, FbId id)
+SetupResult afterList(const CyclicReq<Item>& request, FbId id, ListOutcome outcome)
 {
-    switch (pollList(request.axis, request.list_ticket)) {
+    switch (outcome) {
     case ListOutcome::pending: return pending;
     case ListOutcome::failed: return giveUp(request, SetupOutcome::failed, listErrorOf(id));
     case ListOutcome::refused: return giveUp(request, SetupOutcome::aborted);
     case ListOutcome::done: break;
     }
     return {SetupOutcome::done};
+}
+
+template <typename Item>
+SetupResult awaitList(const CyclicReq<Item>& request, FbId id)
+{
+    return afterList(request, id, pollList(request.axis, request.list_ticket));
+}
+
+// A list that told the drive the ParIDs of slots that it took for nothing has not ended well: the drive may have taken
+// an entry all the same, so each such slot counts as taken for its ParID, and is emptied before another takes it.
+void noteSlotsMaybeTold(const CyclicWriteReq& request)
+{
+    for (const CyclicWriteItem& item : itemsOf(request)) {
+        CyclWriteSlot* const slot = findWriteSlot(request.axis, item.par_id);
+        if (slot != nullptr && !slot->valid && slot->configured_for == ParId::none)
+            slot->configured_for = item.par_id;
+    }
 }
 
 SetupResult startReads(const CyclicReadReq& request, FbId id)
@@ -261,7 +278,10 @@ SetupResult CyclicReadInit(const CyclicReadReq& request, FbId id)
 SetupResult CyclicWriteInit(const CyclicWriteReq& request, FbId id)
 {
     if (request.list_ticket != Ticket::none) {
-        const SetupResult list = awaitList(request, id);
+        const ListOutcome outcome = pollList(request.axis, request.list_ticket);
+        if (outcome == ListOutcome::failed || outcome == ListOutcome::refused)
+            noteSlotsMaybeTold(request);
+        const SetupResult list = afterList(request, id, outcome);
         if (!list.done())
             return list;
         return takeEmptiedSlots(request) ? pending : conclude(request);

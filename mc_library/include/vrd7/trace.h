@@ -20,10 +20,10 @@ namespace vrd7 {
 // and "positions.csv" becomes "positions.csv.csv"; a datedFile has the date and time before the extension.
 //
 // A text file begins with a line for each traced ParID of each drive, which starts with "%" and names the drive (by its
-// first traced axis) and the ParID. Then comes a row for each sample, ended by CR LF, that holds a time in seconds
-// from the trigger and a value for each of those ParIDs in that order, separated by commas (".csv") or tabs (".txt").
-// The values are the drive's: a position is in drive units, and runs on over the axis' period instead of starting
-// again at 0.
+// first traced axis) and the ParID. Then comes a row for each sample, ended by CR LF, that holds for each of those
+// ParIDs in that order a pair: the time of its drive's sample in seconds from the trigger, and the value. Each time and
+// each value is followed by a comma (".csv"), or they are separated by tabs (".txt"). The values are the drive's: a
+// position is in drive units, and runs on over the axis' period instead of starting again at 0.
 struct TraceSaveCfg {
     char Name[34];      // of the data module or the file; only the first 31 characters are passed on
     TraceTarget Type;   // moduleWithGeneratedName is for the multi-axis trace only

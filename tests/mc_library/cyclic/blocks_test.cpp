@@ -316,6 +316,51 @@ TEST(CyclicBlocks, AFreedSlotCarriesNoValueFromOneParIdToAnother)
     EXPECT_THAT(heldLocks(axis), IsEmpty());
 }
 
+// A list that tells the drive a slot's ParID may have been carried out although its answer was lost: the drive may
+// take the slot for that ParID from then on, and the next ParID's first value must not reach it.
+TEST(CyclicBlocks, ASlotWhoseParIdWasToldWithoutAnAnswerIsEmptiedBeforeTheNextParIdTakesIt)
+{
+    McMachine machine;
+    VRD7AXIS_typ& axis = machine.initialisedAxis();
+    const ParId first = realPars[0];
+    const ParId unanswered = realPars[1];
+    const ParId next = realPars[3];
+    machine.drive().setValue(unanswered, 99);
+    std::vector<f64> seen;
+    machine.drive().channel().parameters.onWrite(unanswered, [&seen](const Value& value) {
+        if (seen.empty() || seen.back() != value.toNumber(unanswered))
+            seen.push_back(value.toNumber(unanswered));
+        return accepted;
+    });
+
+    f32 values[] = {5, 6, 7};
+    f32 configured = 8;
+    auto& writer = machine.block(MC_QV_CyclicWrite,
+                                 {.Axis = &axis, .ParID = first, .DataAddress = &values[0], .DataType = realType});
+    ASSERT_EQ(machine.execute(writer), done);
+    ASSERT_EQ(machine.execute(MC_QV_InitCyclicWrite,
+                              {.Axis = &axis, .ParID = realPars[2], .DataAddress = &configured, .DataType = realType}),
+              done);
+    EXPECT_EQ(machine.release(writer), idle);
+
+    // The slot is emptied, and then told its new ParID, whose answer is lost.
+    machine.drive().dropAnswer(Requests{ParId::cyclicWriteParId}.after(1).once());
+    auto& lost = machine.block(MC_QV_CyclicWrite,
+                               {.Axis = &axis, .ParID = unanswered, .DataAddress = &values[1], .DataType = realType});
+    EXPECT_NE(machine.execute(lost), done);
+    EXPECT_EQ(machine.release(lost), idle);
+    ASSERT_EQ(machine.drive().number(unanswered), 6) << "the drive took the slot for it";
+
+    auto& successor = machine.block(MC_QV_CyclicWrite,
+                                    {.Axis = &axis, .ParID = next, .DataAddress = &values[2], .DataType = realType});
+    ASSERT_EQ(machine.execute(successor), done);
+    ASSERT_EQ(successor.write_slot, writer.write_slot);
+    machine.runCycles(5);
+    EXPECT_THAT(seen, ElementsAre(6)) << "nothing of the next ParID";
+    EXPECT_EQ(machine.drive().number(next), 7);
+    EXPECT_THAT(heldLocks(axis), IsEmpty());
+}
+
 // The channel's tables are set up anew when the drive restarts, and a slot may then carry another ParID.
 TEST(CyclicBlocks, AnEnabledReaderReadsOnlyFromASlotThatStillCarriesItsParId)
 {
