@@ -33,9 +33,6 @@ struct StartCommand {
 #pragma pack(pop)
 
 constexpr u8 withReferencePulse = 0x08;
-
-// Of the start of a homing.
-enum class Attempt : bool { first, repeated };
 constexpr u16 shiftAndCombine = 4; // the mode of a BIT instance
 
 // One BIT instance in the drive gathers the `homed` flags of the channel's encoders into a byte, which is then read in
@@ -112,9 +109,9 @@ private:
         case Step::awaitGatherer: return awaitGatherer();
         case Step::setUpReads: return setUpReads();
         case Step::start: return newEdge() ? Step::idle : startHoming(Step::awaitStart);
-        case Step::awaitStart: return awaitStart(Attempt::first);
+        case Step::awaitStart: return awaitStart(ListAttempt::first);
         case Step::startAgain: return newEdge() ? Step::idle : startHoming(Step::awaitStartAgain);
-        case Step::awaitStartAgain: return awaitStart(Attempt::repeated);
+        case Step::awaitStartAgain: return awaitStart(ListAttempt::repeated);
         case Step::awaitStatus: return !isHomed() || areValuesNew() ? Step::awaitHomed : endCall;
         case Step::awaitHomed: return newEdge() ? Step::idle : awaitHomed();
         case Step::awaitPosition: return cyclic().group_cnt <= 1 || areValuesNew() ? complete() : endCall;
@@ -223,16 +220,16 @@ private:
 
     // A start that went out and got no answer may have been taken or not, and the encoder's status cannot tell: it is
     // clear before a first homing and while one runs, and set before and after one that ends at once. The drive takes
-    // a new start in place of a homing under way, so the start goes out once more, and its answer says what the drive
-    // does. A second lost answer is the drive's error.
-    Next awaitStart(Attempt attempt)
+    // a new start in place of a homing under way, so the start goes out once more. A second lost answer is the drive's
+    // error.
+    Next awaitStart(ListAttempt attempt)
     {
         const ListOutcome outcome = listOutcome(axis);
         if (outcome == ListOutcome::pending)
             return endCall;
-        const bool lost = outcome == ListOutcome::failed && wasAnswerLost(axis);
+        const bool repeats = isRepeatDue(axis, outcome, attempt);
         releaseParList(axis, fb.list_ticket);
-        if (lost && attempt == Attempt::first)
+        if (repeats)
             return Step::startAgain;
         if (outcome != ListOutcome::done)
             return fail(Error::driveError);

@@ -135,13 +135,12 @@ TEST_F(EncoderHoming, AStartWhoseAnswerWasLostGoesOutAgainAndIsFollowed)
 {
     ASSERT_EQ(machine.execute(init), done);
     drive.options().homingTime = 500ms;
-    const std::pair<const char*, void (Drive::*)(const Requests&)> losses[] = {{"taken", &Drive::dropAnswer},
-                                                                               {"not taken", &Drive::ignore}};
     i32 position = 40;
-    for (const auto& [name, lose] : losses) {
-        SCOPED_TRACE(name);
+    for (const bool taken : {true, false}) {
+        SCOPED_TRACE(taken ? "taken" : "not taken");
         const std::size_t startsBefore = drive.writesOf(ParId::encoder2StartHoming).size();
-        (drive.*lose)(Requests{ParId::encoder2StartHoming}.once());
+        const Requests start = Requests{ParId::encoder2StartHoming}.once();
+        taken ? drive.dropAnswer(start) : drive.ignore(start);
         auto& block = home(3, direct, static_cast<f32>(++position));
         EXPECT_EQ(machine.execute(block), done);
         EXPECT_EQ(drive.writesOf(ParId::encoder2StartHoming).size(), startsBefore + 2);
