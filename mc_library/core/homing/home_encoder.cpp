@@ -60,6 +60,7 @@ void addStatusGatherer(ListBuilder& list, const DriveFb& bit, EncoderLayout layo
 
 // A homing:  start, awaitStart, awaitStatus, awaitHomed, and for the offset and the record readOffset ... awaitEncoder.
 // A restore: readEncoder, awaitEncoder, start, awaitStart, awaitStatus, awaitHomed, awaitPosition.
+// A start whose answer was lost: startAgain, awaitStartAgain, then on as after awaitStart.
 enum class HomeVrdEncoderStep : u8 {
     idle,
     createGatherer,
@@ -67,6 +68,8 @@ enum class HomeVrdEncoderStep : u8 {
     setUpReads = 6,
     start = 10,
     awaitStart = 20,
+    startAgain,
+    awaitStartAgain,
     awaitStatus = 30,
     awaitHomed = 40,
     awaitPosition,
@@ -105,8 +108,10 @@ private:
         case Step::createGatherer: return newEdge() ? Step::idle : createGatherer();
         case Step::awaitGatherer: return awaitGatherer();
         case Step::setUpReads: return setUpReads();
-        case Step::start: return newEdge() ? Step::idle : startHoming();
-        case Step::awaitStart: return awaitStart();
+        case Step::start: return newEdge() ? Step::idle : startHoming(Step::awaitStart);
+        case Step::awaitStart: return awaitStart(ListAttempt::first);
+        case Step::startAgain: return newEdge() ? Step::idle : startHoming(Step::awaitStartAgain);
+        case Step::awaitStartAgain: return awaitStart(ListAttempt::repeated);
         case Step::awaitStatus: return !isHomed() || areValuesNew() ? Step::awaitHomed : endCall;
         case Step::awaitHomed: return newEdge() ? Step::idle : awaitHomed();
         case Step::awaitPosition: return cyclic().group_cnt <= 1 || areValuesNew() ? complete() : endCall;
@@ -200,7 +205,7 @@ private:
         return afterSetup(*this, setup, isRestore() && !isSimulated() ? Step::readEncoder : Step::start, Step::ended);
     }
 
-    Next startHoming()
+    Next startHoming(Step awaiting)
     {
         ListTransaction list{axis, fb.list_ticket};
         if (!list)
@@ -210,13 +215,24 @@ private:
             fb.command_value = encoder().ext_last_raw = static_cast<i32>(encoder().record->first.position);
         }
         list.add(parIds().startHoming, StartCommand{fb.command_value, fb.drive_mode, fb.drive_option});
-        return list.send(id) ? nextCall(Step::awaitStart) : endCall;
+        return list.send(id) ? nextCall(awaiting) : endCall;
     }
 
-    Next awaitStart()
+    // A start that went out and got no answer may have been taken or not, and the encoder's status cannot tell: it is
+    // clear before a first homing and while one runs, and set before and after one that ends at once. The drive takes
+    // a new start in place of a homing under way, so the start goes out once more. A second lost answer is the drive's
+    // error.
+    Next awaitStart(ListAttempt attempt)
     {
-        if (const ListOutcome outcome = pollList(axis, fb.list_ticket); outcome != ListOutcome::done)
-            return outcome == ListOutcome::pending ? endCall : fail(Error::driveError);
+        const ListOutcome outcome = listOutcome(axis);
+        if (outcome == ListOutcome::pending)
+            return endCall;
+        const bool repeats = isRepeatDue(axis, outcome, attempt);
+        releaseParList(axis, fb.list_ticket);
+        if (repeats)
+            return Step::startAgain;
+        if (outcome != ListOutcome::done)
+            return fail(Error::driveError);
         return afterNewValues(Step::awaitStatus); // the flag may still be that of the last homing
     }
 

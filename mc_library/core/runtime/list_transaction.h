@@ -179,6 +179,17 @@ bool wasHaltedUnanswered(AxisView axis);
 // the drive whether that work runs before it shows the error. Asked before the list is released.
 bool wasAnswerLost(AxisView axis);
 
+// Whether a list goes out for the first time, or again after its answer was lost.
+enum class ListAttempt : bool { first, repeated };
+
+// A list that sets the drive to work of its own, which the same list sent again does anew in place of the first, and
+// whose answer was lost the first time: the drive may be at that work or not, and its status cannot always tell. The
+// block sends the list once more, and that answer says what the drive does. Asked before the list is released.
+inline bool isRepeatDue(AxisView axis, ListOutcome outcome, ListAttempt attempt)
+{
+    return attempt == ListAttempt::first && outcome == ListOutcome::failed && wasAnswerLost(axis);
+}
+
 // A start whose answer was lost may have been carried out, and the axis may be moving or homing with no block in
 // charge. A stop with the axis' deceleration goes out, again while the drive does not take it, and the axis comes to
 // rest before the block that sent the start shows its error. `halt` keeps how far that has come between calls, from

@@ -37,6 +37,10 @@ enum class CheckAutCompensationStep : u8 {
     read,
     awaitRead,
     convert,
+    readLost,
+    awaitReadLost,
+    writeAgain,
+    awaitWriteAgain,
     ended = 200,
     error = errorStep,
 };
@@ -52,10 +56,14 @@ struct CheckAutCompensation : Block<MC_QV_CheckAutCompensation_typ, CheckAutComp
         switch (step) {
         case Step::idle: return begin();
         case Step::convert: return newEdge() ? Step::idle : convert();
-        case Step::write: return write();
-        case Step::awaitWrite: return awaitWrite();
-        case Step::read: return read();
+        case Step::write: return write(Step::awaitWrite);
+        case Step::awaitWrite: return awaitWrite(ListAttempt::first);
+        case Step::read: return read(Step::awaitRead);
         case Step::awaitRead: return awaitRead();
+        case Step::readLost: return read(Step::awaitReadLost);
+        case Step::awaitReadLost: return awaitReadLost();
+        case Step::writeAgain: return write(Step::awaitWriteAgain);
+        case Step::awaitWriteAgain: return awaitWrite(ListAttempt::repeated);
         case Step::ended: return holdResult();
         case Step::error: return holdError();
         }
@@ -149,11 +157,12 @@ private:
         }
     }
 
-    // The channel's compensation checks are ours from here until the drive has answered.
-    Next write()
+    // The channel's compensation checks are ours from here until the drive has answered; a command that goes out again
+    // holds them already.
+    Next write(Step awaiting)
     {
         ListTransaction list{axis, fb.list_ticket};
-        if (!list || !checks().take(fb.comp_ticket))
+        if (!list || !checks().retake(fb.comp_ticket))
             return endCall;
         if (ZknClaims claims{axis, {id}}; claims) {
             u8 slot = 0;
@@ -162,7 +171,7 @@ private:
             fb.curve_slot = slot;
             addCommand(list, curve());
             if (list.send(id, {.reserved = true, .heldBack = 1}))
-                return nextCall(Step::awaitWrite);
+                return nextCall(awaiting);
         }
         checks().release(fb.comp_ticket);
         return endCall;
@@ -187,26 +196,43 @@ private:
         list.add(curve[ParId::curveCompCommand], fb.mode);
     }
 
-    // The list is no movement, so no stop refuses it; should one all the same, the drive has not got the command.
-    Next awaitWrite()
+    // The list is no movement, so no stop refuses it; should one all the same, the drive has not got the command. The
+    // command goes last: when its answer was lost, the drive may be computing, or may not have it.
+    Next awaitWrite(ListAttempt attempt)
     {
-        switch (pollList(axis, fb.list_ticket)) {
-        case ListOutcome::pending: return endCall;
-        case ListOutcome::done: curve().markCreated(); return Step::read;
-        case ListOutcome::failed:
-        case ListOutcome::refused: break;
+        const ListOutcome outcome = listOutcome(axis);
+        if (outcome == ListOutcome::pending)
+            return endCall;
+        const bool repeats = isRepeatDue(axis, outcome, attempt);
+        releaseParList(axis, fb.list_ticket);
+        if (outcome == ListOutcome::done) {
+            curve().markCreated();
+            return Step::read;
         }
-        return fail(Error::driveError);
+        return repeats ? Step::readLost : fail(Error::driveError);
     }
 
-    Next read()
+    Next read(Step awaiting)
     {
         ListTransaction list{axis, fb.list_ticket};
         if (!list)
             return endCall;
         list.addRead(curve()[ParId::curveCompStatus], &fb.comp_status);
         list.addRead(curve()[ParId::curveCompResult], &fb.raw_result);
-        return list.send(id, {.reserved = true}) ? nextCall(Step::awaitRead) : endCall;
+        return list.send(id, {.reserved = true}) ? nextCall(awaiting) : endCall;
+    }
+
+    // The drive computes one command at a time, so the command goes out again only once it computes none.
+    Next awaitReadLost()
+    {
+        switch (pollList(axis, fb.list_ticket)) {
+        case ListOutcome::pending: return endCall;
+        case ListOutcome::done: break;
+        case ListOutcome::failed:
+        case ListOutcome::refused: return fail(Error::driveError);
+        }
+        return static_cast<CompStatus>(fb.comp_status) == CompStatus::computing ? nextCall(Step::readLost)
+                                                                                : Step::writeAgain;
     }
 
     Next awaitRead()

@@ -199,6 +199,32 @@ TEST_F(CompensationCheck, ARefusedParameterIsADriveErrorAndLeavesNoLock)
     }
 }
 
+// The drive may have taken the command whose answer was lost, or not. Once the drive does not compute, the command goes
+// out once more, and its result shows; a second lost answer is the drive's error.
+TEST_F(CompensationCheck, ACommandWhoseAnswerWasLostGoesOutAgainOnceTheDriveIsFree)
+{
+    const ParId command = ofCurve(ParId::curveCompCommand);
+    for (const bool taken : {true, false}) {
+        SCOPED_TRACE(taken ? "taken" : "not taken");
+        drive.clearLog();
+        const Requests start = Requests{command}.once();
+        taken ? drive.dropAnswer(start) : drive.ignore(start);
+        MC_QV_CheckAutCompensation_typ& block = check(3, 10, 0);
+        ASSERT_EQ(machine.execute(block), done);
+        EXPECT_FLOAT_EQ(block.Result, 50);
+        EXPECT_EQ(drive.writesOf(command).size(), 2U);
+        EXPECT_THAT(curveReads(), Contains(ofCurve(ParId::curveCompStatus)));
+        machine.release(block);
+        machine.takeErrors(slave);
+    }
+
+    drive.dropAnswer(Requests{command}.times(2));
+    MC_QV_CheckAutCompensation_typ& block = check(3, 10, 0);
+    EXPECT_EQ(machine.execute(block), Error::driveError);
+    EXPECT_FALSE(checksOf(slave).isHeld());
+    machine.release(block);
+}
+
 TEST_F(CompensationCheck, ACommandRunsToItsResultAlsoWhenExecuteFalls)
 {
     MC_QV_CheckAutCompensation_typ& block = check(3, 10, 0);

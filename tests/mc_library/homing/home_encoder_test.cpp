@@ -128,6 +128,31 @@ TEST_F(EncoderHoming, ReportsWhatTheDriveRefuses)
     EXPECT_EQ(record.first.crc, 0U);
 }
 
+// The answer to the start is lost, whether the drive took the start or not: the encoder's status cannot tell a homing
+// under way from one that never began. The start goes out once more, and the homing that it starts is followed to its
+// end. A second lost answer is the drive's error.
+TEST_F(EncoderHoming, AStartWhoseAnswerWasLostGoesOutAgainAndIsFollowed)
+{
+    ASSERT_EQ(machine.execute(init), done);
+    drive.options().homingTime = 500ms;
+    i32 position = 40;
+    for (const bool taken : {true, false}) {
+        SCOPED_TRACE(taken ? "taken" : "not taken");
+        const std::size_t startsBefore = drive.writesOf(ParId::encoder2StartHoming).size();
+        const Requests start = Requests{ParId::encoder2StartHoming}.once();
+        taken ? drive.dropAnswer(start) : drive.ignore(start);
+        auto& block = home(3, direct, static_cast<f32>(++position));
+        EXPECT_EQ(machine.execute(block), done);
+        EXPECT_EQ(drive.writesOf(ParId::encoder2StartHoming).size(), startsBefore + 2);
+        EXPECT_EQ(drive.number(ParId::encoder2Position), position);
+        machine.runCycles(5);
+        EXPECT_EQ(record.first.position + record.first.offset, position) << "the record follows the homing";
+    }
+
+    drive.dropAnswer(Requests{ParId::encoder2StartHoming}.times(2));
+    EXPECT_EQ(machine.execute(home(3, direct, 50)), Error::driveError);
+}
+
 TEST_F(EncoderHoming, ARecordThatCameAfterTheHomingIsNotFollowed)
 {
     ASSERT_EQ(machine.execute(home(3, direct)), done);
