@@ -229,6 +229,20 @@ struct Coupling : Block<Record, Steps> {
         return wasHaltedUnanswered(axis) ? Error::invalidInput : Error::syncMoveNotPossible;
     }
 
+    // The usual `onFailure` of a block that halts what the drive runs by itself after a start that it did not take:
+    // the list's head may have changed that movement, and its block, which this claim has aborted, no longer watches
+    // it. The block takes the slave for its stop step and shows the error once the slave stands. A slave at rest, one
+    // that a command moves, and one that another block has claimed since are answered as explainFailedStart() has it.
+    // Under lockMcObj.
+    Next stopOrExplainFailedStart(AxisState coupled)
+    {
+        const bool movesByItself = axis.user().move.move_mode == MoveMode::byDrive;
+        if (!movesByItself || !axis.isClaimedBy(id, fb.move_no) || !axis.confirm(id, fb.move_no, coupled))
+            return this->fail(deferredErrorOr(explainFailedStart()));
+        axis->state_fix_pending = false;
+        return failAfterStop(deferredErrorOr(Error::invalidInput));
+    }
+
     // A start that the drive did not take leaves another block's movement to that block, which sees its end itself;
     // another instance of this block is such another block. Without an owner, or with a coupling that may have ended,
     // the NC cycle turns the state into Standstill when the drive stands.

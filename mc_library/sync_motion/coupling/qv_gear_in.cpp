@@ -188,7 +188,7 @@ private:
     }
 
     // Also the answer to a change. A change that the drive did not take leaves the gear as it was, and the block
-    // then ends it; a start, as other couplings do.
+    // then ends it; a start stops what the drive runs by itself, and leaves any other movement to its block.
     Next awaitAnswer()
     {
         fb.settling = true;
@@ -196,7 +196,9 @@ private:
         const auto onFailure = [this]() -> Next {
             if (fb.int_active)
                 return failAfterStop(deferredErrorOr(Error::invalidInput));
-            return fail(deferredErrorOr(explainFailedStart()));
+            // Whatever the drive runs now, it is no program of this block whose state 3 could end it: a stop halts.
+            fb.options_latched &= static_cast<u8>(~endThroughSignal);
+            return stopOrExplainFailedStart(AxisState::geared);
         };
         return awaitList({fitPair, AxisState::geared, Error::syncMoveNotPossible}, onFailure, Step::engaged);
     }

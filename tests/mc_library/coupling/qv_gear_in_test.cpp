@@ -1,3 +1,4 @@
+#include "host/drive/units/torque_control.h"
 #include "tests/mc_library/coupling/fixture.h"
 
 namespace vrd7::host {
@@ -378,6 +379,36 @@ TEST_F(QvGearIn, EndsAFailedStartWhetherTheSlaveMovesOrNot)
         EXPECT_EQ(machine.execute(gear, 2s), slaveSpeed != 0 ? Error::invalidInput : Error::syncMoveNotPossible);
         machine.release(gear);
         stop(*this);
+    }
+}
+
+// A start that the drive refuses while the drive moves the slave by itself, here in a torque control that the list has
+// not yet ended: what the drive runs after the head of the list is no one's to watch, so the block takes the slave and
+// halts it, whatever its options say, and shows the error once the slave stands.
+TEST_F(QvGearIn, HaltsTheSlaveThatItsDriveMovesWhenTheStartFails)
+{
+    for (const u8 options : {0, 4}) {
+        SCOPED_TRACE(options);
+        auto& torque =
+            machine.block(MC_TorqueControl, {.Axis = &slave, .Torque = 2, .Velocity = 10, .Acceleration = 1000});
+        machine.execute(torque, 200ms);
+        drive.channel().unit<TorqueControl>().speed = 2000;
+        machine.runCycles(20);
+        ASSERT_EQ(stateOf(slave), AxisState::torqueControl);
+        ASSERT_TRUE(slaveModel.isMoving());
+        drive.clearLog();
+        drive.refuse(Requests{ParId::enableDecelPos}.once());
+        MC_QV_GearIn_typ inputs = qvGear(*this);
+        inputs.GearOptions = options;
+        auto& gear = machine.block(MC_QV_GearIn, inputs);
+        machine.trigger(gear);
+        EXPECT_TRUE(stoodBeforeError(*this, gear));
+        EXPECT_EQ(gear.ErrorID, Error::invalidInput);
+        EXPECT_EQ(drive.writesOf(ParId::halt), writes({{1009, 3000}}));
+        EXPECT_EQ(stateOf(slave), AxisState::standstill);
+        EXPECT_EQ(outcomeOf(torque), aborted);
+        machine.release(gear);
+        machine.release(torque);
     }
 }
 
