@@ -157,7 +157,7 @@ private:
         if (!record)
             return endCall;
         fb.prev_move_no = fb.move_no;
-        fb.move_no = axis.claim(id, motionState());
+        fb.move_no = axis.claimAhead(id, motionState());
         return Step::setUpRead;
     }
 

@@ -587,6 +587,44 @@ TEST_F(CyclicMoveTest, ASetValueThatIsNotFiniteHaltsTheAxisBeforeItsErrorShows)
     EXPECT_EQ(machine.release(block), idle);
 }
 
+// A move that claims the axis and fails in its set-up, before any list of its own has gone out, leaves the axis to the
+// block that had it. An armed event move in the slowest task class sees the move that its event starts as its own, also
+// one that begins and ends between two of its calls, and is done.
+TEST_F(CyclicMoveTest, AClaimThatCameToNothingLeavesAnArmedEventMoveItsMove)
+{
+    constexpr ParId eventValue = ParId::tuneOptions;
+    auto& armed = machine.block(MC_QV_EventMoveAbsolute,
+                                {.Slave = &axis,
+                                 .EventParID = eventValue,
+                                 .CompareMode = 1,
+                                 .Position = 1,
+                                 .Velocity = 1000,
+                                 .Acceleration = 100000,
+                                 .Deceleration = 100000,
+                                 .Mode = 1},
+                                4);
+    armed.Execute = true;
+    ASSERT_TRUE(machine.runUntil([&] { return armed.EventArmed; }, 2s)) << drive.logText();
+    machine.runFor(200ms);
+
+    auto& failing = velocity({.CyclicVelocity = 20});
+    machine.trigger(failing);
+    ASSERT_TRUE(failing.Busy);
+    failing.CyclicVelocity = NAN;
+    drive.clearLog();
+    EXPECT_EQ(machine.await(failing, 1s), Error::invalidInput);
+    EXPECT_THAT(drive.writes(), IsEmpty());
+
+    drive.setValue(eventValue, 1);
+    EXPECT_TRUE(machine.runUntil([&] { return armed.Done || armed.CommandAborted || armed.Error; }, 2s));
+    EXPECT_TRUE(armed.Done);
+    EXPECT_FALSE(armed.CommandAborted);
+    EXPECT_EQ(driveModel().position(), 10);
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+    EXPECT_EQ(machine.release(failing), idle);
+    EXPECT_EQ(machine.execute(MC_MoveAbsolute, moveTo(axis, 0)), done);
+}
+
 struct CyclicMoveAfterTorque : CyclicMoveTest {
     CyclicMoveAfterTorque() : CyclicMoveTest{motorAxis()} {}
 };
