@@ -625,6 +625,47 @@ TEST_F(CyclicMoveTest, AClaimThatCameToNothingLeavesAnArmedEventMoveItsMove)
     EXPECT_EQ(machine.execute(MC_MoveAbsolute, moveTo(axis, 0)), done);
 }
 
+// An event move whose new command loses its claim to such a move before its arming went out ends aborted, and gives
+// back the axis that its command before still moves: the axis is at a standstill once that move has ended.
+TEST_F(CyclicMoveTest, AnEventMoveThatLosesItsNewClaimGivesBackTheAxis)
+{
+    constexpr ParId eventValue = ParId::tuneOptions;
+    auto& earlier = velocity({.CyclicVelocity = 20}); // leaves the axis its data point
+    enable(earlier);
+    end(earlier);
+    auto& armed = machine.block(MC_QV_EventMoveAbsolute, {.Slave = &axis,
+                                                          .EventParID = eventValue,
+                                                          .CompareMode = 1,
+                                                          .Position = 100,
+                                                          .Velocity = 100,
+                                                          .Acceleration = 1000,
+                                                          .Deceleration = 1000,
+                                                          .Mode = 1});
+    machine.trigger(armed);
+    ASSERT_TRUE(machine.runUntil([&] { return armed.EventArmed; }, 1s)) << drive.logText();
+    drive.setValue(eventValue, 1);
+    ASSERT_TRUE(machine.runUntil([&] { return driveModel().isMoving(); }, 1s));
+
+    Ticket list{};
+    ASSERT_TRUE(recordOf(axis)->lockMcObjParArray.take(list));
+    machine.trigger(armed); // the cyclic read waits for the list
+    auto& failing = velocity({.CyclicVelocity = 20});
+    machine.trigger(failing);
+    failing.CyclicVelocity = NAN;
+    machine.runCycles(2);
+    recordOf(axis)->lockMcObjParArray.release(list);
+    EXPECT_TRUE(armed.CommandAborted);
+    EXPECT_EQ(machine.await(failing), Error::invalidInput);
+    ASSERT_TRUE(driveModel().isMoving());
+    ASSERT_TRUE(machine.runUntil([&] { return !driveModel().isMoving(); }, 5s));
+    machine.runCycles(3);
+    EXPECT_EQ(driveModel().position(), 1000);
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+    machine.release(failing);
+    machine.release(armed);
+    EXPECT_EQ(machine.execute(MC_MoveAbsolute, moveTo(axis, 0)), done);
+}
+
 struct CyclicMoveAfterTorque : CyclicMoveTest {
     CyclicMoveAfterTorque() : CyclicMoveTest{motorAxis()} {}
 };
