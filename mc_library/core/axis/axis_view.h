@@ -125,9 +125,9 @@ public:
     }
 
     // A claim ahead whose block has ended before any list of its own went out, and which has not been confirmed, has
-    // come to nothing: it is withdrawn, and the claim before it is the last again, as though it had never been made. Its
-    // number is not given out again. Of the claims before that one only the owner's is known, which stands in for them.
-    // The frame calls this for every block that ends, under lockMcObj.
+    // come to nothing: it is withdrawn, and the claim before it is the last again, as though it had never been made.
+    // Its number is not given out again. Of the claims before that one only the owner's is known, which stands in for
+    // them. The frame calls this for every block that ends, under lockMcObj.
     void withdraw(FbId id, u8 moveNo) const
     {
         AxisClaim& earlier = obj_->earlier_claim;

@@ -144,6 +144,7 @@ struct McObj {
     PlainLock lockMcObj; // held within one call, while these fields change
     AxisState state_word = AxisState::notInitialised;
     AxisState pending_state = AxisState::notInitialised; // what the last claim leads to
+    AxisState claimed_state = AxisState::notInitialised; // what the last claim made `pending_state`
     FbId move_owner = FbId::none;
     FbId move_owner2 = FbId::none;  // who claimed last
     u8 abort_cnt = 0;               // the number of the owner's movement
@@ -151,8 +152,7 @@ struct McObj {
     u8 last_move_no = 0;            // the number given out last, also to a claim that has been withdrawn since
     u8 claims_since_seizure = 0;    // numbers given out since; only these claims can still be confirmed
     bool claim_ahead = false;       // the last claim was made before its block's first list, which has yet to go out
-    AxisState claimed_state = AxisState::notInitialised; // what the last claim made `pending_state`
-    AxisClaim earlier_claim; // the claim before the last, which is the last again when that one is withdrawn
+    AxisClaim earlier_claim;        // the claim before the last, which is the last again when that one is withdrawn
     bool state_fix_pending = false; // the owner has failed, so the cycle must see to the state word
     bool power_on = false;          // MC_Power holds the controller on, and losing it means ErrorStop
     bool stop_switches_off = false; // the stop sent last ends with the controller off
