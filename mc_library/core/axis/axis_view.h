@@ -98,8 +98,8 @@ public:
     // accepted, and gets the number by which it knows its movement.
     u8 claim(FbId id, AxisState pending) const
     {
-        obj_->earlier_claim = {obj_->move_owner2, obj_->abort_cnt2, obj_->pending_state, obj_->claim_ahead};
-        obj_->pending_state = obj_->claimed_state = pending;
+        obj_->earlier_claim = {obj_->move_owner2, obj_->abort_cnt2, obj_->claim_ahead};
+        obj_->pending_state = pending;
         obj_->move_owner2 = id;
         obj_->claim_ahead = false;
         countClaim();
@@ -127,20 +127,18 @@ public:
     // A claim ahead whose block has ended before any list of its own went out, and which has not been confirmed, has
     // come to nothing: it is withdrawn, and the claim before it is the last again, as though it had never been made.
     // Its number is not given out again. Of the claims before that one only the owner's is known, which stands in for
-    // them. The frame calls this for every block that ends, under lockMcObj.
+    // them. `pending_state` stays: the blocks that set it without a claim give it back themselves, and a block that
+    // gives its own back does so before the frame calls this for every block that ends, under lockMcObj.
     void withdraw(FbId id, u8 moveNo) const
     {
         AxisClaim& earlier = obj_->earlier_claim;
-        const AxisClaim owners{obj_->move_owner, obj_->abort_cnt, obj_->state_word};
+        const AxisClaim owners{obj_->move_owner, obj_->abort_cnt};
         if (isOwnedBy(id, moveNo))
             return;
         if (obj_->claim_ahead && isClaimedBy(id, moveNo)) {
             obj_->move_owner2 = earlier.by;
             obj_->abort_cnt2 = earlier.move_no;
             obj_->claim_ahead = earlier.ahead;
-            if (obj_->pending_state == obj_->claimed_state) // and not set since by a block that does not claim
-                obj_->pending_state = earlier.pending;
-            obj_->claimed_state = obj_->pending_state;
             earlier = owners;
         } else if (earlier.ahead && earlier.by == id && earlier.move_no == moveNo) {
             earlier = owners;

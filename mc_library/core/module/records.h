@@ -119,8 +119,7 @@ struct CouplingState {
 struct AxisClaim {
     FbId by = FbId::none;
     u8 move_no = 0;
-    AxisState pending = AxisState::notInitialised; // `pending_state` while this was the last claim
-    bool ahead = false;                            // made before the block's first list, which has yet to go out
+    bool ahead = false; // made before the block's first list, which has yet to go out
 };
 
 // What is touched in every cycle comes first.
@@ -144,7 +143,6 @@ struct McObj {
     PlainLock lockMcObj; // held within one call, while these fields change
     AxisState state_word = AxisState::notInitialised;
     AxisState pending_state = AxisState::notInitialised; // what the last claim leads to
-    AxisState claimed_state = AxisState::notInitialised; // what the last claim made `pending_state`
     FbId move_owner = FbId::none;
     FbId move_owner2 = FbId::none;  // who claimed last
     u8 abort_cnt = 0;               // the number of the owner's movement

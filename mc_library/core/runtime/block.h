@@ -405,8 +405,8 @@ private:
     static void releaseAll(B& block)
     {
         block.releaseLocks();
-        block.withdrawClaim();
         block.releaseOwnLocks();
+        block.withdrawClaim();
     }
 
     // A block that claimed the axis ahead of its lists and ends before one went out leaves nothing behind that another
