@@ -191,6 +191,9 @@ void setAxisStateAfterUpdateError(AxisView axis)
     case AxisState::continuousMotion:
         stillPending = axis->move_owner == FbId::qvMoveVelocityTriggStop && !comeToRest(axis, !moving);
         break;
+    case AxisState::continuousEventMove: // whose block has ended while the move ran
+        stillPending = axis->move_owner == FbId::none && !comeToRest(axis, !moving);
+        break;
     case AxisState::halting:
     case AxisState::geared:
     case AxisState::torqueControl: stillPending = !comeToRest(axis, !moving); break;

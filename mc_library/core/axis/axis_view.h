@@ -101,10 +101,51 @@ public:
     // accepted, and gets the number by which it knows its movement.
     u8 claim(FbId id, AxisState pending) const
     {
+        obj_->earlier_claim = {obj_->move_owner2, obj_->abort_cnt2, obj_->claim_ahead};
         obj_->pending_state = pending;
         obj_->move_owner2 = id;
+        obj_->claim_ahead = false;
         countClaim();
         return nextMoveNumber();
+    }
+
+    // The same for a block that claims the axis before it sends anything, and sets its movement up under the claim.
+    // Until its first list goes out the claim is one ahead, which the frame withdraws if the block ends then.
+    u8 claimAhead(FbId id, AxisState pending) const
+    {
+        const u8 moveNo = claim(id, pending);
+        obj_->claim_ahead = true;
+        return moveNo;
+    }
+
+    // A list of the block's has gone out: a claim that it made ahead may have changed what the drive does.
+    void noteListOf(FbId id) const
+    {
+        if (obj_->move_owner2 == id)
+            obj_->claim_ahead = false;
+        if (obj_->earlier_claim.by == id)
+            obj_->earlier_claim.ahead = false;
+    }
+
+    // A claim ahead whose block has ended before any list of its own went out, and which has not been confirmed, has
+    // come to nothing: it is withdrawn, and the claim before it is the last again, as though it had never been made.
+    // Its number is not given out again. Of the claims before that one only the owner's is known, which stands in for
+    // them. `pending_state` stays: the blocks that set it without a claim give it back themselves, and a block that
+    // gives its own back does so before the frame calls this for every block that ends, under lockMcObj.
+    void withdraw(FbId id, u8 moveNo) const
+    {
+        AxisClaim& earlier = obj_->earlier_claim;
+        const AxisClaim owners{obj_->move_owner, obj_->abort_cnt};
+        if (isOwnedBy(id, moveNo))
+            return;
+        if (obj_->claim_ahead && isClaimedBy(id, moveNo)) {
+            obj_->move_owner2 = earlier.by;
+            obj_->abort_cnt2 = earlier.move_no;
+            obj_->claim_ahead = earlier.ahead;
+            earlier = owners;
+        } else if (earlier.ahead && earlier.by == id && earlier.move_no == moveNo) {
+            earlier = owners;
+        }
     }
 
     // It is confirmed when the drive has taken the command, which aborts the last owner. A stop or a fault that has
@@ -112,7 +153,7 @@ public:
     // calls of a slow task: the drive no longer has the command.
     bool confirm(FbId id, u8 moveNo, AxisState state) const
     {
-        const int laterClaims = (obj_->abort_cnt2 + moveNumbers - moveNo) % moveNumbers;
+        const int laterClaims = (obj_->last_move_no + moveNumbers - moveNo) % moveNumbers;
         return laterClaims < obj_->claims_since_seizure && !isIn(AxisState::disabled) && own(id, moveNo, state);
     }
 
@@ -131,6 +172,7 @@ public:
     {
         obj_->move_owner = obj_->move_owner2 = id;
         obj_->claims_since_seizure = 0;
+        obj_->claim_ahead = false;
         return obj_->abort_cnt = nextMoveNumber();
     }
 
@@ -149,7 +191,7 @@ public:
     // The claim `moveNo` is the latest, and no other has come between the owner's and it.
     bool claimFollowsOwner(u8 moveNo) const
     {
-        return obj_->abort_cnt2 == moveNo && moveNo == obj_->abort_cnt % moveNumbers + 1;
+        return obj_->abort_cnt2 == moveNo && obj_->earlier_claim.move_no == obj_->abort_cnt;
     }
 
     // The owner lets go.
@@ -200,7 +242,11 @@ private:
     }
 
     // Never 0, and never started anew: a block in a slow task must not take a later movement for its own.
-    u8 nextMoveNumber() const { return obj_->abort_cnt2 = static_cast<u8>(obj_->abort_cnt2 % moveNumbers + 1); }
+    u8 nextMoveNumber() const
+    {
+        obj_->last_move_no = static_cast<u8>(obj_->last_move_no % moveNumbers + 1);
+        return obj_->abort_cnt2 = obj_->last_move_no;
+    }
 
     McObj* obj_ = nullptr;
     VRD7AXIS_typ* user_ = nullptr;

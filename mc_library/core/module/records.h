@@ -115,6 +115,13 @@ struct CouplingState {
     f32 master_max_speed = 0.0F;
 };
 
+// A claim of the axis, as AxisView makes it.
+struct AxisClaim {
+    FbId by = FbId::none;
+    u8 move_no = 0;
+    bool ahead = false; // made before the block's first list, which has yet to go out
+};
+
 // What is touched in every cycle comes first.
 // The stop that follows a start that the drive has not answered: see haltAfterLostAnswer().
 enum class UnansweredHalt : u8 { none, stopSent, stands };
@@ -140,7 +147,10 @@ struct McObj {
     FbId move_owner2 = FbId::none;  // who claimed last
     u8 abort_cnt = 0;               // the number of the owner's movement
     u8 abort_cnt2 = 0;              // the number of the last claim
-    u8 claims_since_seizure = 0;    // only these can still be confirmed
+    u8 last_move_no = 0;            // the number given out last, also to a claim that has been withdrawn since
+    u8 claims_since_seizure = 0;    // numbers given out since; only these claims can still be confirmed
+    bool claim_ahead = false;       // the last claim was made before its block's first list, which has yet to go out
+    AxisClaim earlier_claim;        // the claim before the last, which is the last again when that one is withdrawn
     bool state_fix_pending = false; // the owner has failed, so the cycle must see to the state word
     bool power_on = false;          // MC_Power holds the controller on, and losing it means ErrorStop
     bool stop_switches_off = false; // the stop sent last ends with the controller off

@@ -9,7 +9,7 @@
 //             axis_latched (the slave of a pair), master_latched, master_par_id_latched, send_idx;
 //             object_latched in place of axis_latched, for a block whose object need not be an axis (nc_object.h);
 //             or neither, for a block whose object is fixed, which says so by a static `fixedObject(FbId)`;
-//             the tickets of releaseLocks()
+//             the tickets of releaseLocks(); move_no, the number of a claim on the axis (withdrawClaim())
 #pragma once
 
 #include "mc_library/core/runtime/checks.h"
@@ -406,6 +406,20 @@ private:
     {
         block.releaseLocks();
         block.releaseOwnLocks();
+        block.withdrawClaim();
+    }
+
+    // A block that claimed the axis ahead of its lists and ends before one went out leaves nothing behind that another
+    // block must reckon with. Should the record be busy, a later call of the error or the idle step withdraws it.
+    void withdrawClaim()
+    {
+        if constexpr (VRD7_HAS(fb, move_no)) {
+            if (!axis)
+                return;
+            const LockGuard record{axis->lockMcObj};
+            if (record)
+                axis.withdraw(id, fb.move_no);
+        }
     }
 
     template <typename LockOf>

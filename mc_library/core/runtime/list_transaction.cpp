@@ -133,6 +133,8 @@ bool ListBuilder::send(FbId id, ListOptions options)
         describe(header, options);
         const u16 action = (reads_ ? ncGET_PAR : ncINIT) | (options.reserved ? ncRESERVED_PAR_IDS : 0);
         sent_ = McNcaction(axis_, ncPARAMETER_LIST, action, id, &header) == Status::ok;
+        if (sent_)
+            axis_.noteListOf(id);
     }
     if (sent_ && !overflowed_) {
         noteSent(id, options.movement);
@@ -148,8 +150,10 @@ bool ListBuilder::sendProgramsList(const ParListHeader& list, u16 action, FbId i
     ParListHeader& header = axis_->par_list.header;
     copyBytes(mutableBytesOf(header).subspan(answerBytes), vrd7::bytesOf(list).subspan(answerBytes));
     sent_ = McNcaction(axis_, ncPARAMETER_LIST, action, id, &header) == Status::ok;
-    if (sent_)
+    if (sent_) {
+        axis_.noteListOf(id);
         noteSent(id, (list.flags & ParListHeader::movement) != 0);
+    }
     return sent_;
 }
 

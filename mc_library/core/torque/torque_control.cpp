@@ -70,7 +70,7 @@ private:
         if (!mayStartTorqueControl(axis->state_word))
             return fail(Error::wrongState);
         convertForMotor();
-        fb.move_no = axis.claim(id, AxisState::torqueControl);
+        fb.move_no = axis.claimAhead(id, AxisState::torqueControl);
         return Step::setUpRead;
     }
 

@@ -311,7 +311,7 @@ private:
     // Under lockMcObj. A new run starts with positions within the period.
     void claimAxis()
     {
-        fb.move_no = axis.claim(id, heldState());
+        fb.move_no = axis.claimAhead(id, heldState());
         axis->cyclic_move.beyond_period = false;
         if (fb.override_mode) {
             SetOverride(axis, 1.0F, 1.0F);

@@ -108,6 +108,29 @@ struct EventMoveBlock : Block<EventMoveRec, EventMoveStep> {
         return endCall;
     }
 
+    // Whatever ends the block gives back the axis that it still owns, by this arming or by the one before, whose move
+    // may still run: a standing axis is in Standstill again, and the cycle sees to a moving one once it stands. The
+    // frame calls this in every call that fails or aborts the block, and in its error step.
+    void releaseOwnLocks()
+    {
+        if (!axis || !(fb.step == errorStep || fb.int_aborted) || axis.isLost())
+            return;
+        const LockGuard record{axis->lockMcObj};
+        if (!record)
+            return;
+        for (const u8 moveNo : {fb.move_no, fb.prev_move_no}) {
+            if (!axis.isOwnedBy(id, moveNo))
+                continue;
+            if (axis.isMoving()) {
+                axis.disown();
+                axis->state_fix_pending = true;
+                continue;
+            }
+            for (const AxisState held : {discreteEventMove, continuousEventMove})
+                axis.returnToStandstill(id, moveNo, held);
+        }
+    }
+
     // An error or an abort shows alone; otherwise the outputs are what the steps have found.
     void afterSteps()
     {
@@ -156,8 +179,10 @@ private:
         const LockGuard record{axis->lockMcObj};
         if (!record)
             return endCall;
-        fb.prev_move_no = fb.move_no;
-        fb.move_no = axis.claim(id, motionState());
+        // The number by which the block owns the axis stays known through claims of its own that came to nothing.
+        if (!axis.isOwnedBy(id, fb.prev_move_no))
+            fb.prev_move_no = fb.move_no;
+        fb.move_no = axis.claimAhead(id, motionState());
         return Step::setUpRead;
     }
 

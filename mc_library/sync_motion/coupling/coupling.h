@@ -115,7 +115,7 @@ struct Coupling : Block<Record, Steps> {
         if constexpr (VRD7_HAS(fb, prev_move_no))
             if (!axis.isOwnedBy(id, fb.prev_move_no))
                 fb.prev_move_no = fb.move_no;
-        fb.move_no = axis.claim(id, pending);
+        fb.move_no = axis.claimAhead(id, pending);
         axis->coupling.master_par_id = fb.master_par_id_latched;
         noteMasterSpeed(masterMaxSpeed);
         return next;

@@ -196,7 +196,9 @@ TEST_F(CamIn, FailsWhenAPeriodicCamComesTooLateForASinglePass)
     EXPECT_EQ(stateOf(slave), AxisState::standstill);
 }
 
-TEST_F(CamIn, LeavesTheSlaveInStandstillWhenTheInstanceThatAbortedItFails)
+// A second instance that fails in its link, before any list for the slave has gone out, has taken nothing from the
+// first: that one ends its positioning and couples the slave.
+TEST_F(CamIn, AnInstanceThatFailsBeforeItsFirstListLeavesTheSlaveToTheOneThatPositionsIt)
 {
     auto& first = machine.block(MC_CamIn, camIn(*this, linearCamPeriodic));
     first.SlaveOffset = 500;
@@ -206,9 +208,9 @@ TEST_F(CamIn, LeavesTheSlaveInStandstillWhenTheInstanceThatAbortedItFails)
     MC_CamIn_typ inputs = camIn(*this, linearCamPeriodic);
     inputs.Master = &machine.initialisedAxis("Other");
     EXPECT_EQ(machine.execute(MC_CamIn, inputs), Error::driveError);
-    EXPECT_EQ(machine.await(first), aborted);
+    EXPECT_EQ(machine.await(first), done);
     machine.runCycles(2);
-    EXPECT_EQ(stateOf(slave), AxisState::standstill);
+    EXPECT_EQ(stateOf(slave), AxisState::cammed);
 }
 
 // A new edge while the slave moves to its start claims the slave anew, and so does a second one while that start waits

@@ -587,6 +587,85 @@ TEST_F(CyclicMoveTest, ASetValueThatIsNotFiniteHaltsTheAxisBeforeItsErrorShows)
     EXPECT_EQ(machine.release(block), idle);
 }
 
+// A move that claims the axis and fails in its set-up, before any list of its own has gone out, leaves the axis to the
+// block that had it. An armed event move in the slowest task class sees the move that its event starts as its own, also
+// one that begins and ends between two of its calls, and is done.
+TEST_F(CyclicMoveTest, AClaimThatCameToNothingLeavesAnArmedEventMoveItsMove)
+{
+    constexpr ParId eventValue = ParId::tuneOptions;
+    auto& armed = machine.block(MC_QV_EventMoveAbsolute,
+                                {.Slave = &axis,
+                                 .EventParID = eventValue,
+                                 .CompareMode = 1,
+                                 .Position = 1,
+                                 .Velocity = 1000,
+                                 .Acceleration = 100000,
+                                 .Deceleration = 100000,
+                                 .Mode = 1},
+                                4);
+    armed.Execute = true;
+    ASSERT_TRUE(machine.runUntil([&] { return armed.EventArmed; }, 2s)) << drive.logText();
+    machine.runFor(200ms);
+
+    auto& failing = velocity({.CyclicVelocity = 20});
+    machine.trigger(failing);
+    ASSERT_TRUE(failing.Busy);
+    failing.CyclicVelocity = NAN;
+    drive.clearLog();
+    EXPECT_EQ(machine.await(failing, 1s), Error::invalidInput);
+    EXPECT_THAT(drive.writes(), IsEmpty());
+
+    drive.setValue(eventValue, 1);
+    EXPECT_TRUE(machine.runUntil([&] { return armed.Done || armed.CommandAborted || armed.Error; }, 2s));
+    EXPECT_TRUE(armed.Done);
+    EXPECT_FALSE(armed.CommandAborted);
+    EXPECT_EQ(driveModel().position(), 10);
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+    EXPECT_EQ(machine.release(failing), idle);
+    EXPECT_EQ(machine.execute(MC_MoveAbsolute, moveTo(axis, 0)), done);
+}
+
+// An event move whose new command loses its claim to such a move before its arming went out ends aborted, and gives
+// back the axis that its command before still moves: the axis is at a standstill once that move has ended.
+TEST_F(CyclicMoveTest, AnEventMoveThatLosesItsNewClaimGivesBackTheAxis)
+{
+    constexpr ParId eventValue = ParId::tuneOptions;
+    auto& earlier = velocity({.CyclicVelocity = 20}); // leaves the axis its data point
+    enable(earlier);
+    end(earlier);
+    auto& armed = machine.block(MC_QV_EventMoveAbsolute, {.Slave = &axis,
+                                                          .EventParID = eventValue,
+                                                          .CompareMode = 1,
+                                                          .Position = 100,
+                                                          .Velocity = 100,
+                                                          .Acceleration = 1000,
+                                                          .Deceleration = 1000,
+                                                          .Mode = 1});
+    machine.trigger(armed);
+    ASSERT_TRUE(machine.runUntil([&] { return armed.EventArmed; }, 1s)) << drive.logText();
+    drive.setValue(eventValue, 1);
+    ASSERT_TRUE(machine.runUntil([&] { return driveModel().isMoving(); }, 1s));
+
+    Ticket list{};
+    ASSERT_TRUE(recordOf(axis)->lockMcObjParArray.take(list));
+    machine.trigger(armed); // the cyclic read waits for the list
+    auto& failing = velocity({.CyclicVelocity = 20});
+    machine.trigger(failing);
+    failing.CyclicVelocity = NAN;
+    machine.runCycles(2);
+    recordOf(axis)->lockMcObjParArray.release(list);
+    EXPECT_TRUE(armed.CommandAborted);
+    EXPECT_EQ(machine.await(failing), Error::invalidInput);
+    ASSERT_TRUE(driveModel().isMoving());
+    ASSERT_TRUE(machine.runUntil([&] { return !driveModel().isMoving(); }, 5s));
+    machine.runCycles(3);
+    EXPECT_EQ(driveModel().position(), 1000);
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+    machine.release(failing);
+    machine.release(armed);
+    EXPECT_EQ(machine.execute(MC_MoveAbsolute, moveTo(axis, 0)), done);
+}
+
 struct CyclicMoveAfterTorque : CyclicMoveTest {
     CyclicMoveAfterTorque() : CyclicMoveTest{motorAxis()} {}
 };

@@ -673,6 +673,30 @@ TEST_F(EventMoveTest, AFailedArmingDuringTheMoveBeforeLeavesTheAxisAtAStandstill
     EXPECT_EQ(machine.execute(MC_MoveAbsolute, moveTo(axis, 10)), done);
 }
 
+// A new command that came to nothing, its Execute fallen again before its arming went out, leaves the axis to the
+// command before it: a later one whose arming fails halts that command's move and gives the axis back.
+TEST_F(EventMoveTest, ACommandThatCameToNothingLeavesTheAxisToTheOneBefore)
+{
+    auto& block = absolute({.Position = 100, .Velocity = 100, .Acceleration = 1000, .Deceleration = 1000, .Mode = 2});
+    arm(block);
+    event();
+    ASSERT_TRUE(isMoving());
+    Ticket list{};
+    ASSERT_TRUE(recordOf(axis)->lockMcObjParArray.take(list));
+    machine.trigger(block); // the cyclic read waits for the list
+    machine.trigger(block);
+    recordOf(axis)->lockMcObjParArray.release(list);
+    drive.refuse(Requests{ParId::eventStartMode}.once());
+    EXPECT_EQ(machine.await(block), Error::invalidInput);
+    drive.behave();
+    ASSERT_TRUE(machine.runUntil([this] { return !isMoving(); }, 5s));
+    machine.runCycles(3);
+    EXPECT_LT(position(), 1000);
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+    EXPECT_EQ(machine.release(block), idle);
+    EXPECT_EQ(machine.execute(MC_MoveAbsolute, moveTo(axis, 10)), done);
+}
+
 // A halt list that the drive refuses in part gives no Done while a start may be armed: either the start is off and
 // nothing moves at the event, or it is on and the event move goes on watching the moves that it starts.
 TEST_F(EventMoveTest, AHaltListThatTheDriveRefusesLeavesNoStartArmedBehindADone)
