@@ -197,7 +197,7 @@ public:
     // The owner lets go.
     void disown() const { obj_->move_owner = FbId::none; }
     // The work that a block has claimed, and that holds the axis in a state of its own, has been ended by another.
-    void withdrawClaim() const { obj_->move_owner2 = FbId::none; }
+    void dropClaim() const { obj_->move_owner2 = FbId::none; }
 
     // Changes the state only from the one given: a state that another block or the NC cycle has set since stays.
     bool replace(AxisState from, AxisState to) const

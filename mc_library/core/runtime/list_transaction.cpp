@@ -45,7 +45,7 @@ bool hasHaltedUnanswered(AxisView axis)
         if (showsHaltedMovement(axis)) {
             axis.disown();
             if (axis.isIn(AxisState::setupRun))
-                axis.withdrawClaim();
+                axis.dropClaim();
         }
     }
     if (stands && before != UnansweredHalt::stands) {
