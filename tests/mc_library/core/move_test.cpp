@@ -440,6 +440,58 @@ TEST_P(VirtualMove, SeesAFaultWhoseStopCameAndWentWhileTheDriveWasAway)
     faultUnder(machine.block(MC_MoveVelocity, moveAt(axis, 100)), done, Error::continuousMoveNotPossible);
 }
 
+// Only a fault ends a movement short of its target: a move that stands by its own inputs, or that the axis has no way
+// to go, is never taken for one, also just after a halt has left the drive out of position, and from a slow task.
+TEST_P(VirtualMove, TakesNoStandingMoveOfItsOwnForADroppedOne)
+{
+    constexpr u32 slowClass = 4;
+    enum class Before : u8 { nothing, halt, noOverride };
+    struct Case {
+        const char* name;
+        Before before;
+        u32 taskClass;
+        bool toTarget;
+        f32 velocityOrTarget;
+    };
+    const Case cases[] = {
+        {"at velocity 0", Before::nothing, 1, false, 0},
+        {"at velocity 0 after a halt", Before::halt, slowClass, false, 0},
+        {"at velocity after a halt", Before::halt, slowClass, false, 100},
+        {"at an override of 0", Before::noOverride, 1, false, 100},
+        {"to a target at an override of 0", Before::noOverride, slowClass, true, 500},
+        {"to where it stands after a halt", Before::halt, 1, true, 0},
+        {"to where it stands after a halt, slowly", Before::halt, slowClass, true, 0},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        McMachine machine{onRoad(GetParam(), virtualAxis())};
+        auto& axis = machine.readyAxis();
+        if (each.before == Before::halt) {
+            EXPECT_EQ(machine.execute(MC_MoveVelocity, moveAt(axis, 100)), done);
+            EXPECT_EQ(machine.execute(MC_Halt, {.Axis = &axis}), done);
+            ASSERT_FALSE(machine.drive().virtualAxis().isInPosition());
+        }
+        if (each.before == Before::noOverride) {
+            EXPECT_EQ(machine.execute(MC_SetOverride, {&axis, 0, 1}), done);
+        }
+        const f32 there = axis.monitor.position / 10.0F;
+        if (each.toTarget) {
+            auto& move = machine.block(MC_MoveAbsolute, moveTo(axis, there + each.velocityOrTarget), each.taskClass);
+            move.Execute = true;
+            machine.runFor(500ms);
+            EXPECT_EQ(outcomeOf(move), each.before == Before::noOverride ? busy : done);
+        } else {
+            auto& move = machine.block(MC_MoveVelocity, moveAt(axis, each.velocityOrTarget), each.taskClass);
+            move.Execute = true;
+            machine.runFor(500ms);
+            // At an override of 0 it never reaches its velocity.
+            EXPECT_EQ(outcomeOf(move), each.before == Before::noOverride ? busy : done);
+            EXPECT_EQ(stateOf(axis), AxisState::continuousMotion);
+        }
+        EXPECT_NE(stateOf(axis), AxisState::errorStop);
+    }
+}
+
 struct Turn {
     f32 position;
     MoveDirection direction;

@@ -246,6 +246,34 @@ TEST_F(Homing, WhoseStartWentUnansweredHaltsTheDriveBeforeItFails)
     EXPECT_EQ(userPosition(axis), 1);
 }
 
+// The stop after the lost answer cannot reach a drive that has left the network, nor a drive that faults: the block
+// ends all the same, and gives the axis back.
+TEST_F(Homing, WhoseStartWentUnansweredEndsAlsoWhenTheDriveIsLostOrFaults)
+{
+    for (const bool lost : {true, false}) {
+        SCOPED_TRACE(lost ? "lost" : "faults");
+        drive.options().homingTime = 1s;
+        drive.dropAnswer(Requests{ParId::startHoming}.once());
+        MC_Home_typ& block = home(referenceSwitch, 1);
+        ASSERT_EQ(machine.trigger(block), busy);
+        ASSERT_TRUE(machine.runUntil([&] { return driveAxis().isMoving(); })) << "the drive homes";
+        if (lost)
+            drive.unplug();
+        else
+            driveAxis().raiseFault();
+        EXPECT_TRUE(machine.runUntil([&] { return !block.Busy; }, 3s));
+        EXPECT_EQ(outcomeOf(block), lost ? Error::communicationLost : Error::homingNotPossible);
+        EXPECT_EQ(recordOf(axis)->move_owner, FbId::none);
+        machine.release(block);
+        if (lost)
+            drive.plugIn();
+        ASSERT_TRUE(machine.runUntil([&] { return axis.network.init != 0; }, 10s));
+        ASSERT_EQ(machine.reset(axis), done);
+        ASSERT_EQ(machine.execute(machine.power(axis)), done);
+        EXPECT_THAT(heldLocks(axis), IsEmpty());
+    }
+}
+
 TEST_F(Homing, FailsIntoErrorStop)
 {
     MC_Home_typ& block = longHoming();
