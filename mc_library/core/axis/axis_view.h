@@ -54,9 +54,14 @@ public:
     // For the owner. Until the block of a later movement has seen the drive's answer, the arrival may be that one's.
     bool hasArrived() const { return !isMoving() && user().basis_move.in_pos != 0 && !isChangingHands(); }
     bool isChangingHands() const { return obj_->movement_listed && obj_->lockMcObjParArray.isHeld(); }
-    // For the owner of a movement that it has not halted: the drive stands short of any target, and no later movement
-    // is under way. A drive ends such a movement by itself only with its stop after a fault.
-    bool hasDroppedMovement() const { return !isMoving() && user().basis_move.in_pos == 0 && !isChangingHands(); }
+    // For the owner of a movement that it has not halted: a virtual axis stands short of any target, and no later
+    // movement is under way. Its drive ends such a movement by itself only with its stop after a fault. A real axis
+    // tells of a fault by its controller, which drops, and may stand for its waiting time before it says that it is in
+    // position: it is never taken for dropped.
+    bool hasDroppedMovement() const
+    {
+        return isVirtual() && !isMoving() && user().basis_move.in_pos == 0 && !isChangingHands();
+    }
     // A stop that switches the controller off, and has cleared `power_on` for that, ends only when the controller is
     // off. Without MC_Power the controller may be on all the same, after a drive has come back.
     bool hasStopped() const { return !isMoving() && (!obj_->stop_switches_off || obj_->power_on || !isControllerOn()); }

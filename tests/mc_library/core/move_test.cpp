@@ -85,6 +85,22 @@ TEST_P(Move, FromASlowerTaskClassDoesNotTakeTheAxisForAMoveThatAFaultHasEnded)
     EXPECT_FALSE(run.Busy || run.InVelocity);
 }
 
+// A real drive says that it is in position only once its waiting time has passed after the move: the move waits.
+TEST_P(Move, WaitsForTheDriveToSayInPositionAfterItStands)
+{
+    drive.overrideStatus(StatusBit::inPosition, false);
+    auto& move = machine.block(MC_MoveAbsolute, moveTo(axis, 50));
+    move.Execute = true;
+    ASSERT_TRUE(machine.runUntil([&] { return driveAxis().position() == 500 && !driveAxis().isMoving(); }, 1s));
+    machine.runFor(100ms);
+    EXPECT_EQ(outcomeOf(move), busy);
+    EXPECT_EQ(stateOf(axis), AxisState::discreteMotion);
+
+    drive.overrideStatus(StatusBit::inPosition, std::nullopt);
+    EXPECT_TRUE(machine.runUntil([&] { return move.Done; }, 100ms));
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+}
+
 TEST_P(Move, IsAbortedByANewerOneWhichAddsToItsTarget)
 {
     auto& older = longMove();
