@@ -75,6 +75,7 @@ const AwayCase awayCases[] = {
     {"GearInPos", Error::syncMoveNotPossible},
     {"QvGearIn", Error::syncMoveNotPossible},
     {"CamIn", Error::syncMoveNotPossible},
+    {"QvCamIn", Error::syncMoveNotPossible},
     {"QvCamDwell", Error::syncMoveNotPossible},
     {"QvAutoCamDwell", Error::syncMoveNotPossible},
     {"QvCamTransition", Error::syncMoveNotPossible},
