@@ -4,6 +4,7 @@
 // A switch-on links the master, creates the network, has the packed phase word read and programs the automat; the
 // slave is coupled only by the first Start, whose list claims it and which takes it over once the automat runs. From
 // the switch-on on, an error halts the slave first if the block moves it, and is shown when it stands.
+#include "mc_library/core/axis/axis_machine.h"
 #include "mc_library/drive_fb_apps/cam_coupling/cam_in_program.h"
 #include "mc_library/drive_fb_apps/cam_coupling/cam_numbers.h"
 #include "mc_library/sync_motion/cam_table/cam_table.h"
@@ -537,12 +538,23 @@ private:
         fb.int_in_lead_out = shown.inLeadOut;
         fb.int_in_sync = shown.inSync();
         noteEndOfProfile(phase, hasEntryCam);
-        // At its end the slave stands, and the block keeps it, so that a later Start couples it anew.
+        // At its end the slave stands, and the block keeps it, so that a later Start couples it anew. Before an exit
+        // the program has no end: a run that has ended there on a drive at rest was dropped with the drive's stop
+        // after a fault, which the NC cycle misses when it came and went while the drive was away. The slave then
+        // goes into ErrorStop, which the supervision reports. While the drive still moves, the end is looked at again
+        // in a later call.
         const bool syncFell = fb.prev_in_sync && !fb.int_in_sync;
-        if ((syncFell || (phase.state == autEnd && axis.isIn(AxisState::cammed))) && axis.isOwnedBy(id, fb.move_no))
-            axis.replace(AxisState::cammed, AxisState::standstill);
         fb.prev_in_sync = fb.int_in_sync;
+        if (!(syncFell || (phase.state == autEnd && axis.isIn(AxisState::cammed))) || !axis.isOwnedBy(id, fb.move_no))
+            return;
+        if (awaitsExit() && (axis.isMoving() || enterErrorStopIfDropped(axis)))
+            return;
+        axis.replace(AxisState::cammed, AxisState::standstill);
     }
+
+    // The block's last command has coupled the slave, and no block has claimed it since: only an exit, a halt or a
+    // stop ends the program. An exit leads the slave to Standstill.
+    bool awaitsExit() const { return axis.isClaimedBy(id, fb.move_no) && axis->pending_state == AxisState::cammed; }
 
     // A cycle of the main cam begins where the automat's cam offset of the master changes.
     void noteEndOfProfile(AutomatPhase phase, bool hasEntryCam)

@@ -99,6 +99,10 @@ private:
 
     u8 received(u16 bufOff) const { return axis ? axis.channel().cyclic.received<u8>(bufOff) : u8{0}; }
 
+    // The automat runs, or the block's start has taken the slave and no other block has since. A fault ends the run at
+    // once with the drive's stop, before the NC cycle enters ErrorStop from it, so the status alone would miss it.
+    bool runsUnderBlock() const { return fb.active || axis.isOwnedBy(id, fb.move_no); }
+
     AutCommand pending() const { return AutCommand{fb.command}; }
     bool starts() const { return isAnyOf(pending(), AutCommand::start, AutCommand::restart); }
 
@@ -206,7 +210,7 @@ private:
             return defer(checked.error);
         if (checked.waiting)
             return endCall;
-        if (fb.active && axis.isIn(AxisState::errorStop))
+        if (runsUnderBlock() && axis.isIn(AxisState::errorStop))
             return fail(Error::driveError);
         if (!fb.Enable)
             return Step::halt;

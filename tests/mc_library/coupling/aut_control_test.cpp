@@ -231,6 +231,27 @@ TEST_F(AutControl, HaltsTheRunningAutomatWhenEnableFalls)
     EXPECT_THAT(drive.writes(), Contains(write(ParId::halt, 10000)));
 }
 
+// The drive ends the run as its stop after the fault begins, before the axis is in ErrorStop.
+TEST(AutControlFault, IsReportedOnceTheSlaveIsInErrorStop)
+{
+    for (const char* slaveName : {"Slave", "Virtual"}) {
+        SCOPED_TRACE(slaveName);
+        ControlRig rig{0, "Master", slaveName};
+        rig.enable();
+        rig.initData();
+        rig.start();
+        rig.runMasterAt(20);
+        rig.machine.runCycles(10);
+        ASSERT_NE(rig.slaveModel.speed(), 0);
+        rig.slaveModel.raiseFault();
+        EXPECT_EQ(rig.awaitError(rig.control), Error::driveError);
+        EXPECT_EQ(stateOf(rig.slave), AxisState::errorStop);
+        EXPECT_EQ(rig.machine.release(rig.control), idle);
+        EXPECT_EQ(rig.machine.reset(rig.slave), done);
+        EXPECT_NE(stateOf(rig.slave), AxisState::errorStop);
+    }
+}
+
 // The automat runs on when the drive refuses the halt: the block halts it anew rather than wait for ever.
 TEST_F(AutControl, TriesAgainWhenTheDriveRefusesTheHalt)
 {

@@ -75,6 +75,7 @@ const AwayCase awayCases[] = {
     {"GearInPos", Error::syncMoveNotPossible},
     {"QvGearIn", Error::syncMoveNotPossible},
     {"CamIn", Error::syncMoveNotPossible},
+    {"QvCamIn", Error::syncMoveNotPossible},
     {"QvCamDwell", Error::syncMoveNotPossible},
     {"QvAutoCamDwell", Error::syncMoveNotPossible},
     {"QvCamTransition", Error::syncMoveNotPossible},
@@ -89,6 +90,8 @@ const AwayCase awayCases[] = {
     {"TorqueControl", Error::controllerOff, AxisKind::linear},
     {"QvTorqueControl", Error::continuousMoveNotPossible, AxisKind::linear},
     {"QvVelocityControl", Error::continuousMoveNotPossible, AxisKind::linear},
+    // On a virtual axis the user's automat may end by itself, and its drive then shows what it shows after the fault.
+    {"AutControl", Error::driveError, AxisKind::linear},
 };
 
 INSTANTIATE_TEST_SUITE_P(Blocks, FaultWhileAway, testing::ValuesIn(awayCases), testing::PrintToStringParamName{});
