@@ -73,5 +73,25 @@ TEST(CyclicWrite, TakesAFreedSlotAgainAtItsOldPlace)
     EXPECT_EQ(machine.drive().number(realPars[2]), 7);
 }
 
+// A caller in a slow task class sees the frames only now and then; a frame counter cannot tell 256 frames from none.
+TEST(CyclicWrite, TellsTheDriveOfANewSlotWhateverNumberOfFramesPassBetweenCalls)
+{
+    for (const u32 frames : {1U, 255U, 256U, 512U}) {
+        SCOPED_TRACE(frames);
+        McMachine machine;
+        Engines engines{machine};
+        const u8 before = engines.data.tx_counter;
+        machine.runCycles(3);
+        ASSERT_EQ(engines.data.tx_counter, u8(before + 3)) << "a frame in each cycle";
+
+        engines.cyclesBetweenCalls = frames;
+        const f32 value = 4;
+        ASSERT_EQ(engines.write({{realPars[0], 4, &engines.slot, nullptr, &value}}), done);
+        EXPECT_THAT(machine.drive().writesOf(ParId::cyclicWriteParId),
+                    ElementsAre(write(ParId::cyclicWriteParId, toNumber(realPars[0]))));
+        EXPECT_EQ(machine.drive().number(realPars[0]), 4);
+    }
+}
+
 } // namespace
 } // namespace vrd7::host
