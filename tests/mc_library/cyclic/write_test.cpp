@@ -60,11 +60,14 @@ TEST(CyclicWrite, TakesAFreedSlotAgainAtItsOldPlace)
     ASSERT_EQ(engines.write(wordPar(0), 2), done);
     EXPECT_EQ(engines.slot, 3) << "the freed one has another size";
 
-    // Until the drive has the new ParID, it would take the new value for the old one.
+    // With the frame's slots all placed, another ParID takes the freed one. Until the drive has the new ParID, it
+    // would take the new value for the old one.
+    ASSERT_EQ(engines.write(wordPar(1), 2), done);
+    ASSERT_EQ(engines.write(wordPar(2), 2), done);
     const f32 value = 7;
     machine.drive().refuse(ParId::cyclicWriteParId);
     EXPECT_EQ(engines.write(realPars[2], 4, &value), Error::listTransferFailed);
-    EXPECT_EQ(engines.data.write_cnt, 4);
+    EXPECT_EQ(engines.data.write_cnt, 6);
     machine.drive().behave();
     ASSERT_EQ(engines.write(realPars[2], 4, &value), done);
     EXPECT_EQ(engines.slot, 1);
