@@ -35,7 +35,7 @@ struct ReadGroupCounts {
 //
 // The drive takes the slot's bytes for its ParID from the frame in which it learns of it on. So a slot that the drive
 // takes for another ParID is emptied first, and one that it takes for none is given the value of its new ParID, which
-// the drive learns of only once a frame has carried that value.
+// the drive learns of only once a frame has carried that value (CyclicData::hasCarriedFirstValues()).
 struct CyclWriteSlot {
     ParId par_id = ParId::none;         // none: free
     ParId configured_for = ParId::none; // what the drive was last told to make of it; none: nothing, or not told yet
@@ -44,7 +44,6 @@ struct CyclWriteSlot {
     u8 leases = 0;                      // the users that will give it back
     u8 pos = 0;                         // among the data bytes of the frame
     u8 size = 0;
-    u8 value_mark = 0; // the frame counter when its new ParID's first value was given
     alignas(4) u8 value[4] = {};
     const void* src = nullptr; // null: `value` is sent
 };
@@ -97,9 +96,11 @@ struct CyclicData {
     u8 sendMark() const { return tx_counter; }
     bool hasTaken(u8 mark) const { return tx_counter != mark && isRenewed(static_cast<u8>(mark + 1)); }
 
-    // The same without an answer: a whole frame has been built since the mark, as the exchange may have been in the
-    // middle of one when it was taken.
-    bool hasSent(u8 mark) const { return static_cast<u8>(observe(tx_counter) - mark) >= 2; }
+    // The holder of lockCyclData counts the first values that it gives write slots, after each, and the exchange keeps
+    // the count that it read before it built its last frame: when the two agree, a frame has carried every value given.
+    // A frame counter could not tell that from 256 frames gone by between two calls of a slow task.
+    void noteFirstValueGiven() { publish(first_values_given, first_values_given + 1); }
+    bool hasCarriedFirstValues() const { return observe(first_values_carried) == first_values_given; }
 
     u8 divider = 1; // the exchange runs in every so many cycles of its task class
     u8 divider_cnt = 1;
@@ -110,7 +111,9 @@ struct CyclicData {
     u8 rx_group = 0;   // of the last input frame that was distributed
     u8 rx_target = 0;  // the echo from which on all groups have arrived in their new layout
     bool awaits_target = false;
-    u8 write_cnt = 0; // write slots that have a place in the frame, freed ones too
+    u32 first_values_given = 0;
+    u32 first_values_carried = 0; // by the exchange
+    u8 write_cnt = 0;             // write slots that have a place in the frame, freed ones too
     u8 mux_slot_idx = 0;
     u8 echo_wr = 0; // the newest entry of the ring
     u8 echo_rd = 0; // the last one answered

@@ -68,10 +68,12 @@ const void* sourceOf(const CyclWriteSlot& slot)
 
 void transmit(CyclicData& data, u8* frame)
 {
+    const u32 firstValues = observe(data.first_values_given);
     u8* const values = frame + CyclicData::headerBytes;
     for (const CyclWriteSlot& slot : std::span{data.write_slots, observe(data.write_cnt)})
         if (const void* const source = sourceOf(slot))
             copyValue(values + slot.pos, source, slot.size);
+    publish(data.first_values_carried, firstValues);
     values[data.mux_slot_idx] = data.mux_idx;
     data.tx_counter = ++frame[0];
 

@@ -85,7 +85,7 @@ void giveFirstValue(AxisView axis, CyclWriteSlot& slot, const CyclicWriteItem& i
     std::memset(slot.value, 0, sizeof slot.value);
     if (item.first != nullptr)
         std::memcpy(slot.value, item.first, slot.size);
-    slot.value_mark = axis.channel().cyclic.sendMark();
+    axis.channel().cyclic.noteFirstValueGiven();
 }
 
 // The drive is told of the slot in tellDrive().
@@ -157,7 +157,7 @@ SetupResult tellDrive(const CyclicWriteReq& request, FbId id, ListBuilder& list)
         const CyclWriteSlot& slot = *findWriteSlot(request.axis, item.par_id);
         if (slot.valid)
             continue;
-        if (slot.configured_for == ParId::none && !request.axis.isOnCan() && !data.hasSent(slot.value_mark))
+        if (slot.configured_for == ParId::none && !request.axis.isOnCan() && !data.hasCarriedFirstValues())
             return pending;
         addWriteSlot(list, item.par_id, static_cast<u8>(&slot - data.write_slots));
     }

@@ -137,16 +137,29 @@ bool allWriteSlotsInUse(AxisView axis)
            firstWriteSlot(axis, [](const CyclWriteSlot& slot) { return slot.par_id == ParId::none; }) == nullptr;
 }
 
-// Its own one first, then one that the drive takes for nothing, which needs not be emptied.
+bool isFreeOfSize(const CyclWriteSlot& slot, u8 size)
+{
+    return slot.par_id == ParId::none && slot.size == size;
+}
+
+// A freed slot that needs not be emptied: its own one first, then one that the drive takes for nothing.
 CyclWriteSlot* findFreedSlot(AxisView axis, ParId parId, u8 size)
 {
-    const auto fits = [size](const CyclWriteSlot& slot) { return slot.par_id == ParId::none && slot.size == size; };
     for (const ParId takenFor : {parId, ParId::none}) {
-        const auto wanted = [&](const CyclWriteSlot& slot) { return fits(slot) && slot.configured_for == takenFor; };
+        const auto wanted = [&](const CyclWriteSlot& slot) {
+            return isFreeOfSize(slot, size) && slot.configured_for == takenFor;
+        };
         if (CyclWriteSlot* const found = firstWriteSlot(axis, wanted))
             return found;
     }
-    return firstWriteSlot(axis, fits);
+    return nullptr;
+}
+
+// One that the drive takes for another ParID, and that has to be emptied first. A drive may refuse that, so such a
+// slot is taken only where the frame has no other room.
+CyclWriteSlot* findSlotToEmpty(AxisView axis, u8 size)
+{
+    return firstWriteSlot(axis, [size](const CyclWriteSlot& slot) { return isFreeOfSize(slot, size); });
 }
 
 // For each data byte of the output frame, the size of the value that starts there.
@@ -323,6 +336,8 @@ WritePlace CyclicWriteAlloc(AxisView axis, ParId parId, u16 size, const void* sr
         slot = findFreedSlot(axis, parId, static_cast<u8>(size));
     if (slot == nullptr)
         slot = appendWriteSlot(axis, static_cast<u8>(size));
+    if (slot == nullptr)
+        slot = findSlotToEmpty(axis, static_cast<u8>(size));
     if (slot == nullptr)
         return {Error::cyclicWriteFull};
     slot->par_id = parId;

@@ -61,8 +61,9 @@ struct WritePlace {
 // gives the slot the value too, or the next frame overwrites it.
 CyclWriteSlot* findWriteSlot(AxisView axis, ParId parId);
 
-// Shares the slot that has the ParID, takes a freed one or reserves a new one. A source replaces the one that the slot
-// had. Errors: parIdTooLarge, cyclicWriteFull.
+// Shares the slot that has the ParID, or takes the first of: a freed one that the drive takes for this ParID or for
+// none, a new one at the first free place of the frame, a freed one that has to be emptied. A source replaces the one
+// that the slot had. Errors: parIdTooLarge, cyclicWriteFull.
 WritePlace CyclicWriteAlloc(AxisView axis, ParId parId, u16 size, const void* src = nullptr);
 
 // How a user holds the valid slot of its ParID.

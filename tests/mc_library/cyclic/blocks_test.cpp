@@ -22,6 +22,18 @@ mc::CyclicData& cyclicOf(VRD7AXIS_typ& axis)
     return recordOf(axis).channel().cyclic;
 }
 
+// Takes the slots that are left in the frame with writes of 2-byte values, configured for good, so that a new ParID
+// finds no room but in a freed slot.
+void fillWriteSlots(McMachine& machine, VRD7AXIS_typ& axis)
+{
+    static u16 filler = 0;
+    for (unsigned index = 0; cyclicOf(axis).write_cnt < 6; ++index)
+        ASSERT_EQ(
+            machine.execute(MC_QV_InitCyclicWrite,
+                            {.Axis = &axis, .ParID = wordPar(index), .DataAddress = &filler, .DataType = anyType}),
+            done);
+}
+
 // What a block leaves that has configured nothing.
 void expectNothingTaken(McMachine& machine, VRD7AXIS_typ& axis)
 {
@@ -251,8 +263,9 @@ TEST(CyclicBlocks, ADisabledWriterGivesItsSlotBackWithoutCuttingOffAnotherUser)
     EXPECT_EQ(outcomeOf(other), done);
     EXPECT_EQ(machine.drive().number(realPars[1]), 5) << "the other writer goes on";
 
-    // Once the last one has let go, a writer of another ParID of the size takes the slot, and the drive keeps the
-    // last value that it got.
+    // Once the last one has let go, a writer of another ParID of the size takes the slot where the frame has no other
+    // room, and the drive keeps the last value that it got.
+    fillWriteSlots(machine, axis);
     const u8 freed = other.write_slot;
     const u8 placed = cyclicOf(axis).write_cnt;
     EXPECT_EQ(machine.release(other), idle);
@@ -296,6 +309,7 @@ TEST(CyclicBlocks, AFreedSlotCarriesNoValueFromOneParIdToAnother)
     ASSERT_EQ(machine.execute(MC_QV_InitCyclicWrite,
                               {.Axis = &axis, .ParID = behind, .DataAddress = &configured, .DataType = realType}),
               done);
+    fillWriteSlots(machine, axis);
     EXPECT_EQ(machine.release(writer), idle);
     EXPECT_THAT(seen[first], ElementsAre(5)) << "a new slot has its value before the drive learns of it";
     seen.clear();
@@ -314,6 +328,53 @@ TEST(CyclicBlocks, AFreedSlotCarriesNoValueFromOneParIdToAnother)
     EXPECT_EQ(machine.drive().number(first), 5);
     EXPECT_EQ(machine.drive().number(next), 6);
     EXPECT_THAT(heldLocks(axis), IsEmpty());
+}
+
+// Emptying a slot that the drive takes for another ParID asks the drive for something that it may refuse. Where the
+// frame has room, a writer of another ParID takes a new place instead, and no slot is emptied.
+TEST(CyclicBlocks, AWriterOfAnotherParIdTakesANewPlaceBeforeAFreedSlot)
+{
+    for (const bool refusesEmptying : {false, true}) {
+        SCOPED_TRACE(refusesEmptying);
+        McMachine machine;
+        VRD7AXIS_typ& axis = machine.initialisedAxis();
+        if (refusesEmptying) {
+            machine.drive().channel().parameters.onWrite(ParId::cyclicWriteParId, [](const Value& id) {
+                return id.as<ParId>() == ParId::none ? refusal(driveError::invalidValue) : accepted;
+            });
+        }
+        f32 values[] = {5, 6, 7, 8};
+        const auto writer = [&](unsigned index, f32& value) -> auto&
+        {
+            return machine.block(
+                MC_QV_CyclicWrite,
+                {.Axis = &axis, .ParID = realPars[index], .DataAddress = &value, .DataType = realType});
+        };
+        auto& first = writer(0, values[0]);
+        ASSERT_EQ(machine.execute(first), done);
+        ASSERT_EQ(machine.release(first), idle);
+        const u8 freed = first.write_slot;
+        machine.drive().clearLog();
+        for (unsigned index : {1U, 2U}) {
+            auto& other = writer(index, values[index]);
+            ASSERT_EQ(machine.execute(other), done);
+            EXPECT_NE(other.write_slot, freed);
+        }
+        EXPECT_THAT(machine.drive().writesOf(ParId::cyclicWriteParId),
+                    ElementsAre(write(ParId::cyclicWriteParId, toNumber(realPars[1])),
+                                write(ParId::cyclicWriteParId, toNumber(realPars[2]))))
+            << "nothing emptied";
+
+        // The freed slot is still the place of its own ParID.
+        auto& again = writer(0, values[3]);
+        ASSERT_EQ(machine.execute(again), done);
+        EXPECT_EQ(again.write_slot, freed);
+        machine.runCycles(3);
+        EXPECT_EQ(machine.drive().number(realPars[0]), 8);
+        EXPECT_EQ(machine.drive().number(realPars[1]), 6);
+        EXPECT_EQ(machine.drive().number(realPars[2]), 7);
+        EXPECT_THAT(heldLocks(axis), IsEmpty());
+    }
 }
 
 // A list that tells the drive a slot's ParID may have been carried out although its answer was lost: the drive may
@@ -341,6 +402,7 @@ TEST(CyclicBlocks, ASlotWhoseParIdWasToldWithoutAnAnswerIsEmptiedBeforeTheNextPa
     ASSERT_EQ(machine.execute(MC_QV_InitCyclicWrite,
                               {.Axis = &axis, .ParID = realPars[2], .DataAddress = &configured, .DataType = realType}),
               done);
+    fillWriteSlots(machine, axis);
     EXPECT_EQ(machine.release(writer), idle);
 
     // The slot is emptied, and then told its new ParID, whose answer is lost.
@@ -391,6 +453,7 @@ TEST(CyclicBlocks, AnEnabledWriterWritesOnlyIntoASlotThatStillCarriesItsParId)
     auto& writer = machine.block(MC_QV_CyclicWrite,
                                  {.Axis = &axis, .ParID = realPars[0], .DataAddress = &mine, .DataType = anyType});
     ASSERT_EQ(machine.execute(writer), done);
+    fillWriteSlots(machine, axis);
     freeWriteSlot(mc::AxisView::of(&axis), writer.write_slot);
     auto& successor = machine.block(MC_QV_CyclicWrite,
                                     {.Axis = &axis, .ParID = realPars[1], .DataAddress = &theirs, .DataType = anyType});

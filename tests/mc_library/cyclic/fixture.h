@@ -31,7 +31,7 @@ struct Engines {
         machine.drive().clearLog();
     }
 
-    // One call, then one cycle.
+    // One call, then `cyclesBetweenCalls` cycles.
     SetupResult stepRead(const std::vector<CyclicReadItem>& items)
     {
         return step([&] {
@@ -73,6 +73,7 @@ struct Engines {
     u16 place = 0;
     u8 group = 0;
     u8 slot = 0;
+    u32 cyclesBetweenCalls = 1; // of the NC task class, which exchanges a frame in each
 
 private:
     SetupResult step(const std::function<SetupResult()>& engine)
@@ -80,7 +81,7 @@ private:
         SetupResult result{};
         machine.controller().callAs(machine.ncTaskClass(), [&] { result = engine(); });
         if (result.outcome == SetupOutcome::pending)
-            machine.runCycles(1);
+            machine.runCycles(cyclesBetweenCalls);
         return result;
     }
 

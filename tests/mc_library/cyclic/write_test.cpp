@@ -60,17 +60,40 @@ TEST(CyclicWrite, TakesAFreedSlotAgainAtItsOldPlace)
     ASSERT_EQ(engines.write(wordPar(0), 2), done);
     EXPECT_EQ(engines.slot, 3) << "the freed one has another size";
 
-    // Until the drive has the new ParID, it would take the new value for the old one.
+    // With the frame's slots all placed, another ParID takes the freed one. Until the drive has the new ParID, it
+    // would take the new value for the old one.
+    ASSERT_EQ(engines.write(wordPar(1), 2), done);
+    ASSERT_EQ(engines.write(wordPar(2), 2), done);
     const f32 value = 7;
     machine.drive().refuse(ParId::cyclicWriteParId);
     EXPECT_EQ(engines.write(realPars[2], 4, &value), Error::listTransferFailed);
-    EXPECT_EQ(engines.data.write_cnt, 4);
+    EXPECT_EQ(engines.data.write_cnt, 6);
     machine.drive().behave();
     ASSERT_EQ(engines.write(realPars[2], 4, &value), done);
     EXPECT_EQ(engines.slot, 1);
     machine.runCycles(3);
     EXPECT_EQ(machine.drive().number(realPars[0]), 0);
     EXPECT_EQ(machine.drive().number(realPars[2]), 7);
+}
+
+// A caller in a slow task class sees the frames only now and then; a frame counter cannot tell 256 frames from none.
+TEST(CyclicWrite, TellsTheDriveOfANewSlotWhateverNumberOfFramesPassBetweenCalls)
+{
+    for (const u32 frames : {1U, 255U, 256U, 512U}) {
+        SCOPED_TRACE(frames);
+        McMachine machine;
+        Engines engines{machine};
+        const u8 before = engines.data.tx_counter;
+        machine.runCycles(3);
+        ASSERT_EQ(engines.data.tx_counter, u8(before + 3)) << "a frame in each cycle";
+
+        engines.cyclesBetweenCalls = frames;
+        const f32 value = 4;
+        ASSERT_EQ(engines.write({{realPars[0], 4, &engines.slot, nullptr, &value}}), done);
+        EXPECT_THAT(machine.drive().writesOf(ParId::cyclicWriteParId),
+                    ElementsAre(write(ParId::cyclicWriteParId, toNumber(realPars[0]))));
+        EXPECT_EQ(machine.drive().number(realPars[0]), 4);
+    }
 }
 
 } // namespace
