@@ -141,6 +141,7 @@ struct McObj {
     u8 abort_cnt = 0;               // the number of the owner's movement
     u8 abort_cnt2 = 0;              // the number of the last claim
     u8 claims_since_seizure = 0;    // only these can still be confirmed
+    u8 stop_no = 0;                 // the number of the last seizure by a block: a stop, a homing, a switching off
     bool state_fix_pending = false; // the owner has failed, so the cycle must see to the state word
     bool power_on = false;          // MC_Power holds the controller on, and losing it means ErrorStop
     bool stop_switches_off = false; // the stop sent last ends with the controller off
