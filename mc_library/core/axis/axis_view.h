@@ -172,18 +172,34 @@ public:
         return true;
     }
 
-    // Both stages at once, for a stop or a homing: aborts the owner and every claim.
+    // Both stages at once, for a stop, a homing or a switching off, and for the NC cycle (FbId::none) when another
+    // client moves the drive: aborts the owner and every claim.
     u8 seize(FbId id) const
     {
         obj_->move_owner = obj_->move_owner2 = id;
         obj_->claims_since_seizure = 0;
         obj_->claim_ahead = false;
-        return obj_->abort_cnt = nextMoveNumber();
+        obj_->abort_cnt = nextMoveNumber();
+        if (id != FbId::none)
+            obj_->stop_no = obj_->abort_cnt;
+        return obj_->abort_cnt;
     }
 
     // A fault has ended whatever the drive was doing: no claim from before it can be confirmed. The NC cycle calls
     // this without the lock, in the middle of a claim perhaps.
     void voidClaims() const { __atomic_store_n(&obj_->claims_since_seizure, u8{0}, __ATOMIC_RELAXED); }
+
+    // A command that sends its movement only after it has waited notes at its edge the number handed out last. A stop,
+    // a homing or a switching off that takes the axis meanwhile ends that command, also when it has come and gone
+    // between two calls of a slow task: the command may then no longer be sent. A movement of another client, which
+    // the NC cycle follows, is no such end.
+    u8 commandMark() const { return obj_->abort_cnt2; }
+    bool isStoppedSince(u8 mark) const
+    {
+        const int stopSince = (obj_->stop_no + moveNumbers - mark) % moveNumbers;
+        const int numbersSince = (obj_->abort_cnt2 + moveNumbers - mark) % moveNumbers;
+        return stopSince != 0 && stopSince <= numbersSince;
+    }
 
     // A block for which these have ceased to hold has been taken over.
     bool isClaimedBy(FbId id, u8 moveNo) const { return obj_->move_owner2 == id && obj_->abort_cnt2 == moveNo; }

@@ -151,6 +151,7 @@ struct McObj {
     u8 claims_since_seizure = 0;    // numbers given out since; only these claims can still be confirmed
     bool claim_ahead = false;       // the last claim was made before its block's first list, which has yet to go out
     AxisClaim earlier_claim;        // the claim before the last, which is the last again when that one is withdrawn
+    u8 stop_no = 0;                 // the number of the last seizure by a block: a stop, a homing, a switching off
     bool state_fix_pending = false; // the owner has failed, so the cycle must see to the state word
     bool power_on = false;          // MC_Power holds the controller on, and losing it means ErrorStop
     bool stop_switches_off = false; // the stop sent last ends with the controller off

@@ -32,6 +32,8 @@ bool mayStartIn(AxisState state, FbId id)
 struct Move : Block<MoveRec, MoveStep> {
     static constexpr NetworkCheck networkCheck = NetworkCheck::afterSteps;
 
+    bool restartsUnsent = false; // in this call, a new edge has replaced a command that had not gone out
+
     void beforeSteps() { fb.restart = fb.restart || newEdge(); }
 
     // A new command replaces the running one at once, unless that waits for an answer of the drive.
@@ -39,7 +41,7 @@ struct Move : Block<MoveRec, MoveStep> {
     {
         switch (step) {
         case Step::idle: return fb.Execute || fb.restart ? begin() : endCall;
-        case Step::send: return fb.restart ? Step::idle : send();
+        case Step::send: return fb.restart ? restartUnsent() : send();
         case Step::awaitList: return awaitList();
         case Step::askTarget: return askTarget();
         case Step::awaitTarget: return awaitTarget();
@@ -74,7 +76,20 @@ private:
         if (!mayStartIn(axis->state_word, id))
             return fail(Error::movementNotAllowed);
         const Error error = latchMoveInputs(fb, axis, id);
-        return error == Error::none ? Step::send : fail(error);
+        if (error != Error::none)
+            return fail(error);
+        // Until the claim, the number of the command is the mark of its edge.
+        if (!restartsUnsent)
+            fb.prev_move_no = fb.move_no;
+        fb.move_no = axis.commandMark();
+        return Step::send;
+    }
+
+    // The command that has not gone out yet gives way to the new one, whose edge is the mark from now on.
+    Next restartUnsent()
+    {
+        restartsUnsent = true;
+        return Step::idle;
     }
 
     Next send()
@@ -82,7 +97,7 @@ private:
         fb.Busy = true;
         if (!require(readyToMove))
             return endCall;
-        if (axis.isIn(disabled, homing, stopping))
+        if (axis.isIn(disabled, homing, stopping) || axis.isStoppedSince(fb.move_no))
             return loseAxis();
         if (axis.isIn(errorStop))
             return failInErrorStop();
@@ -93,7 +108,6 @@ private:
         addMoveEntries(list, fb, axis, id);
         if (!list.send(id, {.movement = true}))
             return endCall;
-        fb.prev_move_no = fb.move_no;
         fb.move_no = axis.claim(id, motionState());
         return nextCall(Step::awaitList);
     }

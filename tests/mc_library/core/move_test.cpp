@@ -101,6 +101,53 @@ TEST_P(Move, WaitsForTheDriveToSayInPositionAfterItStands)
     EXPECT_EQ(stateOf(axis), AxisState::standstill);
 }
 
+// The move's task is so slow that, while it waits for the axis' list, a stop or a homing takes the axis and lets it go
+// between two of its calls: the command from before is over, and only a new edge moves the axis.
+TEST_P(Move, WaitingForTheListIsEndedByAStopOrAHomingThatComesAndGoesBetweenItsCalls)
+{
+    const auto executeOnce = [this](auto& block) {
+        const Outcome outcome = machine.execute(block);
+        machine.release(block);
+        return outcome;
+    };
+    const auto stop = [&] { return executeOnce(machine.block(MC_Stop, {&axis})); };
+    const auto home = [&] {
+        return executeOnce(machine.block(MC_Home, {.Axis = &axis, .HomingMode = HomingMode::direct}));
+    };
+    for (const auto& takeAndLetGo : {std::function<Outcome()>{stop}, std::function<Outcome()>{home}}) {
+        auto& run = machine.controller().make<MC_MoveVelocity_typ>(moveAt(axis, 100));
+        const auto callRun = [&] { machine.controller().callAs(4, [&] { MC_MoveVelocity(&run); }); };
+        Ticket list{};
+        ASSERT_TRUE(recordOf(axis)->lockMcObjParArray.take(list));
+        run.Execute = true;
+        callRun();
+        ASSERT_TRUE(run.Busy);
+        recordOf(axis)->lockMcObjParArray.release(list);
+        ASSERT_EQ(takeAndLetGo(), done);
+        machine.runCycles(2);
+        ASSERT_EQ(stateOf(axis), AxisState::standstill);
+
+        drive.clearLog();
+        callRun();
+        EXPECT_EQ(outcomeOf(run), aborted);
+        machine.runFor(100ms);
+        EXPECT_FALSE(driveAxis().isMoving());
+        EXPECT_THAT(drive.writesOf(ParId::startPositive), IsEmpty());
+
+        run.Execute = false;
+        callRun();
+        run.Execute = true;
+        ASSERT_TRUE(machine.runUntil([&] {
+            callRun();
+            return run.InVelocity;
+        }));
+        EXPECT_EQ(driveAxis().speed(), 1000);
+        ASSERT_EQ(stop(), done);
+        callRun();
+        EXPECT_EQ(outcomeOf(run), aborted);
+    }
+}
+
 TEST_P(Move, IsAbortedByANewerOneWhichAddsToItsTarget)
 {
     auto& older = longMove();
