@@ -123,7 +123,7 @@ struct EventMoveBlock : Block<EventMoveRec, EventMoveStep> {
                 continue;
             if (axis.isMoving()) {
                 axis.disown();
-                axis->state_fix_pending = true;
+                leaveToCycle();
                 continue;
             }
             for (const AxisState held : {discreteEventMove, continuousEventMove})
@@ -536,8 +536,17 @@ private:
         if (!axis.isMoving())
             axis.returnToStandstill(id, fb.prev_move_no, motionState());
         else if (axis.isOwnedBy(id, fb.prev_move_no))
-            axis->state_fix_pending = true; // the halt goes on: the cycle gives the state back once the axis stands
+            leaveToCycle(); // the halt goes on
         return fail(Error::invalidInput);
+    }
+
+    // A move that the block no longer watches is the cycle's, which gives the state back once the axis stands. It
+    // holds a discrete event move at rest for the start that may still be armed, and the move may end before the
+    // cycle has seen it run: the move is a plain discrete motion from now on. Under lockMcObj.
+    void leaveToCycle() const
+    {
+        axis.replace(discreteEventMove, discreteMotion);
+        axis->state_fix_pending = true;
     }
 
     // The bookkeeping of a target fixed at arming, and the commanded velocity.
