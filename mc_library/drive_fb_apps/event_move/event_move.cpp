@@ -123,7 +123,7 @@ struct EventMoveBlock : Block<EventMoveRec, EventMoveStep> {
                 continue;
             if (axis.isMoving()) {
                 axis.disown();
-                axis->state_fix_pending = true;
+                leaveToCycle();
                 continue;
             }
             for (const AxisState held : {discreteEventMove, continuousEventMove})
@@ -445,12 +445,24 @@ private:
         forgetTakenSpeed();
         // A stop or a fault has come since the claim: the drive may be armed all the same, and may have started a move,
         // with no block to watch it. A later claim of another block ends both by its own movement.
-        if (axis.isIn(stopping, errorStop) || !axis.confirm(id, fb.move_no, motionState()))
+        if (axis.isIn(stopping, errorStop) || !confirm())
             return axis.isClaimedBy(id, fb.move_no) ? Next{Step::disarm} : abort(Step::ended);
         noteCommand();
         fb.list_accepted = fb.settling = true;
         fb.renewal_mark = axis.channel().cyclic.renewalMark();
         return Step::armed;
+    }
+
+    // The axis is the block's, in its state: a move that an earlier command left to the cycle is no longer the cycle's
+    // to end. The cycle may run at any point of this, so its fix is let go first, and kept when the claim fails.
+    bool confirm() const
+    {
+        const bool fixPending = axis->state_fix_pending;
+        axis->state_fix_pending = false;
+        if (axis.confirm(id, fb.move_no, motionState()))
+            return true;
+        axis->state_fix_pending = fixPending;
+        return false;
     }
 
     // After a list that has failed, the drive may have the CMP switched off by the entry before its mode.
@@ -536,8 +548,17 @@ private:
         if (!axis.isMoving())
             axis.returnToStandstill(id, fb.prev_move_no, motionState());
         else if (axis.isOwnedBy(id, fb.prev_move_no))
-            axis->state_fix_pending = true; // the halt goes on: the cycle gives the state back once the axis stands
+            leaveToCycle(); // the halt goes on
         return fail(Error::invalidInput);
+    }
+
+    // A move that the block no longer watches is the cycle's, which gives the state back once the axis stands. It
+    // holds a discrete event move at rest for the start that may still be armed, and the move may end before the
+    // cycle has seen it run: the move is a plain discrete motion from now on. Under lockMcObj.
+    void leaveToCycle() const
+    {
+        axis.replace(discreteEventMove, discreteMotion);
+        axis->state_fix_pending = true;
     }
 
     // The bookkeeping of a target fixed at arming, and the commanded velocity.

@@ -697,6 +697,58 @@ TEST_F(EventMoveTest, ACommandThatCameToNothingLeavesTheAxisToTheOneBefore)
     EXPECT_EQ(machine.execute(MC_MoveAbsolute, moveTo(axis, 10)), done);
 }
 
+// A new command that fails in its inputs while the move of the command before runs leaves that move to the cycle, which
+// gives the axis back once it stands: also when the move ends in the very cycle after the failure.
+struct EventMoveEndingAfterAFailure : EventMoveTest, testing::WithParamInterface<int> {};
+
+TEST_P(EventMoveEndingAfterAFailure, LeavesTheAxisAtAStandstill)
+{
+    auto& block = absolute({.Position = 20, .Velocity = 100, .Acceleration = 1000, .Deceleration = 1000, .Mode = 1});
+    arm(block);
+    event();
+    int cycles = 0; // of the move to 20 and back, which take as long
+    for (; isMoving(); ++cycles)
+        machine.runCycles(1);
+    ASSERT_EQ(machine.await(block), done);
+    block.Position = 0;
+    arm(block);
+    event();
+    ASSERT_GT(cycles, GetParam());
+    machine.runCycles(static_cast<u32>(cycles - GetParam()));
+    ASSERT_TRUE(isMoving());
+    block.Position = NAN;
+    EXPECT_EQ(machine.trigger(block), Error::invalidInput);
+    ASSERT_TRUE(machine.runUntil([this] { return !isMoving(); }, 5s));
+    machine.runCycles(3);
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+    EXPECT_EQ(machine.release(block), idle);
+    EXPECT_EQ(machine.execute(MC_MoveAbsolute, moveTo(axis, 10)), done);
+}
+
+INSTANTIATE_TEST_SUITE_P(CyclesLeft, EventMoveEndingAfterAFailure, testing::Range(1, 8));
+
+// A command armed while the move of a failed one still runs holds the axis in its own state: the cycle, which was to
+// give that move's axis back, leaves it to the new command.
+TEST_F(EventMoveTest, ACommandArmedDuringTheMoveOfAFailedOneHoldsItsState)
+{
+    auto& block = additive({.Distance = 300, .Velocity = 100, .Acceleration = 1000, .Deceleration = 100, .Mode = 1});
+    arm(block);
+    event();
+    ASSERT_TRUE(isMoving());
+    block.Distance = NAN;
+    EXPECT_EQ(machine.trigger(block), Error::invalidInput);
+    block.Distance = 10;
+    arm(block);
+    ASSERT_TRUE(isMoving());
+    ASSERT_TRUE(machine.runUntil([this] { return !isMoving(); }, 20s));
+    machine.runCycles(3);
+    EXPECT_TRUE(block.EventArmed);
+    EXPECT_EQ(stateOf(axis), AxisState::discreteEventMove);
+    event();
+    EXPECT_EQ(machine.await(block), done);
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+}
+
 // A halt list that the drive refuses in part gives no Done while a start may be armed: either the start is off and
 // nothing moves at the event, or it is on and the event move goes on watching the moves that it starts.
 TEST_F(EventMoveTest, AHaltListThatTheDriveRefusesLeavesNoStartArmedBehindADone)
