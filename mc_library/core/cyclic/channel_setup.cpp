@@ -55,7 +55,9 @@ void forgetDriveContents(McMod& channel)
     channel.zkn.clear();
     channel.triggers = {};
     channel.cam_table = {};
+    const FrameMarks marks = channel.cyclic.marks;
     channel.cyclic = {};
+    channel.cyclic.marks = marks;
     // Their raw values went with the read slots, and the permanent records must not follow what is left there.
     std::ranges::fill(channel.ext_active, false);
     channel.telegram = {};

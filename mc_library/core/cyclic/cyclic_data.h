@@ -50,6 +50,16 @@ struct CyclWriteSlot {
 
 enum class MuxSlotState : u8 { notSetUp = 0, setUp = 1, underWay = 2 };
 
+// A mark names the frame that its taker waits for, in a count that does not wrap between the calls of a slow task, as a
+// frame counter would: 256 frames gone by looked like none. The marks are handed out in turn, and one that is taken
+// again before its first taker has seen its frame come makes both wait for the later of the two frames.
+struct FrameMarks {
+    u32 frames_sent = 0;     // by the exchange
+    u32 frames_answered = 0; // of those, the one that the last input frame echoes
+    u8 next = 0;
+    u32 frame_of[256] = {};
+};
+
 // A frame that the drive has yet to answer.
 struct EchoEntry {
     u8 counter = 0;
@@ -80,27 +90,37 @@ struct CyclicData {
 
     // For a block that must not act on old values. When isRenewed() holds for a mark, every value that is read was
     // sampled after the mark was taken, and the drive has what was sent before it.
-    u8 renewalMark() const { return static_cast<u8>(tx_counter + group_cnt); }
-
-    // Any mark outside the frames still to come has passed, since the counters may wrap between the calls of a slow
-    // task.
+    u8 renewalMark() const { return takeMark(observe(marks.frames_sent) + group_cnt); }
     bool isRenewed(u8 mark) const
     {
-        const u8 echo = rx_echo;
-        const auto framesToCome = static_cast<u8>(mark - echo);
-        return framesToCome == 0 || framesToCome > static_cast<u8>(renewalMark() - echo);
+        return static_cast<i32>(observe(marks.frames_answered) - observe(marks.frame_of[mark])) >= 0;
     }
 
     // For a block that has just given a write slot its value: hasTaken() holds once the drive has answered a frame that
     // carries it.
-    u8 sendMark() const { return tx_counter; }
-    bool hasTaken(u8 mark) const { return tx_counter != mark && isRenewed(static_cast<u8>(mark + 1)); }
+    u8 sendMark() const { return takeMark(observe(marks.frames_sent) + 1); }
+    bool hasTaken(u8 mark) const { return isRenewed(mark); }
+
+    // Blocks of several tasks take marks without a lock. A mark that is taken again only ever waits for a later frame.
+    u8 takeMark(u32 frame) const
+    {
+        const u8 mark = __atomic_fetch_add(&marks.next, 1, __ATOMIC_RELAXED);
+        u32 waitsFor = observe(marks.frame_of[mark]);
+        while (static_cast<i32>(frame - waitsFor) > 0 &&
+               !__atomic_compare_exchange_n(&marks.frame_of[mark], &waitsFor, frame, true, __ATOMIC_ACQ_REL,
+                                            __ATOMIC_ACQUIRE)) {
+        }
+        return mark;
+    }
 
     // The holder of lockCyclData counts the first values that it gives write slots, after each, and the exchange keeps
     // the count that it read before it built its last frame: when the two agree, a frame has carried every value given.
     // A frame counter could not tell that from 256 frames gone by between two calls of a slow task.
     void noteFirstValueGiven() { publish(first_values_given, first_values_given + 1); }
     bool hasCarriedFirstValues() const { return observe(first_values_carried) == first_values_given; }
+
+    // The frame whose answer the set-up of the read slots awaits.
+    u8 renewalFrame() const { return static_cast<u8>(tx_counter + group_cnt); }
 
     u8 divider = 1; // the exchange runs in every so many cycles of its task class
     u8 divider_cnt = 1;
@@ -113,6 +133,7 @@ struct CyclicData {
     bool awaits_target = false;
     u32 first_values_given = 0;
     u32 first_values_carried = 0; // by the exchange
+    mutable FrameMarks marks;     // kept when the drive restarts, so that no wait ends for a count that starts again
     u8 write_cnt = 0;             // write slots that have a place in the frame, freed ones too
     u8 mux_slot_idx = 0;
     u8 echo_wr = 0; // the newest entry of the ring

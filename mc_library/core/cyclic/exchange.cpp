@@ -49,6 +49,7 @@ void receive(CyclicData& data, u8 groupSlots, const u8* frame)
         data.mux_idx = data.mux_idx + 1 < data.group_cnt ? data.mux_idx + 1 : 0;
     }
     data.rx_echo = echo;
+    publish(data.marks.frames_answered, data.marks.frames_sent - static_cast<u8>(data.tx_counter - echo));
     if (observe(data.awaits_target) && static_cast<i8>(echo - data.rx_target) >= 0)
         publish(data.awaits_target, false);
 }
@@ -76,6 +77,7 @@ void transmit(CyclicData& data, u8* frame)
     publish(data.first_values_carried, firstValues);
     values[data.mux_slot_idx] = data.mux_idx;
     data.tx_counter = ++frame[0];
+    publish(data.marks.frames_sent, data.marks.frames_sent + 1);
 
     data.echo_wr = nextInRing(data.echo_wr);
     data.echo_ring[data.echo_wr] = {data.tx_counter, data.mux_idx};

@@ -254,7 +254,7 @@ SetupResult awaitReadList(const CyclicReadReq& request, FbId id)
     if (request.axis.isOnCan())
         return conclude(request);
     CyclicData& data = request.axis.channel().cyclic;
-    data.rx_target = data.renewalMark();
+    data.rx_target = data.renewalFrame();
     publish(data.awaits_target, true);
     return pending;
 }

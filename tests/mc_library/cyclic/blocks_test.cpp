@@ -229,6 +229,34 @@ TEST(CyclicBlocks, WritesReachTheDriveInEveryCycle)
     EXPECT_EQ(machine.drive().number(realPars[1]), -8);
 }
 
+// Called in a task class whose period is a multiple of 256 frames, a writer sees the frame counters where they were at
+// its last call.
+TEST(CyclicBlocks, WritersSeeTheirFramesComeWhateverNumberOfFramesPassBetweenCalls)
+{
+    for (const u32 frames : {1U, 255U, 256U, 512U}) {
+        SCOPED_TRACE(frames);
+        McMachine machine;
+        VRD7AXIS_typ& axis = machine.initialisedAxis();
+        f32 configured = 2.5F;
+        u16 enabled = 77;
+        auto& init = machine.controller().make<MC_QV_InitCyclicWrite_typ>(
+            {.Axis = &axis, .ParID = realPars[0], .DataAddress = &configured, .DataType = realType, .Execute = true});
+        auto& writer = machine.controller().make<MC_QV_CyclicWrite_typ>(
+            {.Axis = &axis, .ParID = wordPar(0), .DataAddress = &enabled, .DataType = anyType, .Enable = true});
+        for (int call = 0; call < 20 && (outcomeOf(init) != done || outcomeOf(writer) != done); ++call) {
+            machine.controller().callAs(machine.ncTaskClass(), [&] {
+                MC_QV_InitCyclicWrite(&init);
+                MC_QV_CyclicWrite(&writer);
+            });
+            machine.runCycles(frames);
+        }
+        EXPECT_EQ(outcomeOf(init), done);
+        EXPECT_EQ(outcomeOf(writer), done);
+        EXPECT_EQ(machine.drive().number(realPars[0]), 2.5);
+        EXPECT_EQ(machine.drive().number(wordPar(0)), 77);
+    }
+}
+
 // A write slot is shared by all writers of its ParID. A block that has configured it holds it for good; an enabled one
 // gives it back, and the slot is free once its last user has let it go.
 TEST(CyclicBlocks, ADisabledWriterGivesItsSlotBackWithoutCuttingOffAnotherUser)

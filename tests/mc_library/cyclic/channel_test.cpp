@@ -71,6 +71,72 @@ TEST(Channel, OpensTheMultiplexerAndCountsFrames)
     EXPECT_EQ(axis.channel().cyclic.rx_echo, u8(before + 300));
 }
 
+// Three words fill the first group of the read frame.
+const mc::CyclicData& withTwoReadGroups(Engines& engines)
+{
+    for (u8 index = 0; index < 3; ++index)
+        EXPECT_EQ(engines.read(wordPar(index), 2), done);
+    EXPECT_EQ(engines.data.group_cnt, 2);
+    return engines.data;
+}
+
+// A mark holds once the drive has answered the frame it names, and not before: a mark for new values once it has
+// answered a frame that asked for the last of the groups, one for a value sent once it has answered the next frame.
+TEST(Channel, AMarkHoldsOnceItsFrameIsAnsweredAndNotBefore)
+{
+    McMachine machine;
+    Engines engines{machine};
+    const mc::CyclicData& data = withTwoReadGroups(engines);
+    const u8 sent = data.tx_counter;
+    const u8 renewal = data.renewalMark();
+    const u8 send = data.sendMark();
+    for (u32 frame = 0; frame < 3U * data.group_cnt; ++frame) {
+        SCOPED_TRACE(frame);
+        const auto answered = static_cast<i8>(data.rx_echo - sent); // the last frame sent before the marks: 0
+        EXPECT_EQ(data.hasTaken(send), answered >= 1);
+        EXPECT_EQ(data.isRenewed(renewal), answered >= data.group_cnt);
+        machine.runCycles(1);
+    }
+    EXPECT_TRUE(data.isRenewed(renewal)) << "the drive answers within a few frames";
+}
+
+// Marks go round. One that is taken again for an earlier frame, while its first taker waits, must not end that wait.
+TEST(Channel, AMarkTakenAgainWaitsForTheLaterOfItsFrames)
+{
+    McMachine machine;
+    Engines engines{machine};
+    const mc::CyclicData& data = withTwoReadGroups(engines);
+    const u8 sent = data.tx_counter;
+    const u8 renewal = data.renewalMark();
+    u8 again = 0;
+    for (int mark = 0; mark < 256; ++mark)
+        again = data.sendMark();
+    ASSERT_EQ(again, renewal);
+    for (u32 frame = 0; frame < 3U * data.group_cnt; ++frame) {
+        SCOPED_TRACE(frame);
+        const auto answered = static_cast<i8>(data.rx_echo - sent);
+        EXPECT_EQ(data.isRenewed(renewal), answered >= data.group_cnt);
+        machine.runCycles(1);
+    }
+    EXPECT_TRUE(data.hasTaken(again));
+}
+
+// A block in a slow task class sees the frames only now and then, and a frame counter cannot tell 256 frames from none.
+TEST(Channel, AMarkHoldsWhateverNumberOfFramesPassBeforeItIsLookedAt)
+{
+    for (const u32 frames : {255U, 256U, 257U, 512U, 1024U}) {
+        SCOPED_TRACE(frames);
+        McMachine machine;
+        Engines engines{machine};
+        const mc::CyclicData& data = withTwoReadGroups(engines);
+        const u8 renewal = data.renewalMark();
+        const u8 send = data.sendMark();
+        machine.runCycles(frames);
+        EXPECT_TRUE(data.isRenewed(renewal));
+        EXPECT_TRUE(data.hasTaken(send));
+    }
+}
+
 TEST(Channel, ChecksTheSizesOfTheFrames)
 {
     const struct {
