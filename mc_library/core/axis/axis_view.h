@@ -192,12 +192,13 @@ public:
     // A command that sends its movement only after it has waited notes at its edge the number handed out last. A stop,
     // a homing or a switching off that takes the axis meanwhile ends that command, also when it has come and gone
     // between two calls of a slow task: the command may then no longer be sent. A movement of another client, which
-    // the NC cycle follows, is no such end.
-    u8 commandMark() const { return obj_->abort_cnt2; }
+    // the NC cycle follows, is no such end. The mark counts from `last_move_no`, which only goes on: the number of the
+    // last claim goes back when a claim that came to nothing is withdrawn.
+    u8 commandMark() const { return obj_->last_move_no; }
     bool isStoppedSince(u8 mark) const
     {
         const int stopSince = (obj_->stop_no + moveNumbers - mark) % moveNumbers;
-        const int numbersSince = (obj_->abort_cnt2 + moveNumbers - mark) % moveNumbers;
+        const int numbersSince = (obj_->last_move_no + moveNumbers - mark) % moveNumbers;
         return stopSince != 0 && stopSince <= numbersSince;
     }
 

@@ -625,6 +625,32 @@ TEST_F(CyclicMoveTest, AClaimThatCameToNothingLeavesAnArmedEventMoveItsMove)
     EXPECT_EQ(machine.execute(MC_MoveAbsolute, moveTo(axis, 0)), done);
 }
 
+// A move that waits for the axis' list while such a claim comes to nothing is not taken for one that a stop has ended:
+// the withdrawal gives the number of the claim before back, not a number handed out since the move's edge.
+TEST_F(CyclicMoveTest, AMoveThatWaitsWhileAClaimIsWithdrawnStillStarts)
+{
+    auto& failing = velocity({.CyclicVelocity = 20});
+    machine.trigger(failing);
+    ASSERT_TRUE(failing.Busy);
+
+    auto& move = machine.controller().make<MC_MoveAdditive_typ>(moveBy(axis, 10));
+    const auto callMove = [&] { machine.controller().callAs(4, [&] { MC_MoveAdditive(&move); }); };
+    move.Execute = true;
+    callMove(); // the cyclic move holds the list
+    ASSERT_TRUE(move.Busy);
+
+    failing.CyclicVelocity = NAN;
+    EXPECT_EQ(machine.await(failing, 1s), Error::invalidInput);
+    EXPECT_TRUE(machine.runUntil(
+        [&] {
+            callMove();
+            return move.Done || move.CommandAborted || move.Error;
+        },
+        1s));
+    EXPECT_TRUE(move.Done);
+    EXPECT_EQ(stateOf(axis), AxisState::standstill);
+}
+
 // An event move whose new command loses its claim to such a move before its arming went out ends aborted, and gives
 // back the axis that its command before still moves: the axis is at a standstill once that move has ended.
 TEST_F(CyclicMoveTest, AnEventMoveThatLosesItsNewClaimGivesBackTheAxis)
